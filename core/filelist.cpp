@@ -1,0 +1,155 @@
+#include "core/filelist.h"
+
+#include <algorithm>
+#include <cstring>
+
+using tenseki::platform::FileException;
+using tenseki::platform::JoinPath;
+
+namespace {
+
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+bool PageNumberFromName(const char* name, size_t len, int32_t& page) {
+  const char* end = static_cast<const char*>(std::memchr(name, 0, len));
+  if (!end) end = name + len;
+  const char* slash = nullptr;
+  for (const char* p = name; p < end; ++p)
+    if (*p == '\\') slash = p;
+  if (!slash) return false;
+  const char* dot = nullptr;
+  for (const char* p = slash + 1; p < end; ++p)
+    if (*p == '.') dot = p;
+  if (!dot) return false;
+  // atoi over at most 11 bytes: white space, a sign, then digits.
+  const char* p = slash + 1;
+  const char* stop = std::min(dot, p + 11);
+  while (p < stop && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  bool negative = false;
+  if (p < stop && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+  int64_t value = 0;
+  while (p < stop && *p >= '0' && *p <= '9') value = value * 10 + (*p++ - '0');
+  if (negative) value = -value;
+  page = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+  return true;
+}
+
+CFileList::CFileList() = default;
+
+CFileList::~CFileList() { Close(); }
+
+bool CFileList::Open(const std::string& folder, const std::string& name) {
+  Close();
+  if (!m_fileDirectory.Open(JoinPath(folder, name + "-fl.h"))) return false;
+  if (!m_fileContent.Open(JoinPath(folder, name + "-fl.cnt"))) return false;
+  try {
+    m_nDirectorySize = m_fileDirectory.Size();
+    m_nContentSize = m_fileContent.Size();
+    uint8_t head[kStoreHeaderSize];
+    if (m_nDirectorySize < kStoreHeaderSize || !m_fileDirectory.ReadAt(0, head, sizeof head)) {
+      Close();
+      return false;
+    }
+    m_nHeaderCount = Le32(head);
+    m_nNameSize = Le32(head + 4);
+    std::memcpy(m_headerText, head + 8, sizeof m_headerText);
+  } catch (const FileException&) {
+    Close();
+    return false;
+  }
+  if (m_nNameSize > kMaxNameSize) {
+    Close();
+    return false;
+  }
+  uint64_t entries = (m_nDirectorySize - kStoreHeaderSize) / (m_nNameSize + 8ull);
+  m_nRecords = static_cast<uint32_t>(std::min<uint64_t>(entries, UINT32_MAX));
+  m_bOpen = true;
+  return true;
+}
+
+void CFileList::Close() {
+  m_fileDirectory.Close();
+  m_fileContent.Close();
+  m_bOpen = false;
+  m_nRecords = 0;
+  m_nDirectorySize = m_nContentSize = 0;
+}
+
+bool CFileList::ReadEntry(uint32_t record, uint32_t& end, uint32_t& size) {
+  if (!m_bOpen || record >= m_nRecords) return false;
+  uint8_t buf[8];
+  uint64_t at = kStoreHeaderSize + uint64_t{record} * (m_nNameSize + 8ull) + m_nNameSize;
+  if (!m_fileDirectory.ReadAt(at, buf, 8)) throw FileException("directory read failed");
+  end = Le32(buf);
+  size = Le32(buf + 4);
+  return true;
+}
+
+bool CFileList::GetRecordSize(uint32_t record, uint32_t& size) {
+  uint32_t end, n;
+  if (!ReadEntry(record, end, n)) return false;
+  size = n;
+  return true;
+}
+
+bool CFileList::ReadRecord(uint32_t record, uint8_t* buffer) {
+  uint32_t end, size;
+  if (!ReadEntry(record, end, size)) return false;
+  if (size > end || end > m_nContentSize) return false;  // outside the content file
+  if (size == 0) return true;
+  if (!m_fileContent.ReadAt(end - size, buffer, size)) throw FileException("content read failed");
+  for (uint32_t i = 0; i < size; ++i) buffer[i] ^= kScrambleKey;
+  return true;
+}
+
+bool CFileList::ReadRecordEntry(uint32_t record, std::string* name, ByteString* content) {
+  if (!m_bOpen || record >= m_nRecords) return false;
+  if (name) {
+    std::string field(m_nNameSize, '\0');
+    uint64_t at = kStoreHeaderSize + uint64_t{record} * (m_nNameSize + 8ull);
+    if (m_nNameSize && !m_fileDirectory.ReadAt(at, field.data(), m_nNameSize))
+      throw FileException("directory read failed");
+    field.resize(std::strlen(field.c_str()));
+    *name = std::move(field);
+  }
+  if (content) {
+    uint32_t size;
+    if (!GetRecordSize(record, size)) return false;
+    content->resize(size);
+    if (!ReadRecord(record, content->data())) {
+      content->clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CFileList::FindRecord(uint32_t start, int32_t page, uint32_t& record) {
+  if (!m_bOpen) return false;
+  record = start - 1;
+  const uint64_t stride = m_nNameSize + 8ull;
+  // Entries are read in chunks; the result is the same as one read per entry.
+  constexpr uint64_t kChunk = 1 << 16;
+  std::vector<uint8_t> buf;
+  uint64_t n = start;
+  while (n < m_nRecords) {
+    uint64_t count = std::min<uint64_t>(m_nRecords - n, std::max<uint64_t>(1, kChunk / stride));
+    buf.resize(count * stride);
+    if (!m_fileDirectory.ReadAt(kStoreHeaderSize + n * stride, buf.data(), buf.size()))
+      return false;
+    for (uint64_t i = 0; i < count; ++i) {
+      record = static_cast<uint32_t>(n + i);
+      int32_t p;
+      if (PageNumberFromName(reinterpret_cast<const char*>(buf.data() + i * stride), m_nNameSize, p) &&
+          p == page)
+        return true;
+    }
+    n += count;
+  }
+  return false;
+}

@@ -1,0 +1,92 @@
+// CFileList: the book store. Reads the directory file "<name>-fl.h" and the
+// scrambled content file "<name>-fl.cnt"; never writes. Not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/codeconverter.h"
+#include "platform/os/file.h"
+
+class HTMLNode;
+class Seg;
+class FilterItem;
+
+// The one-byte key every content byte is XORed with; fixed at build time.
+#ifndef TENSEKI_SCRAMBLE_KEY
+#define TENSEKI_SCRAMBLE_KEY 0xA5
+#endif
+constexpr uint8_t kScrambleKey = static_cast<uint8_t>(TENSEKI_SCRAMBLE_KEY);
+
+constexpr uint32_t kStoreHeaderSize = 268;  // count, name size, 260-byte text
+constexpr uint32_t kMaxNameSize = 260;
+
+// Page number carried by a record name: the decimal number between the last
+// backslash and the last dot after it (atoi-style). False when there is none.
+bool PageNumberFromName(const char* name, size_t len, int32_t& page);
+
+class CFileList {
+ public:
+  CFileList();
+  virtual ~CFileList();
+  CFileList(const CFileList&) = delete;
+  CFileList& operator=(const CFileList&) = delete;
+
+  // Opens folder/name-fl.h and folder/name-fl.cnt; false when either cannot be
+  // opened or the directory is shorter than its header or names a size over 260.
+  bool Open(const std::string& folder, const std::string& name);
+  void Close();
+  bool IsOpen() const { return m_bOpen; }
+
+  // False when closed or the record has no complete directory entry, or (for
+  // ReadRecord) when its end/size lie outside the content file. Read errors of
+  // the OS raise platform::FileException.
+  bool GetRecordSize(uint32_t record, uint32_t& size);
+  // Copies the record's unscrambled bytes into buffer (at least size bytes).
+  bool ReadRecord(uint32_t record, uint8_t* buffer);
+  // First record from start on whose name carries the page number. On failure the
+  // out value is the last record examined (start - 1 when none was).
+  bool FindRecord(uint32_t start, int32_t page, uint32_t& record);
+  uint32_t GetHeaderCount() const { return m_nHeaderCount; }
+
+  // Extensions for the tools and the renderer.
+  uint32_t GetRecordCount() const { return m_nRecords; }
+  uint32_t GetNameSize() const { return m_nNameSize; }
+  uint64_t GetContentSize() const { return m_nContentSize; }
+  const uint8_t* GetHeaderText() const { return m_headerText; }
+  // Reads the record's name field (up to its NUL) and content, unscrambled.
+  bool ReadRecordEntry(uint32_t record, std::string* name, ByteString* content);
+
+  // Page rendering (render/): marks every distinct keyword of the list in the
+  // record's chosen cell, within the scope; returns the number of anchors.
+  int32_t RenderPageWithHits(int32_t record, ByteString& html, const std::u16string& keywords,
+                             int32_t scope);
+  // Same, for page bytes already read (the record's page number picks the cell).
+  int32_t RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
+                              const std::u16string& keywords, int32_t scope);
+  void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
+                   int32_t cell, int32_t scope, int32_t& anchor);
+  void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes);
+  bool IsTitleEnd(const ByteString& tag);
+  bool IsCellEnd(const ByteString& tag);
+  void MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output,
+                   int32_t& anchor);
+  void CompileKeyword(const ByteString& keyword, std::list<FilterItem*>& items);
+  void SplitAtGaps(const uint8_t* begin, const uint8_t* end, std::list<FilterItem*>& items);
+
+ private:
+  bool ReadEntry(uint32_t record, uint32_t& end, uint32_t& size);
+
+  uint32_t m_nHeaderCount = 0;
+  uint8_t m_headerText[260] = {};
+  bool m_bOpen = false;
+  uint32_t m_nNameSize = 100;
+  tenseki::platform::File m_fileDirectory;
+  tenseki::platform::File m_fileContent;
+  uint64_t m_nDirectorySize = 0;
+  uint64_t m_nContentSize = 0;
+  uint32_t m_nRecords = 0;
+};

@@ -1,0 +1,171 @@
+#include "core/index.h"
+
+#include <bit>
+#include <cctype>
+#include <cstring>
+
+#include "platform/os/message.h"
+
+using tenseki::platform::File;
+using tenseki::platform::FileException;
+using tenseki::platform::JoinPath;
+
+static_assert(std::endian::native == std::endian::little,
+              "the data-set formats are little-endian and read in place");
+
+std::string IndexSuffix(int32_t kind) {
+  if (kind == INDEX_MAIN) return "_content";
+  if (kind == INDEX_NOTES) return "_desc";
+  return "";
+}
+
+CIndex::CIndex() = default;
+
+CIndex::~CIndex() { Close(); }
+
+void CIndex::ReportOpenFailure(const std::string& why) {
+  m_strLastError = why;
+  Close();
+  tenseki::platform::ShowMessage(kOpenFailedMessage);
+}
+
+bool CIndex::LoadHeader(const std::string& path) {
+  File file;
+  if (!file.Open(path)) {
+    m_strLastError = path + ": cannot be opened";
+    return false;
+  }
+  try {
+    uint64_t length = file.Size();
+    if (length == 0) {
+      m_strLastError = path + ": file is empty";
+      return false;
+    }
+    if (length < kHeaderTablesSize) {
+      m_strLastError = path + ": shorter than its 1,400,000 bytes of tables";
+      return false;
+    }
+    uint64_t blocks = (length - kHeaderTablesSize) / 4;
+    if (blocks > UINT32_MAX) {
+      m_strLastError = path + ": too many blocks";
+      return false;
+    }
+    m_nBlocks = static_cast<uint32_t>(blocks);
+    m_pNextBlock.reset(new uint32_t[m_nBlocks ? m_nBlocks : 1]);
+    // The two auxiliary tables (400,000..999,999) are never consulted: skipped.
+    if (!file.ReadAt(0, m_pFirstBlock.get(), kSlotCount * 4) ||
+        !file.ReadAt(1000000, m_pLastRecord.get(), kSlotCount * 4) ||
+        (m_nBlocks && !file.ReadAt(kHeaderTablesSize, m_pNextBlock.get(), uint64_t{m_nBlocks} * 4))) {
+      m_strLastError = path + ": read failed";
+      return false;
+    }
+  } catch (const FileException& e) {
+    m_strLastError = e.what();
+    return false;
+  }
+  return true;
+}
+
+bool CIndex::Open(const std::string& folder, const std::string& name, int32_t kind) {
+  Close();
+  m_strLastError.clear();
+  m_pFirstBlock.reset(new uint32_t[kSlotCount]);
+  m_pLastRecord.reset(new uint32_t[kSlotCount]);
+  m_pNextBlock.reset();
+
+  std::string base = JoinPath(folder, name);
+  LoadVariants(folder);
+  base += IndexSuffix(kind);
+  const std::string headerPath = base + "-idx.h";
+  const std::string postingsPath = base + "-idx.m";
+
+  m_hitRecords.clear();
+  m_nHits = 0;
+
+  if (!LoadHeader(headerPath)) {
+    ReportOpenFailure(m_strLastError);
+    return false;
+  }
+  if (!m_postings.Map(postingsPath)) {
+    ReportOpenFailure(postingsPath + ": cannot be opened or mapped");
+    return false;
+  }
+  m_pPostings = m_postings.Data();
+  m_bEmptyPostings = m_postings.Size() == 0;
+  m_source = PostingSource{m_pPostings, m_postings.Size(), m_pNextBlock.get(), m_nBlocks};
+  if (!m_store.Open(folder, name)) {
+    ReportOpenFailure(JoinPath(folder, name + "-fl.h") + " / -fl.cnt: book store cannot be opened");
+    return false;
+  }
+  return true;
+}
+
+void CIndex::Close() {
+  m_pFirstBlock.reset();
+  m_pLastRecord.reset();
+  m_pNextBlock.reset();
+  m_postings.Unmap();
+  m_pPostings = nullptr;
+  m_bEmptyPostings = false;
+  m_nBlocks = 0;
+  m_source = PostingSource{};
+  m_store.Close();
+}
+
+// ---- Variant groups --------------------------------------------------------
+
+void CIndex::LoadVariants(const std::string& folder) {
+  m_variantGroups.clear();
+  m_variantOf.clear();
+  std::string bytes;
+  if (!tenseki::platform::ReadWholeFile(JoinPath(folder, "yitizi.txt"), bytes)) return;
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    size_t eol = bytes.find('\n', i);
+    if (eol == std::string::npos) eol = n;
+    if (eol > i) {
+      std::vector<uint32_t> group;
+      size_t j = i;
+      while (j < eol) {
+        size_t comma = bytes.find(',', j);
+        if (comma == std::string::npos || comma > eol) comma = eol;
+        if (comma > j) {
+          // strtoul(field, 16): white space, a sign, an optional 0x, hex digits.
+          size_t k = j;
+          while (k < comma && (bytes[k] == ' ' || (bytes[k] >= '\t' && bytes[k] <= '\r'))) ++k;
+          bool negative = false;
+          if (k < comma && (bytes[k] == '+' || bytes[k] == '-')) negative = bytes[k++] == '-';
+          if (k + 2 < comma && bytes[k] == '0' && (bytes[k + 1] | 0x20) == 'x' &&
+              std::isxdigit(static_cast<unsigned char>(bytes[k + 2])))
+            k += 2;
+          uint64_t value = 0;
+          bool overflow = false;
+          for (; k < comma && std::isxdigit(static_cast<unsigned char>(bytes[k])); ++k) {
+            char c = bytes[k];
+            int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+            value = value * 16 + static_cast<uint64_t>(d);
+            if (value > UINT32_MAX) overflow = true;
+          }
+          uint32_t v = overflow ? UINT32_MAX : static_cast<uint32_t>(value);
+          if (negative) v = static_cast<uint32_t>(0u - v);
+          group.push_back(v);
+        }
+        j = comma + 1;
+      }
+      m_variantGroups.push_back(std::move(group));
+    }
+    i = eol + 1;
+  }
+  for (uint32_t g = 0; g < m_variantGroups.size(); ++g)
+    for (uint32_t cp : m_variantGroups[g]) m_variantOf.emplace(cp, g);  // first group wins
+}
+
+bool CIndex::FindVariantSlot(uint32_t cp, uint32_t& slot) const {
+  auto it = m_variantOf.find(cp);
+  // Groups past the last slot have no posting list to look in: the character
+  // is then searched on its own.
+  if (it == m_variantOf.end() || it->second >= kMaxVariantGroups) return false;
+  slot = kVariantSlotBase + it->second;
+  return true;
+}

@@ -1,0 +1,112 @@
+// CIndex: the library facade. Owns the book store, one open search index (tables
+// in memory, postings mapped read-only), the variant groups and the hit list of
+// the last query. Single-threaded; references it hands out live until the next
+// query or Open.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/codeconverter.h"
+#include "core/filelist.h"
+#include "core/postings.h"
+#include "platform/os/file.h"
+
+enum IndexKind : int32_t { INDEX_WHOLE = 0, INDEX_NOTES = 1, INDEX_MAIN = 2 };
+enum MergeMode : int32_t { MERGE_REPLACE = 0, MERGE_UNION = 1, MERGE_INTERSECT = 2 };
+enum RenderScope : int32_t { SCOPE_WHOLE = 0, SCOPE_MAIN = 1, SCOPE_NOTES = 2 };
+
+// The message the user sees when a data set cannot be opened.
+inline constexpr const char* kOpenFailedMessage = "データを開けませんでした。";
+
+// File names of a data set (base name "Index").
+std::string IndexSuffix(int32_t kind);  // "", "_desc" or "_content"
+
+class CIndex {
+ public:
+  CIndex();
+  virtual ~CIndex();
+  CIndex(const CIndex&) = delete;
+  CIndex& operator=(const CIndex&) = delete;
+
+  // Opens folder/name<suffix>-idx.{h,m}, the store folder/name-fl.* and the
+  // variant file. On failure shows kOpenFailedMessage, closes everything and
+  // returns false; LastError() then says what was wrong.
+  bool Open(const std::string& folder, const std::string& name, int32_t kind);
+  void Close();
+  bool IsOpen() const { return m_pPostings != nullptr || m_bEmptyPostings; }
+
+  // Queries (keywords separated by U+0020 or U+3000; the buffer comes back with
+  // U+3000 for every U+0020 when the query is valid).
+  int32_t AndSearch(std::u16string& keywords, bool count, bool variants);
+  int32_t OrSearch(std::u16string& keywords, bool count, bool variants);
+  int32_t CountKeywords(const std::u16string& keywords) const;
+  int32_t SearchKeyword(std::u16string_view keyword, int32_t merge, bool count, bool variants);
+  const std::vector<uint32_t>& GetHitRecords() const { return m_hitRecords; }
+  const std::vector<uint32_t>& GetHitCounts() const { return m_hitCounts; }
+  int32_t GetHitCount() const { return m_nHits; }
+
+  // Hit page of a record: every keyword (with variants, every variant form)
+  // marked within the scope; returns the number of anchors.
+  int32_t RenderHitPage(int32_t record, ByteString& html, const std::u16string& keywords,
+                        int32_t scope, bool variants);
+
+  // Store operations, forwarded.
+  bool GetRecordSize(uint32_t record, uint32_t& size) { return m_store.GetRecordSize(record, size); }
+  bool ReadRecord(uint32_t record, uint8_t* buffer) { return m_store.ReadRecord(record, buffer); }
+  bool FindRecord(uint32_t start, int32_t page, uint32_t& record) {
+    return m_store.FindRecord(start, page, record);
+  }
+  uint32_t GetHeaderCount() const { return m_store.GetHeaderCount(); }
+
+  // Variant groups.
+  void LoadVariants(const std::string& folder);
+  bool FindVariantSlot(uint32_t cp, uint32_t& slot) const;
+  void ExpandVariants(const std::u16string& keywords, std::list<std::u16string>& out) const;
+  // The distinct keywords a hit page is marked with, in marking order: the same
+  // keywords, in the same order, that marking every variant form of the query
+  // would mark; forms whose literal runs cannot occur in `page` are left out
+  // when the expansion is large (those would mark nothing).
+  std::vector<std::u16string> VariantKeywordsForPage(const std::u16string& keywords,
+                                                     const ByteString& page) const;
+  const std::vector<std::vector<uint32_t>>& VariantGroups() const { return m_variantGroups; }
+
+  // Inspection, for the tools, tests and benchmarks.
+  CFileList& Store() { return m_store; }
+  const std::string& LastError() const { return m_strLastError; }
+  uint32_t BlockCount() const { return m_nBlocks; }
+  uint32_t FirstBlock(uint32_t slot) const { return m_pFirstBlock ? m_pFirstBlock[slot] : kNoList; }
+  uint32_t LastRecord(uint32_t slot) const { return m_pLastRecord ? m_pLastRecord[slot] : 0; }
+  const uint32_t* NextBlockTable() const { return m_pNextBlock.get(); }
+  const PostingSource& Postings() const { return m_source; }
+  // True when the last query met a posting list that breaks the format.
+  bool LastQueryHitCorruption() const { return m_bCorrupt; }
+
+ private:
+  bool LoadHeader(const std::string& path);
+  void ReportOpenFailure(const std::string& why);
+  void MergeResult(int32_t merge, bool count, std::vector<uint32_t>& records,
+                   std::vector<uint32_t>& counts);
+  int32_t RunQuery(std::u16string& keywords, bool count, bool variants, bool andMode);
+
+  CFileList m_store;
+  std::unique_ptr<uint32_t[]> m_pNextBlock;
+  std::unique_ptr<uint32_t[]> m_pFirstBlock;
+  std::unique_ptr<uint32_t[]> m_pLastRecord;
+  tenseki::platform::MappedFile m_postings;
+  const uint8_t* m_pPostings = nullptr;
+  bool m_bEmptyPostings = false;
+  uint32_t m_nBlocks = 0;
+  PostingSource m_source;
+  std::vector<uint32_t> m_hitRecords;
+  std::vector<uint32_t> m_hitCounts;
+  int32_t m_nHits = 0;
+  std::vector<std::vector<uint32_t>> m_variantGroups;
+  std::unordered_map<uint32_t, uint32_t> m_variantOf;  // code point -> first group
+  std::string m_strLastError;
+  bool m_bCorrupt = false;
+};

@@ -1,0 +1,129 @@
+// Reading cursor over one posting list in the mapped postings file. Every byte
+// read is bounds-checked against the mapping and the block chain; a list that
+// breaks the format sets `bad`, after which reads return 0 and the caller stops.
+#pragma once
+
+#include <cstdint>
+
+#include "core/slots.h"
+
+struct PostingSource {
+  const uint8_t* data = nullptr;   // mapped postings file
+  uint64_t size = 0;               // its length in bytes
+  const uint32_t* chain = nullptr; // block chain
+  uint32_t blocks = 0;             // entries in the chain
+};
+
+struct PostingCursor {
+  const PostingSource* src = nullptr;
+  const uint8_t* blockData = nullptr;  // start of the current block
+  uint32_t blockLimit = 0;  // readable bytes of the current block (4096 unless cut short)
+  uint32_t block = 0;
+  uint32_t offset = 0;   // 0 .. 4096
+  uint32_t record = 0;
+  uint32_t left = 0;     // position bytes of the current entry not yet read
+  uint32_t last = 0;     // record of the list's last entry
+  uint32_t walked = 0;   // blocks entered, bounded by the block count
+  bool started = false;  // an entry has been entered
+  bool bad = false;
+
+  // Starts on the list that begins at firstBlock; false when the block is unusable.
+  bool Start(const PostingSource* s, uint32_t firstBlock, uint32_t lastRecord) {
+    src = s;
+    record = 0;
+    left = 0;
+    last = lastRecord;
+    walked = 0;
+    started = false;
+    bad = false;
+    offset = 0;
+    return EnterBlock(firstBlock);
+  }
+
+  bool EnterBlock(uint32_t b) {
+    if (b >= src->blocks || uint64_t{b} * kBlockSize >= src->size || ++walked > src->blocks) {
+      Fail();
+      return false;
+    }
+    block = b;
+    blockData = src->data + uint64_t{b} * kBlockSize;
+    uint64_t avail = src->size - uint64_t{b} * kBlockSize;
+    blockLimit = avail < kBlockSize ? static_cast<uint32_t>(avail) : kBlockSize;
+    return true;
+  }
+
+  void Fail() {
+    bad = true;
+    left = 0;
+    record = last;
+    blockLimit = 0;
+    offset = 0;
+  }
+
+  inline uint32_t ReadByte() {
+    if (offset >= blockLimit) [[unlikely]] {
+      if (bad || blockLimit < kBlockSize || !EnterBlock(src->chain[block])) {
+        Fail();
+        return 0;
+      }
+      offset = 0;
+    }
+    return blockData[offset++];
+  }
+
+  inline uint32_t ReadNumber() {
+    uint32_t b = ReadByte();
+    if (b < 0x80) return b;
+    if (b < 0xC0) return (b & 0x3F) << 8 | ReadByte();
+    uint32_t c = ReadByte();
+    return (b & 0x3F) << 16 | c << 8 | ReadByte();
+  }
+
+  // Reads the next entry's head; false (and bad) when it breaks the format.
+  inline bool EnterEntry() {
+    uint32_t delta = ReadNumber();
+    uint32_t lo = ReadByte();
+    uint32_t hi = ReadByte();
+    if (bad) return false;
+    if ((started && delta == 0) || record + delta < record) {
+      Fail();
+      return false;
+    }
+    started = true;
+    record += delta;
+    left = lo | hi << 8;
+    if (left == 0 || record > last) {
+      Fail();
+      return false;
+    }
+    return true;
+  }
+
+  inline void SkipEntry() {
+    uint32_t t = offset + left;
+    while (t > kBlockSize) {
+      if (bad || blockLimit < kBlockSize || !EnterBlock(src->chain[block])) {
+        Fail();
+        return;
+      }
+      t -= kBlockSize;
+    }
+    offset = t;
+    left = 0;
+  }
+
+  // Reads one position number of the current entry.
+  inline uint32_t ReadPositionDelta() {
+    uint32_t b = ReadByte();
+    uint32_t len = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+    if (left < len) [[unlikely]] {  // a number running past its entry
+      Fail();
+      return 0;
+    }
+    left -= len;
+    if (len == 1) return b;
+    if (len == 2) return (b & 0x3F) << 8 | ReadByte();
+    uint32_t c = ReadByte();
+    return (b & 0x3F) << 16 | c << 8 | ReadByte();
+  }
+};

@@ -1,0 +1,355 @@
+// Query evaluation over the positional index: keywords with "?" and "*",
+// joined by and/or, counted per record.
+#include <algorithm>
+
+#include "core/index.h"
+#include "core/slots.h"
+
+namespace {
+
+constexpr char16_t kSpace = 0x0020;
+constexpr char16_t kIdeoSpace = 0x3000;
+
+inline bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// One indexed character of a keyword: its cursor, alignment base and value.
+struct KeyChar {
+  PostingCursor cur;
+  uint32_t base;  // N - 1 - q
+  uint32_t v;
+};
+
+struct Segment {
+  uint32_t first;
+  uint32_t count;
+};
+
+// Length of a NUL-terminated UTF-16 buffer held in a string.
+size_t TermLength(std::u16string_view s) {
+  size_t n = s.find(char16_t{0});
+  return n == std::u16string_view::npos ? s.size() : n;
+}
+
+enum class RecordResult { Done, Corrupt };
+
+// Evaluates record R for all cursors standing on it; appends to the result.
+RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>& seg,
+                            uint32_t R, bool count, std::vector<uint32_t>& recs,
+                            std::vector<uint32_t>& cnts) {
+  const uint32_t m = static_cast<uint32_t>(ch.size());
+  for (KeyChar& k : ch) k.v = k.base + k.cur.ReadPositionDelta();
+  for (const KeyChar& k : ch)
+    if (k.cur.bad) return RecordResult::Corrupt;
+  bool matched = false;
+  for (;;) {
+    const Segment& s0 = seg[0];
+    uint32_t T = 0;
+    for (uint32_t j = s0.first; j < s0.first + s0.count; ++j) T = std::max(T, ch[j].v);
+    uint32_t F = 0;
+    bool fail = false;
+    // Segment check: every character of a segment carries the same value.
+    for (size_t s = 0; s < seg.size() && !fail; ++s) {
+      const uint32_t v0 = ch[seg[s].first].v;
+      for (uint32_t j = seg[s].first + 1; j < seg[s].first + seg[s].count; ++j) {
+        if (ch[j].v != v0) {
+          fail = true;
+          break;
+        }
+      }
+      if (fail) {
+        T = 0;
+        for (uint32_t j = 0; j < seg[s].first + seg[s].count; ++j) T = std::max(T, ch[j].v);
+        F = seg[s].first;
+      }
+    }
+    // Order check: segments in keyword order, at most 300 characters apart.
+    if (!fail) {
+      for (size_t s = 0; s + 1 < seg.size(); ++s) {
+        const uint32_t a = ch[seg[s].first].v;
+        const uint32_t b = ch[seg[s + 1].first].v;
+        if (b < a) {
+          T = 0;
+          for (uint32_t j = 0; j < seg[s].first + seg[s].count; ++j) T = std::max(T, ch[j].v);
+          F = seg[s].first;
+          fail = true;
+          break;
+        }
+        if (b - a > kMaxWildcardGap) {
+          T = 0;
+          for (uint32_t j = 0; j < m; ++j) T = std::max(T, ch[j].v);
+          F = 0;
+          fail = true;
+          break;
+        }
+      }
+    }
+    if (!fail) {
+      if (!count) {
+        recs.push_back(R);
+        return RecordResult::Done;
+      }
+      if (!matched) {
+        recs.push_back(R);
+        cnts.push_back(1);
+        matched = true;
+      } else {
+        ++cnts.back();
+      }
+      if (T == UINT32_MAX) return RecordResult::Done;  // only in a damaged list
+      T = T + 1;
+      F = 0;
+    }
+    // Advance every cursor from F on that lies below T by one occurrence.
+    for (uint32_t j = F; j < m; ++j) {
+      KeyChar& k = ch[j];
+      if (k.v < T) {
+        if (k.cur.left == 0) return RecordResult::Done;
+        k.v += k.cur.ReadPositionDelta();
+        if (k.cur.bad) return RecordResult::Corrupt;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int32_t CIndex::CountKeywords(const std::u16string& q) const {
+  bool in = false;
+  int32_t count = 0;
+  for (char16_t u : q) {
+    if (u == 0) break;
+    if (u == kSpace || u == kIdeoSpace) {
+      in = false;
+      continue;
+    }
+    if (u <= 0xFF && u != u'*' && u != u'?') return 0;
+    if (!in) ++count;
+    in = true;
+  }
+  return count;
+}
+
+int32_t CIndex::AndSearch(std::u16string& keywords, bool count, bool variants) {
+  return RunQuery(keywords, count, variants, true);
+}
+
+int32_t CIndex::OrSearch(std::u16string& keywords, bool count, bool variants) {
+  return RunQuery(keywords, count, variants, false);
+}
+
+int32_t CIndex::RunQuery(std::u16string& q, bool count, bool variants, bool andMode) {
+  if (CountKeywords(q) == 0) return 0;
+  m_hitRecords.clear();
+  m_hitCounts.clear();
+  m_nHits = 0;
+  m_bCorrupt = false;
+  const size_t len = TermLength(q);
+  std::u16string keyword;
+  keyword.reserve(len + 1);
+  int32_t sum = 0;
+  bool first = true;
+  auto evaluate = [&] {
+    int32_t merge = andMode ? (first ? MERGE_REPLACE : MERGE_INTERSECT) : MERGE_UNION;
+    sum += SearchKeyword(keyword, merge, count, variants);
+    first = false;
+    keyword.clear();
+  };
+  for (size_t i = 0; i < len; ++i) {
+    if (q[i] == kSpace) {
+      q[i] = kIdeoSpace;
+      if (!keyword.empty()) evaluate();
+      continue;
+    }
+    keyword.push_back(q[i]);
+    if (i + 1 == len) evaluate();
+  }
+  return sum;
+}
+
+int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool count,
+                              bool variants) {
+  // 1. Consistency of the hit arrays.
+  if (count && m_hitRecords.size() != m_hitCounts.size()) {
+    if (merge != MERGE_UNION) {
+      m_hitRecords.clear();
+      m_hitCounts.clear();
+      m_nHits = 0;
+      return 0;
+    }
+    m_hitCounts.resize(m_hitRecords.size(), 0);  // keep union merges in bounds
+  }
+  keyword = keyword.substr(0, TermLength(keyword));
+
+  // 2. Separators: no leading "*", runs of "*" collapsed, exactly one at the end.
+  std::u16string kw;
+  kw.reserve(keyword.size() + 1);
+  size_t i = 0;
+  while (i < keyword.size() && keyword[i] == u'*') ++i;
+  for (; i < keyword.size(); ++i) {
+    if (keyword[i] == u'*' && !kw.empty() && kw.back() == u'*') continue;
+    kw.push_back(keyword[i]);
+  }
+  if (!kw.empty() && kw.back() != u'*') kw.push_back(u'*');
+
+  // 3 and 4. Drop characters the index does not know; build the character table.
+  std::vector<KeyChar> chars;
+  std::vector<Segment> segs;
+  chars.reserve(kw.size());
+  uint32_t N = 0;
+  bool noList = false;
+  bool segOpen = false;
+  for (size_t k = 0; k < kw.size() && !noList;) {
+    char16_t u = kw[k];
+    if (u == u'*') {
+      segOpen = false;
+      ++k;
+      continue;
+    }
+    if (u == u'?' || u == u'\uFF1F') {
+      ++N;
+      ++k;
+      continue;
+    }
+    uint32_t cp = u;
+    size_t units = 1;
+    if (IsHigh(u) && k + 1 < kw.size() && IsLow(kw[k + 1])) {
+      cp = (u - 0xD800u) * 1024 + (kw[k + 1] - 0xDC00u) + 0x10000;
+      units = 2;
+    }
+    k += units;
+    int32_t own = CharSlot(cp);
+    if (own < 0) continue;  // not indexed: the keyword closes up
+    uint32_t slot = static_cast<uint32_t>(own);
+    if (variants) FindVariantSlot(cp, slot);
+    uint32_t firstBlock = FirstBlock(slot);
+    // Punctuation that the index holds no list for is left out like an
+    // unindexed character, so a quoted phrase still finds the unpunctuated text.
+    if (firstBlock == kNoList && cp != 0xFF0A && IsSlotPunctuation(cp)) continue;
+    if (firstBlock == kNoList) {
+      noList = true;
+      break;
+    }
+    KeyChar kc{};
+    if (!kc.cur.Start(&m_source, firstBlock, LastRecord(slot))) {
+      m_bCorrupt = true;
+      noList = true;
+      break;
+    }
+    kc.base = N;  // the keyword position for now; the base is fixed below
+    if (!segOpen) {
+      segs.push_back(Segment{static_cast<uint32_t>(chars.size()), 0});
+      segOpen = true;
+    }
+    ++segs.back().count;
+    chars.push_back(kc);
+    ++N;
+  }
+
+  // 5. Nothing to walk.
+  if (noList || chars.empty()) {
+    if (merge != MERGE_UNION) {
+      m_hitRecords.clear();
+      m_hitCounts.clear();
+      m_nHits = 0;
+    }
+    return 0;
+  }
+  for (KeyChar& k : chars) k.base = N - 1 - k.base;
+
+  // 6. Walk the lists side by side.
+  std::vector<uint32_t> recs, cnts;
+  bool done = false;
+  for (KeyChar& k : chars) {
+    if (!k.cur.EnterEntry()) {
+      done = true;
+      m_bCorrupt = true;
+      break;
+    }
+  }
+  while (!done) {
+    uint32_t R = chars[0].cur.record;
+    bool same = true;
+    uint32_t target = R;
+    for (const KeyChar& k : chars) {
+      if (k.cur.record != R) same = false;
+      target = std::max(target, k.cur.record);
+    }
+    if (same) {
+      if (EvaluateRecord(chars, segs, R, count, recs, cnts) == RecordResult::Corrupt) {
+        m_bCorrupt = true;
+        break;
+      }
+      target = R + 1;
+      if (target == 0) break;
+    }
+    for (KeyChar& k : chars) {
+      while (k.cur.record < target) {
+        if (k.cur.record == k.cur.last) {
+          done = true;
+          break;
+        }
+        k.cur.SkipEntry();
+        if (!k.cur.EnterEntry()) {
+          m_bCorrupt = true;
+          done = true;
+          break;
+        }
+      }
+      if (done) break;
+    }
+  }
+
+  // 7. Merge.
+  MergeResult(merge, count, recs, cnts);
+  return m_nHits;
+}
+
+void CIndex::MergeResult(int32_t merge, bool count, std::vector<uint32_t>& recs,
+                         std::vector<uint32_t>& cnts) {
+  if (merge == MERGE_REPLACE) {
+    m_hitRecords = std::move(recs);
+    m_hitCounts = count ? std::move(cnts) : std::vector<uint32_t>{};
+  } else {
+    const bool withCounts = count && m_hitCounts.size() == m_hitRecords.size();
+    // Position of each old record, for lookups (the old list need not be sorted).
+    std::vector<std::pair<uint32_t, uint32_t>> byRecord(m_hitRecords.size());
+    bool sorted = true;
+    for (uint32_t i = 0; i < m_hitRecords.size(); ++i) {
+      byRecord[i] = {m_hitRecords[i], i};
+      if (i && m_hitRecords[i] <= m_hitRecords[i - 1]) sorted = false;
+    }
+    if (!sorted) std::sort(byRecord.begin(), byRecord.end());
+    auto find = [&](uint32_t r, size_t& from) -> int64_t {
+      auto it = std::lower_bound(byRecord.begin() + static_cast<std::ptrdiff_t>(from), byRecord.end(),
+                                 std::make_pair(r, 0u));
+      from = static_cast<size_t>(it - byRecord.begin());
+      if (it != byRecord.end() && it->first == r) return it->second;
+      return -1;
+    };
+    size_t from = 0;  // keyword results ascend, so lookups move forward
+    if (merge == MERGE_UNION) {
+      for (size_t i = 0; i < recs.size(); ++i) {
+        int64_t at = find(recs[i], from);
+        if (at >= 0) {
+          if (withCounts) m_hitCounts[static_cast<size_t>(at)] += cnts[i];
+        } else {
+          m_hitRecords.push_back(recs[i]);
+          if (withCounts) m_hitCounts.push_back(cnts[i]);
+        }
+      }
+    } else {
+      std::vector<uint32_t> newRecs, newCounts;
+      for (size_t i = 0; i < recs.size(); ++i) {
+        int64_t at = find(recs[i], from);
+        if (at < 0) continue;
+        newRecs.push_back(recs[i]);
+        if (withCounts) newCounts.push_back(m_hitCounts[static_cast<size_t>(at)] + cnts[i]);
+      }
+      m_hitRecords = std::move(newRecs);
+      m_hitCounts = std::move(newCounts);
+    }
+  }
+  if (!count) m_hitCounts.clear();
+  m_nHits = static_cast<int32_t>(m_hitRecords.size());
+}

@@ -1,0 +1,365 @@
+#include "core/writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/filelist.h"
+#include "core/index.h"
+#include "core/slots.h"
+#include "platform/os/file.h"
+#include "render/htmlmodel.h"
+
+namespace tenseki {
+
+namespace {
+
+void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::string Hex(uint32_t cp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", cp);
+  return buf;
+}
+
+bool WriteAll(FILE* f, const void* data, size_t n) {
+  return n == 0 || std::fwrite(data, 1, n, f) == n;
+}
+
+}  // namespace
+
+// ---- Book store --------------------------------------------------------------
+
+BookStoreWriter::BookStoreWriter(uint32_t nameSize) : m_nameSize(nameSize) {}
+
+BookStoreWriter::~BookStoreWriter() {
+  if (m_content) std::fclose(m_content);
+}
+
+bool BookStoreWriter::Open(const std::string& folder, const std::string& base,
+                           std::string* error) {
+  if (m_nameSize > kMaxNameSize) {
+    if (error) *error = "name size above 260";
+    return false;
+  }
+  m_dirPath = platform::JoinPath(folder, base + "-fl.h");
+  std::string contentPath = platform::JoinPath(folder, base + "-fl.cnt");
+  m_content = std::fopen(contentPath.c_str(), "wb");
+  if (!m_content) {
+    if (error) *error = contentPath + ": cannot be created";
+    return false;
+  }
+  return true;
+}
+
+bool BookStoreWriter::AddRecord(const std::string& name, const ByteString& content,
+                                std::string* error) {
+  if (!m_content) {
+    if (error) *error = "book store not open";
+    return false;
+  }
+  if (name.size() >= m_nameSize || name.find('\0') != std::string::npos) {
+    if (error) *error = "record name \"" + name + "\" does not fit the " +
+                        std::to_string(m_nameSize) + "-byte name field";
+    return false;
+  }
+  if (m_contentSize + content.size() > UINT32_MAX) {
+    if (error) *error = "record \"" + name + "\": the content file would pass 4 GiB";
+    return false;
+  }
+  m_buffer.resize(content.size());
+  for (size_t i = 0; i < content.size(); ++i) m_buffer[i] = content[i] ^ kScrambleKey;
+  if (!WriteAll(m_content, m_buffer.data(), m_buffer.size())) {
+    if (error) *error = "content write failed";
+    return false;
+  }
+  m_contentSize += content.size();
+  size_t at = m_directory.size();
+  m_directory.resize(at + m_nameSize, 0);
+  std::memcpy(m_directory.data() + at, name.data(), name.size());
+  PutLe32(m_directory, static_cast<uint32_t>(m_contentSize));
+  PutLe32(m_directory, static_cast<uint32_t>(content.size()));
+  ++m_records;
+  return true;
+}
+
+bool BookStoreWriter::Finish(std::string* error) {
+  if (!m_content) {
+    if (error) *error = "book store not open";
+    return false;
+  }
+  bool ok = std::fclose(m_content) == 0;
+  m_content = nullptr;
+  if (!ok) {
+    if (error) *error = "content file write failed";
+    return false;
+  }
+  std::vector<uint8_t> head;
+  PutLe32(head, m_headerCount);
+  PutLe32(head, m_nameSize);
+  head.resize(kStoreHeaderSize, 0);
+  std::memcpy(head.data() + 8, m_headerText.data(), std::min<size_t>(m_headerText.size(), 259));
+  FILE* f = std::fopen(m_dirPath.c_str(), "wb");
+  if (!f) {
+    if (error) *error = m_dirPath + ": cannot be created";
+    return false;
+  }
+  ok = WriteAll(f, head.data(), head.size()) && WriteAll(f, m_directory.data(), m_directory.size());
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok && error) *error = m_dirPath + ": write failed";
+  return ok;
+}
+
+// ---- Index ------------------------------------------------------------------
+
+void AppendNumber(std::vector<uint8_t>& out, uint32_t v) {
+  if (v < 0x80) {
+    out.push_back(static_cast<uint8_t>(v));
+  } else if (v < 0x4000) {
+    out.push_back(static_cast<uint8_t>(0x80 | (v >> 8)));
+    out.push_back(static_cast<uint8_t>(v));
+  } else {
+    out.push_back(static_cast<uint8_t>(0xC0 | (v >> 16)));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+  }
+}
+
+VariantMap MakeVariantMap(const std::vector<std::vector<uint32_t>>& groups) {
+  VariantMap map;
+  for (uint32_t g = 0; g < groups.size() && g < kMaxVariantGroups; ++g)
+    for (uint32_t cp : groups[g]) map.emplace(cp, g);
+  return map;
+}
+
+IndexWriter::IndexWriter(const VariantMap* variants) : m_variants(variants), m_lists(kSlotCount) {}
+
+bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints,
+                            std::string* error) {
+  std::vector<uint32_t> positions(codepoints.size());
+  for (uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
+  return AddRecord(record, codepoints, positions, error);
+}
+
+bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints,
+                            const std::vector<uint32_t>& positions, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "record " + std::to_string(record) + ": " + why;
+    return false;
+  };
+  if (record > kMaxNumber) return fail("record number above 4,194,303");
+  if (m_anyRecord && record <= m_lastRecord) return fail("records must be added in ascending order");
+  if (positions.size() != codepoints.size()) return fail("positions and characters differ in number");
+  if (codepoints.empty()) return true;
+  m_scratch.clear();
+  for (size_t i = 0; i < codepoints.size(); ++i) {
+    int32_t slot = CharSlot(codepoints[i]);
+    if (slot < 0) return fail("character " + Hex(codepoints[i]) + " has no slot");
+    if (positions[i] > kMaxNumber) return fail("position above 4,194,303");
+    if (i && positions[i] <= positions[i - 1]) return fail("positions must increase");
+    m_scratch.emplace_back(static_cast<uint32_t>(slot), positions[i]);
+    if (m_variants) {
+      auto it = m_variants->find(codepoints[i]);
+      if (it != m_variants->end() && it->second < kMaxVariantGroups)
+        m_scratch.emplace_back(kVariantSlotBase + it->second, positions[i]);
+    }
+  }
+  std::stable_sort(m_scratch.begin(), m_scratch.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<uint8_t> pos;
+  for (size_t i = 0; i < m_scratch.size();) {
+    uint32_t slot = m_scratch[i].first;
+    pos.clear();
+    uint32_t prev = 0;
+    size_t j = i;
+    for (; j < m_scratch.size() && m_scratch[j].first == slot; ++j) {
+      AppendNumber(pos, j == i ? m_scratch[j].second : m_scratch[j].second - prev);
+      prev = m_scratch[j].second;
+    }
+    if (pos.size() > 0xFFFF) {
+      uint32_t cp = static_cast<uint32_t>(std::max(0, SlotCodePoint(slot)));
+      return fail("more than 65,535 position bytes for " +
+                  (slot >= kVariantSlotBase ? "variant group " + std::to_string(slot - kVariantSlotBase)
+                                            : Hex(cp)));
+    }
+    List& list = m_lists[slot];
+    AppendNumber(list.bytes, list.any ? record - list.lastRecord : record);
+    list.bytes.push_back(static_cast<uint8_t>(pos.size()));
+    list.bytes.push_back(static_cast<uint8_t>(pos.size() >> 8));
+    list.bytes.insert(list.bytes.end(), pos.begin(), pos.end());
+    list.lastRecord = record;
+    list.any = true;
+    m_occurrences += j - i;
+    i = j;
+  }
+  m_anyRecord = true;
+  m_lastRecord = record;
+  return true;
+}
+
+IndexStats IndexWriter::Stats() const {
+  IndexStats s;
+  for (const List& l : m_lists) {
+    if (!l.any) continue;
+    ++s.slotsUsed;
+    s.postingBytes += l.bytes.size();
+    s.blocks += static_cast<uint32_t>((l.bytes.size() + kBlockSize - 1) / kBlockSize);
+  }
+  s.occurrences = m_occurrences;
+  return s;
+}
+
+bool IndexWriter::Write(const std::string& headerPath, const std::string& postingsPath,
+                        std::string* error) {
+  std::vector<uint32_t> first(kSlotCount, kNoList), last(kSlotCount, 0), chain;
+  FILE* m = std::fopen(postingsPath.c_str(), "wb");
+  if (!m) {
+    if (error) *error = postingsPath + ": cannot be created";
+    return false;
+  }
+  bool ok = true;
+  static const uint8_t kZeros[kBlockSize] = {};
+  uint32_t block = 0;
+  for (uint32_t slot = 0; slot < kSlotCount && ok; ++slot) {
+    const List& l = m_lists[slot];
+    if (!l.any) continue;
+    uint64_t blocks = (l.bytes.size() + kBlockSize - 1) / kBlockSize;
+    if (block + blocks > UINT32_MAX - 1) {
+      ok = false;
+      if (error) *error = "too many posting blocks";
+      break;
+    }
+    first[slot] = block;
+    last[slot] = l.lastRecord;
+    for (uint64_t b = 0; b < blocks; ++b) chain.push_back(b + 1 < blocks ? block + static_cast<uint32_t>(b) + 1 : kNoList);
+    ok = WriteAll(m, l.bytes.data(), l.bytes.size()) &&
+         WriteAll(m, kZeros, blocks * kBlockSize - l.bytes.size());
+    block += static_cast<uint32_t>(blocks);
+  }
+  ok = std::fclose(m) == 0 && ok;
+  if (!ok) {
+    if (error && error->empty()) *error = postingsPath + ": write failed";
+    return false;
+  }
+  FILE* h = std::fopen(headerPath.c_str(), "wb");
+  if (!h) {
+    if (error) *error = headerPath + ": cannot be created";
+    return false;
+  }
+  std::vector<uint8_t> aux(600000, 0);
+  ok = WriteAll(h, first.data(), first.size() * 4) && WriteAll(h, aux.data(), aux.size()) &&
+       WriteAll(h, last.data(), last.size() * 4) && WriteAll(h, chain.data(), chain.size() * 4);
+  ok = std::fclose(h) == 0 && ok;
+  if (!ok && error) *error = headerPath + ": write failed";
+  return ok;
+}
+
+// ---- Variant file -------------------------------------------------------------
+
+bool WriteVariantFile(const std::string& path, const std::vector<std::vector<uint32_t>>& groups,
+                      std::string* error) {
+  std::string text;
+  for (const auto& g : groups) {
+    for (size_t i = 0; i < g.size(); ++i) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, i ? ",%X" : "%X", g[i]);
+      text += buf;
+    }
+    text += '\n';
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    if (error) *error = path + ": cannot be created";
+    return false;
+  }
+  bool ok = WriteAll(f, text.data(), text.size());
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok && error) *error = path + ": write failed";
+  return ok;
+}
+
+// ---- Indexed text ---------------------------------------------------------------
+
+void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText& out) {
+  out.whole.clear();
+  out.main.clear();
+  out.notes.clear();
+  CFileList parser;
+  std::list<HTMLNode*> nodes;
+  parser.ParsePage(page, nodes);
+  auto it = nodes.begin();
+  std::advance(it, (pageNumber & 1) ? 2 : 1);
+  std::list<Seg*> segs;
+  SplitSegments(**it, segs);
+  for (const Seg* seg : segs) {
+    std::vector<uint32_t>& scope = seg->m_nType == SEG_NOTE ? out.notes : out.main;
+    const ByteString& t = *seg->m_pText;
+    bool inTag = false;
+    std::string run;
+    auto flush = [&] {
+      std::u16string s = Utf8ToUtf16(run);
+      for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+          cp = (cp - 0xD800) * 1024 + (s[i + 1] - 0xDC00) + 0x10000;
+          ++i;
+        }
+        if (CharSlot(cp) < 0 || (IsSlotPunctuation(cp) && cp != 0xFF0A)) continue;
+        scope.push_back(cp);
+        out.whole.push_back(cp);
+      }
+      run.clear();
+    };
+    // Same tag scanner as the page model: a tag runs from '<' to '>'.
+    for (uint8_t b : t) {
+      if (!inTag) {
+        if (b == '<') {
+          flush();
+          inTag = true;
+        } else {
+          run.push_back(static_cast<char>(b));
+        }
+      } else if (b == '>') {
+        inTag = false;
+      }
+    }
+    if (!inTag) flush();
+  }
+  for (Seg* s : segs) delete s;
+  for (HTMLNode* n : nodes) delete n;
+}
+
+// ---- Whole data set -------------------------------------------------------------
+
+bool WriteDataSet(const std::string& folder, const std::vector<PageRecord>& pages,
+                  const std::vector<std::vector<uint32_t>>& groups, std::string* error,
+                  uint32_t nameSize) {
+  VariantMap variants = MakeVariantMap(groups);
+  BookStoreWriter store(nameSize);
+  if (!store.Open(folder, "Index", error)) return false;
+  IndexWriter whole(&variants), main(&variants), notes(&variants);
+  IndexedText text;
+  for (uint32_t r = 0; r < pages.size(); ++r) {
+    const PageRecord& p = pages[r];
+    if (!store.AddRecord(p.name, p.html, error)) return false;
+    int32_t page = 0;
+    PageNumberFromName(p.name.data(), p.name.size(), page);
+    ExtractIndexedText(p.html, page, text);
+    if (!whole.AddRecord(r, text.whole, error) || !main.AddRecord(r, text.main, error) ||
+        !notes.AddRecord(r, text.notes, error))
+      return false;
+  }
+  store.SetHeaderCount(static_cast<uint32_t>(pages.size()));
+  if (!store.Finish(error)) return false;
+  const std::string base = platform::JoinPath(folder, "Index");
+  if (!whole.Write(base + "-idx.h", base + "-idx.m", error) ||
+      !main.Write(base + IndexSuffix(INDEX_MAIN) + "-idx.h", base + IndexSuffix(INDEX_MAIN) + "-idx.m", error) ||
+      !notes.Write(base + IndexSuffix(INDEX_NOTES) + "-idx.h", base + IndexSuffix(INDEX_NOTES) + "-idx.m", error))
+    return false;
+  if (!groups.empty() && !WriteVariantFile(platform::JoinPath(folder, "yitizi.txt"), groups, error))
+    return false;
+  return true;
+}
+
+}  // namespace tenseki

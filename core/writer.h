@@ -1,0 +1,114 @@
+// Writers for every data-set file: book store, search index, variant file (the
+// catalogue writer is in catalogue.h). What these write, the readers read back.
+// Formats: docs/format/.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/codeconverter.h"
+
+namespace tenseki {
+
+// Streams record contents (scrambled) to "<base>-fl.cnt" and keeps the
+// directory in memory until Finish writes "<base>-fl.h".
+class BookStoreWriter {
+ public:
+  explicit BookStoreWriter(uint32_t nameSize = 32);
+  ~BookStoreWriter();
+  BookStoreWriter(const BookStoreWriter&) = delete;
+  BookStoreWriter& operator=(const BookStoreWriter&) = delete;
+
+  bool Open(const std::string& folder, const std::string& base, std::string* error);
+  // Appends one record; false when the name does not fit the name field or the
+  // content file would pass 4 GiB.
+  bool AddRecord(const std::string& name, const ByteString& content, std::string* error);
+  void SetHeaderCount(uint32_t count) { m_headerCount = count; }
+  void SetHeaderText(const std::string& text) { m_headerText = text; }
+  bool Finish(std::string* error);
+  uint32_t RecordCount() const { return m_records; }
+  uint64_t ContentBytes() const { return m_contentSize; }
+
+ private:
+  uint32_t m_nameSize;
+  uint32_t m_headerCount = 0;
+  std::string m_headerText;
+  std::string m_dirPath;
+  FILE* m_content = nullptr;
+  std::vector<uint8_t> m_directory;
+  std::vector<uint8_t> m_buffer;
+  uint64_t m_contentSize = 0;
+  uint32_t m_records = 0;
+};
+
+// Code point -> zero-based variant group (first group that holds it).
+using VariantMap = std::unordered_map<uint32_t, uint32_t>;
+VariantMap MakeVariantMap(const std::vector<std::vector<uint32_t>>& groups);
+
+struct IndexStats {
+  uint32_t slotsUsed = 0;
+  uint32_t blocks = 0;
+  uint64_t postingBytes = 0;
+  uint64_t occurrences = 0;
+};
+
+// Collects posting lists record by record (records in ascending order) and
+// writes "-idx.h" and "-idx.m". Characters in a variant group also go to the
+// group's slot.
+class IndexWriter {
+ public:
+  explicit IndexWriter(const VariantMap* variants = nullptr);
+
+  // The i-th code point stands at position i. Characters without a slot are an
+  // error; the caller leaves them out of the indexed text.
+  bool AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints, std::string* error);
+  // Explicit positions, strictly increasing.
+  bool AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints,
+                 const std::vector<uint32_t>& positions, std::string* error);
+  bool Write(const std::string& headerPath, const std::string& postingsPath, std::string* error);
+  IndexStats Stats() const;
+
+ private:
+  struct List {
+    std::vector<uint8_t> bytes;
+    uint32_t lastRecord = 0;
+    bool any = false;
+  };
+  const VariantMap* m_variants;
+  std::vector<List> m_lists;
+  std::vector<std::pair<uint32_t, uint32_t>> m_scratch;  // (slot, position)
+  bool m_anyRecord = false;
+  uint32_t m_lastRecord = 0;
+  uint64_t m_occurrences = 0;
+};
+
+// Appends the shortest encoding of a posting number (at most kMaxNumber).
+void AppendNumber(std::vector<uint8_t>& out, uint32_t value);
+
+// Writes groups as lines of comma-separated hex code points.
+bool WriteVariantFile(const std::string& path, const std::vector<std::vector<uint32_t>>& groups,
+                      std::string* error);
+
+// The indexed characters of a stored page, per scope, as the index holds them:
+// the page's marked cell (chosen by its page number), text outside tags, only
+// characters with a slot, punctuation left out (except U+FF0A).
+struct IndexedText {
+  std::vector<uint32_t> whole, main, notes;
+};
+void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText& out);
+
+// Writes a whole data set from pages (record order) into a folder: the store,
+// the three indexes and, when groups are given, the variant file. The catalogue
+// is written separately (WriteCatalogue).
+struct PageRecord {
+  std::string name;  // e.g. "1\\0001.htm": the page number follows the last backslash
+  ByteString html;
+};
+bool WriteDataSet(const std::string& folder, const std::vector<PageRecord>& pages,
+                  const std::vector<std::vector<uint32_t>>& groups, std::string* error,
+                  uint32_t nameSize = 32);
+
+}  // namespace tenseki

@@ -1,0 +1,82 @@
+// Thin wrappers over the OS file and mapping calls used by the library core.
+// No Qt here: the core depends on the standard library and these calls only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tenseki::platform {
+
+// Raised by File::Read/Seek when the OS reports an error (not on end of file).
+class FileException : public std::runtime_error {
+ public:
+  explicit FileException(const std::string& what) : std::runtime_error(what) {}
+};
+
+// A file opened for reading, owned; closed by Close or the destructor.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  // Opens an existing file for reading; false when it cannot be opened.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return m_fd >= 0; }
+
+  // Length in bytes; throws FileException on error.
+  uint64_t Size() const;
+  // Moves the read position; throws FileException on error.
+  void Seek(uint64_t offset);
+  // Reads up to n bytes at the position; returns the number read (short only at
+  // end of file); throws FileException on error.
+  size_t Read(void* buf, size_t n);
+  // Reads n bytes at offset; true only when all n bytes were read.
+  bool ReadAt(uint64_t offset, void* buf, size_t n);
+
+ private:
+  int m_fd = -1;
+  std::string m_path;
+};
+
+// A read-only mapping of a whole file; unmapped by Unmap or the destructor.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Maps the whole file; an empty file maps to a null view of size 0 and succeeds.
+  bool Map(const std::string& path);
+  void Unmap();
+  const uint8_t* Data() const { return m_data; }
+  uint64_t Size() const { return m_size; }
+  bool IsMapped() const { return m_mapped; }
+
+ private:
+  const uint8_t* m_data = nullptr;
+  uint64_t m_size = 0;
+  bool m_mapped = false;
+};
+
+// Reads a whole file into a string; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Joins a folder and a file name with the path separator.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Fault injection for tests: makes the Nth call (1-based) of the given kind fail,
+// once or from then on. Counting starts when armed; Disarm() resets it.
+enum class FaultKind { Open, Read, Map };
+void ArmFault(FaultKind kind, int nth, bool persistent);
+void DisarmFaults();
+bool ShouldFail(FaultKind kind);
+
+}  // namespace tenseki::platform
