@@ -1,0 +1,116 @@
+#include "platform/qt/platform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSettings>
+#include <QUrl>
+
+#include "platform/os/message.h"
+
+namespace tenseki::platform {
+
+namespace {
+MessageBoxHook& Hook() {
+  static MessageBoxHook hook;
+  return hook;
+}
+QString& DataFolderOverride() {
+  static QString folder;
+  return folder;
+}
+QString& TempRoot() {
+  static QString root;
+  return root;
+}
+
+// Creates dir with mode 0700 if missing; true when it is then a real folder
+// owned by us and closed to others.
+bool EnsurePrivateDir(const QString& dir) {
+  QByteArray path = QFile::encodeName(dir);
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  if (::lstat(path.constData(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) return false;
+  return true;
+}
+}  // namespace
+
+QString ProductTitle() { return QStringLiteral("典籍 Tenseki"); }
+
+QString ApplicationName() { return QStringLiteral("典籍 Tenseki — 漢籍全文検索"); }
+
+void MessageBox(QWidget* parent, const QString& text) {
+  if (Hook()) {
+    Hook()(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, ApplicationName(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+void InstallCoreMessageHandler() {
+  SetMessageHandler([](std::string_view text) {
+    MessageBox(nullptr, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  });
+}
+
+QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+
+QString DataFolder() {
+  return DataFolderOverride().isEmpty() ? ProgramFolder() : DataFolderOverride();
+}
+
+void SetDataFolder(const QString& folder) { DataFolderOverride() = folder; }
+
+void SetTempRootForTesting(const QString& root) { TempRoot() = root; }
+
+QString PageFolder() {
+  QString root = TempRoot().isEmpty() ? QDir::tempPath() : TempRoot();
+  QString base = root + QStringLiteral("/tenseki-") + QString::number(::getuid());
+  QString pages = base + QStringLiteral("/page");
+  if (!EnsurePrivateDir(base) || !EnsurePrivateDir(pages)) return QString();
+  // The hit-page template shows "../Back.gif" beside the text.
+  QString picture = DataFolder() + QStringLiteral("/Back.gif");
+  QString target = base + QStringLiteral("/Back.gif");
+  if (QFileInfo::exists(picture) && !QFileInfo::exists(target)) QFile::copy(picture, target);
+  return pages;
+}
+
+bool WriteFileSafely(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);  // writes a temporary file and renames it over path
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+std::unique_ptr<QSettings> Profile() {
+  return std::make_unique<QSettings>(QStringLiteral("Tenseki"), QStringLiteral("Tenseki"));
+}
+
+bool StartDetached(const QString& program) {
+  if (!QFileInfo(program).isExecutable()) return false;
+  return QProcess::startDetached(program, {});
+}
+
+bool OpenDocument(const QString& path) {
+  if (!QFileInfo::exists(path)) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace tenseki::platform
