@@ -1,0 +1,27 @@
+// CContentsTree: the contents tree control. Each item's data (Qt::UserRole) is
+// its catalogue slot. The helpers take and give null for the tree's top level,
+// as the window's volume commands expect; the tree owns its items.
+#pragma once
+
+#include <QTreeWidget>
+
+class CContentsTree : public QTreeWidget {
+  Q_OBJECT
+
+ public:
+  explicit CContentsTree(QWidget* parent = nullptr);
+
+  static int ItemSlot(const QTreeWidgetItem* item);
+  QTreeWidgetItem* SelectedItem() const;  // the current item, or null
+  // Next/previous item with the same parent (null: none).
+  QTreeWidgetItem* NextSibling(QTreeWidgetItem* item) const;
+  QTreeWidgetItem* PreviousSibling(QTreeWidgetItem* item) const;
+  QTreeWidgetItem* LastSibling(QTreeWidgetItem* item) const;
+  static QTreeWidgetItem* Parent(QTreeWidgetItem* item) { return item ? item->parent() : nullptr; }
+  // First child of item; for null, the first top-level item.
+  QTreeWidgetItem* FirstChild(QTreeWidgetItem* item) const;
+  // Makes item the selected (current) item and shows it; null clears nothing.
+  void SelectItem(QTreeWidgetItem* item);
+  // The item of a catalogue slot, or null.
+  QTreeWidgetItem* FindSlot(int slot) const;
+};

@@ -1,0 +1,168 @@
+// CLeftForm: the navigation and search panel (contents tree, keyword field,
+// search options, result list with paging). It owns the program's only CIndex
+// and the reading position; the main window's commands read and change the
+// public members below and call ShowPage. It reaches the reading view, the
+// toolbar and the caption only through IReaderHost, which must outlive it.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/index.h"
+#include "panel/contents.h"
+#include "panel/contentstree.h"
+#include "panel/readerhost.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QFrame;
+class CHtmlCtrl;
+class CSortListCtrl;
+class CToolTipResourceButton;
+
+// One row of the result list.
+struct SearchNodeTag {
+  QString strCategory;
+  QString strBook;
+  QString strVolume;
+  int32_t nRecord = 0;   // zero-based store record; the row's item data
+  uint32_t nPage = 0;    // page number inside its volume
+  int32_t nCount = 0;    // keyword occurrences on the page
+};
+
+// Control ids, used as the controls' object names ("1011") and as their
+// "ctrlId" property.
+enum LeftFormControl : int {
+  IDC_KEYWORD_EDIT = 1001, IDC_PROMPT = 1004, IDC_RESULTS = 1007, IDC_CONTENTS = 1009,
+  IDC_TABS = 1010, IDC_SEARCH = 1011, IDC_AND = 1019, IDC_OR = 1020, IDC_METHOD_GROUP = 1022,
+  IDC_SUMMARY = 1030, IDC_RANGE_GROUP = 1033, IDC_SCOPE_PATH = 1035, IDC_KEYWORD = 1041,
+  IDC_SCOPE_WHOLE = 1042, IDC_SCOPE_MAIN = 1043, IDC_SCOPE_NOTES = 1044,
+  IDC_SCOPE_GROUP = 1045, IDC_PREV_PAGE = 1055, IDC_NEXT_PAGE = 1057, IDC_PAGE_EDIT = 1058,
+  IDC_PAGE_COUNT = 1059, IDC_VARIANTS = 1061, IDC_SEPARATOR = 1062,
+};
+
+class CLeftForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Opens m_index on the data folder ("Index", whole-text index); a failure is
+  // reported by the facade and the panel goes on with it closed.
+  CLeftForm(IReaderHost* host, QWidget* parent = nullptr);
+  ~CLeftForm() override;  // closes the facade, deletes the three page files
+
+  // Called once by the window after creating the panel: keyword field, tabs,
+  // list columns, tree icons, catalogue and tree, paging buttons.
+  void OnInitialUpdate();
+
+  // Shows a stored page of the volume in slot (with useFirstPage 1 its first
+  // page, else page) through "windows.html" in the page folder.
+  void ShowPage(int slot, int useFirstPage, int page);
+
+  // ---- Reading position and data, read and changed by the window ----
+  int32_t m_nCurPage = 0;   // page being read in the current volume
+  int32_t m_nCurEntry = 0;  // catalogue slot of that volume; 0 none
+  std::vector<CatalogueEntry> m_catalogue;  // kCatalogueSlots entries; slot 0 all zero
+  int32_t m_nNextEntry = 1;                 // entries loaded + 1
+  CContentsTree* m_treeContents = nullptr;  // owned by the panel (Qt parent)
+  int32_t m_nHitCount = 0;  // anchors on the hit page shown last
+  int32_t m_nCurHit = 0;    // current anchor on it, from 0
+  QString m_strHitFile;     // path of the hit page written last
+  CIndex m_index;
+
+  // ---- Operations (also driven directly by the tests) ----
+  void LayoutControls();
+  void LoadCatalogue();
+  void OnContentsSelChanged();
+  void OnSearch();
+  void OnScopeWhole() { Reopen(INDEX_WHOLE, SCOPE_WHOLE); }
+  void OnScopeMain() { Reopen(INDEX_MAIN, SCOPE_MAIN); }
+  void OnScopeNotes() { Reopen(INDEX_NOTES, SCOPE_NOTES); }
+  int32_t BuildResults(const ContentsNodeTag* range);
+  void ShowListPage();
+  void UpdatePageCounter();
+  void ArrangeResultArea();
+  void GotoTypedListPage();
+  void OnPrevListPage();
+  void OnNextListPage();
+  void OnResultItemChanged();
+  void UpdateData(bool saveAndValidate);  // true: controls -> members
+
+  // The control with this id (object name), or null.
+  QWidget* Control(int id) const;
+  // The folder the listing "kvr.txt" goes to (the per-user data folder).
+  static QString ListingFolder();
+
+  // ---- Search and list state ----
+  int32_t m_nAndOr = 0;        // 0 and, 1 or
+  int32_t m_nScopeRadio = 0;   // 0 whole, 1 main, 2 notes (radios 1042..1044)
+  int32_t m_bVariants = 1;     // check box 1061
+  int32_t m_nScope = SCOPE_WHOLE;  // text part for hit marking
+  QString m_strKeyword;        // keyword of the last request (U+3000-separated after a query)
+  uint16_t m_nScopeEntry = 1;  // catalogue slot of the search range; 0 none
+  QString m_strScopePath = QStringLiteral("ｾｭ");
+  std::vector<SearchNodeTag> m_vecResults;
+  std::vector<uint32_t> m_arrHitRecords;
+  std::vector<uint32_t> m_arrHitCounts;
+  int32_t m_nListPages = 0;
+  int32_t m_nCurListPage = 0;  // 1-based; 0 none
+  bool m_bHitFileToggle = true;  // next hit page goes to "windows1.html"
+  QString m_strPageFile, m_strHitFile1, m_strHitFile2;
+  std::unique_ptr<ContentsNodeTag> m_pRootNode;
+  std::vector<std::unique_ptr<ContentsNodeTag>> m_vecOrphans;  // nodes without a parent
+  std::vector<ContentsNodeTag*> m_slotNodes;  // slot -> node (null for slot 0)
+
+  // ---- Controls (children of the panel) ----
+  QTabWidget* m_tabPanel = nullptr;
+  QLabel* m_stcScopePath = nullptr;
+  QGroupBox* m_grpMethod = nullptr;
+  QPushButton* m_btnSearch = nullptr;
+  CSortListCtrl* m_listResults = nullptr;
+  QLabel* m_stcPrompt = nullptr;
+  QLineEdit* m_editKeyword = nullptr;  // hidden 1001
+  CHtmlCtrl* m_htmlInput = nullptr;    // keyword field 1041 (null when not created)
+  CToolTipResourceButton* m_btnPrevPage = nullptr;
+  CToolTipResourceButton* m_btnNextPage = nullptr;
+  QLabel* m_stcPageCount = nullptr;
+  QLineEdit* m_editPage = nullptr;
+  QLabel* m_stcSummary = nullptr;
+  QCheckBox* m_chkVariants = nullptr;
+  QRadioButton* m_radAnd = nullptr;
+  QRadioButton* m_radOr = nullptr;
+  QRadioButton* m_radScope[3] = {};
+  QGroupBox* m_grpScope = nullptr;
+  QGroupBox* m_grpRange = nullptr;
+  QFrame* m_lineSeparator = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void CreateControls();
+  void Reopen(int32_t kind, int32_t scope);
+  void WatchKeys(QWidget* root);
+  void OnEnterKey(QObject* from);
+  // Page files: the private page folder, found again when it was missing.
+  bool EnsurePageFiles();
+  bool WritePageFile(const QString& path, const QByteArray& bytes);
+  void ReportPageFolderProblem();
+  void ShowMissingPage(int page);
+  void Navigate(const QString& address);
+
+  IReaderHost* m_pHost;
+  bool m_bLayingOut = false;
+  bool m_bPageFolderReported = false;
+  const QEvent* m_pLastEnter = nullptr;  // the Enter key event already routed
+  quint64 m_nLastEnterStamp = 0;
+};
