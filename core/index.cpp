@@ -109,7 +109,29 @@ void CIndex::Close() {
   m_bEmptyPostings = false;
   m_nBlocks = 0;
   m_source = PostingSource{};
+  m_skipTables.clear();
   m_store.Close();
+}
+
+const SkipTable* CIndex::SkipTableFor(uint32_t slot) {
+  if (m_nSkipInterval == 0) return nullptr;
+  auto found = m_skipTables.find(slot);
+  if (found != m_skipTables.end()) return found->second.points.empty() ? nullptr : &found->second;
+  SkipTable& table = m_skipTables[slot];
+  PostingCursor c;
+  if (!c.Start(&m_source, FirstBlock(slot), LastRecord(slot))) return nullptr;
+  for (uint32_t n = 1;; ++n) {
+    if (!c.EnterEntry()) break;
+    if (c.record == c.last) break;
+    c.SkipEntry();
+    if (c.bad) break;
+    if (n % m_nSkipInterval == 0) table.points.push_back(SkipPoint{c.record, c.block, c.offset});
+  }
+  // A damaged list gets no skip points: the query then walks it entry by entry
+  // and stops where it breaks. Lists shorter than a few intervals gain nothing.
+  if (c.bad || table.points.size() < 2) table.points.clear();
+  table.points.shrink_to_fit();
+  return table.points.empty() ? nullptr : &table;
 }
 
 // ---- Variant groups --------------------------------------------------------

@@ -85,6 +85,12 @@ class CIndex {
   const PostingSource& Postings() const { return m_source; }
   // True when the last query met a posting list that breaks the format.
   bool LastQueryHitCorruption() const { return m_bCorrupt; }
+  // Skip points every `interval` entries are built in memory for the lists a
+  // multi-character keyword walks (once per list per open); 0 turns them off.
+  void SetSkipInterval(uint32_t interval) {
+    m_nSkipInterval = interval;
+    m_skipTables.clear();
+  }
 
  private:
   bool LoadHeader(const std::string& path);
@@ -92,6 +98,7 @@ class CIndex {
   void MergeResult(int32_t merge, bool count, std::vector<uint32_t>& records,
                    std::vector<uint32_t>& counts);
   int32_t RunQuery(std::u16string& keywords, bool count, bool variants, bool andMode);
+  const SkipTable* SkipTableFor(uint32_t slot);
 
   CFileList m_store;
   std::unique_ptr<uint32_t[]> m_pNextBlock;
@@ -109,4 +116,6 @@ class CIndex {
   std::unordered_map<uint32_t, uint32_t> m_variantOf;  // code point -> first group
   std::string m_strLastError;
   bool m_bCorrupt = false;
+  uint32_t m_nSkipInterval = 16;
+  std::unordered_map<uint32_t, SkipTable> m_skipTables;  // empty table: list too short
 };

@@ -3,7 +3,9 @@
 // breaks the format sets `bad`, after which reads return 0 and the caller stops.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/slots.h"
 
@@ -14,8 +16,21 @@ struct PostingSource {
   uint32_t blocks = 0;             // entries in the chain
 };
 
+// Every `interval`-th entry boundary of a list: the record of the entry before
+// it and where the next entry's head starts. Lets a cursor jump over entries.
+struct SkipPoint {
+  uint32_t record;
+  uint32_t block;
+  uint32_t offset;
+};
+struct SkipTable {
+  std::vector<SkipPoint> points;
+};
+
 struct PostingCursor {
   const PostingSource* src = nullptr;
+  const SkipTable* skip = nullptr;  // optional; built from a checked walk of the list
+  size_t skipNext = 0;              // first skip point not yet passed
   const uint8_t* blockData = nullptr;  // start of the current block
   uint32_t blockLimit = 0;  // readable bytes of the current block (4096 unless cut short)
   uint32_t block = 0;
@@ -37,7 +52,56 @@ struct PostingCursor {
     started = false;
     bad = false;
     offset = 0;
+    skip = nullptr;
+    skipNext = 0;
     return EnterBlock(firstBlock);
+  }
+
+  // Moves to the last skip point before `target` when that lies ahead, leaving
+  // the cursor between entries (left 0), as skipping entry by entry would.
+  void JumpTowards(uint32_t target) {
+    if (!skip || bad) return;
+    const auto& p = skip->points;
+    auto it = std::lower_bound(p.begin() + static_cast<std::ptrdiff_t>(skipNext), p.end(), target,
+                               [](const SkipPoint& s, uint32_t t) { return s.record < t; });
+    size_t k = static_cast<size_t>(it - p.begin());
+    if (k == skipNext) return;
+    const SkipPoint& sp = p[k - 1];
+    skipNext = k;
+    if (sp.record <= record) return;
+    block = sp.block;
+    blockData = src->data + uint64_t{block} * kBlockSize;
+    uint64_t avail = src->size - uint64_t{block} * kBlockSize;
+    blockLimit = avail < kBlockSize ? static_cast<uint32_t>(avail) : kBlockSize;
+    offset = sp.offset;
+    record = sp.record;
+    left = 0;
+  }
+
+  // Counts the positions left in the current entry, consuming them.
+  inline uint32_t CountPositions() {
+    uint32_t n = 0;
+    if (offset + left <= blockLimit) {
+      const uint8_t* q = blockData + offset;
+      const uint8_t* end = q + left;
+      while (q < end) {
+        uint8_t b = *q;
+        q += b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+        ++n;
+      }
+      if (q != end) {  // the last number runs past the entry
+        Fail();
+        return 0;
+      }
+      offset += left;
+      left = 0;
+      return n;
+    }
+    while (left && !bad) {
+      ReadPositionDelta();
+      ++n;
+    }
+    return bad ? 0 : n;
   }
 
   bool EnterBlock(uint32_t b) {

@@ -194,6 +194,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
 
   // 3 and 4. Drop characters the index does not know; build the character table.
   std::vector<KeyChar> chars;
+  std::vector<uint32_t> slots;
   std::vector<Segment> segs;
   chars.reserve(kw.size());
   uint32_t N = 0;
@@ -231,6 +232,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       break;
     }
     KeyChar kc{};
+    slots.push_back(slot);
     if (!kc.cur.Start(&m_source, firstBlock, LastRecord(slot))) {
       m_bCorrupt = true;
       noList = true;
@@ -257,7 +259,14 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   }
   for (KeyChar& k : chars) k.base = N - 1 - k.base;
 
-  // 6. Walk the lists side by side.
+  // 6. Walk the lists side by side. With several characters the rarest list
+  // drives the walk: the others jump over whole runs of entries.
+  if (chars.size() > 1) {
+    for (size_t j = 0; j < chars.size(); ++j) {
+      uint32_t slot = slots[j];
+      chars[j].cur.skip = SkipTableFor(slot);
+    }
+  }
   std::vector<uint32_t> recs, cnts;
   bool done = false;
   for (KeyChar& k : chars) {
@@ -275,7 +284,22 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       if (k.cur.record != R) same = false;
       target = std::max(target, k.cur.record);
     }
-    if (same) {
+    if (same && chars.size() == 1) {
+      // One character: every entry matches, once per position.
+      if (count) {
+        uint32_t n = chars[0].cur.CountPositions();
+        if (chars[0].cur.bad) {
+          m_bCorrupt = true;
+          break;
+        }
+        recs.push_back(R);
+        cnts.push_back(n);
+      } else {
+        recs.push_back(R);
+      }
+      target = R + 1;
+      if (target == 0) break;
+    } else if (same) {
       if (EvaluateRecord(chars, segs, R, count, recs, cnts) == RecordResult::Corrupt) {
         m_bCorrupt = true;
         break;
@@ -284,6 +308,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       if (target == 0) break;
     }
     for (KeyChar& k : chars) {
+      if (k.cur.record < target) k.cur.JumpTowards(target);
       while (k.cur.record < target) {
         if (k.cur.record == k.cur.last) {
           done = true;

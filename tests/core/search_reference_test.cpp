@@ -164,6 +164,7 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
       present.insert(it.whole.begin(), it.whole.end());
     }
     CIndex index;
+    index.SetSkipInterval(round % 4);  // skip points every 1-3 entries, or none
     ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
     const std::u16string pieces[] = {u"學", u"学", u"問", u"之", u"也", u"人", u"あ", u"?", u"*", u"，", u"戊"};
     for (int qn = 0; qn < 60; ++qn) {
