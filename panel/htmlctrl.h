@@ -17,9 +17,9 @@ class CHtmlCtrl : public QLineEdit {
   // has no such child.
   static CHtmlCtrl* CreateFromStatic(int id, QWidget* parent);
 
-  // Loads the page (a resource name such as "input.htm"): its body colours and
-  // its text input's name, size and style give the field its look. False when
-  // the page is missing or holds no text input.
+  // Loads the page (a resource name such as "input.htm"): its text input's
+  // name, placeholder and style give the field its look. False when the page
+  // is missing or holds no text input.
   bool LoadFromResource(const QString& name);
   bool HasDocument() const { return m_bDocument; }
   const QString& FieldName() const { return m_strFieldName; }

@@ -5,6 +5,8 @@
 // toolbar and the caption only through IReaderHost, which must outlive it.
 #pragma once
 
+#include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -86,7 +88,7 @@ class CLeftForm : public QWidget {
   void OnScopeWhole() { Reopen(INDEX_WHOLE, SCOPE_WHOLE); }
   void OnScopeMain() { Reopen(INDEX_MAIN, SCOPE_MAIN); }
   void OnScopeNotes() { Reopen(INDEX_NOTES, SCOPE_NOTES); }
-  int32_t BuildResults(const ContentsNodeTag* range);
+  int64_t BuildResults(const ContentsNodeTag* range);  // occurrences in range
   void ShowListPage();
   void UpdatePageCounter();
   void ArrangeResultArea();
@@ -141,6 +143,7 @@ class CLeftForm : public QWidget {
   QGroupBox* m_grpScope = nullptr;
   QGroupBox* m_grpRange = nullptr;
   QFrame* m_lineSeparator = nullptr;
+  QIcon m_imgTree;  // tree items: picture 160, 159 while selected
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -155,14 +158,14 @@ class CLeftForm : public QWidget {
   void OnEnterKey(QObject* from);
   // Page files: the private page folder, found again when it was missing.
   bool EnsurePageFiles();
+  // path: one of m_strPageFile, m_strHitFile1, m_strHitFile2 (renewed first).
   bool WritePageFile(const QString& path, const QByteArray& bytes);
   void ReportPageFolderProblem();
-  void ShowMissingPage(int page);
   void Navigate(const QString& address);
 
   IReaderHost* m_pHost;
   bool m_bLayingOut = false;
   bool m_bPageFolderReported = false;
   const QEvent* m_pLastEnter = nullptr;  // the Enter key event already routed
-  quint64 m_nLastEnterStamp = 0;
+  QPointer<QWidget> m_pEnterReceiver;     // where it arrived first
 };

@@ -1,0 +1,155 @@
+// The catalogue, the contents tree and the plain page display.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
+
+#include "panel/leftform.h"
+#include "platform/qt/platform.h"
+
+namespace {
+QByteArray ListingLine(const CatalogueEntry& e) {
+  QByteArray line;
+  if (e.level == 2) line += '\t';
+  if (e.level == 3) line += "\t\t";
+  std::u16string name = tenseki::EntryName(e);
+  line += "name=" + QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())).toUtf8();
+  line += "\tdocID=" + QByteArray::number(e.docID);
+  line += "\tdocNo=" + QByteArray::number(e.docNo);
+  line += "\tcurFileName=" + QByteArray::number(e.curFileName) + '\n';
+  return line;
+}
+}  // namespace
+
+void CLeftForm::LoadCatalogue() {
+  // The last item inserted at each level: the tree parent of the next entry
+  // one level down. A map, so any level fits.
+  std::unordered_map<int32_t, QTreeWidgetItem*> lastItems;
+  QByteArray listing;
+
+  std::vector<CatalogueEntry> entries;
+  QString path = tenseki::platform::DataFolder() + QStringLiteral("/kvr.dir");
+  auto status = tenseki::ReadCatalogue(QFile::encodeName(path).toStdString(), entries,
+                                       kMaxCatalogueEntries);
+  if (status == tenseki::CatalogueStatus::Missing) {
+    tenseki::platform::MessageBox(this, QStringLiteral("you delete data file!"));
+  }
+
+  ContentsNodeTag* prevVolume = nullptr;
+  m_treeContents->setUpdatesEnabled(false);
+  for (const CatalogueEntry& entry : entries) {
+    const int slot = m_nNextEntry;
+    m_catalogue[slot] = entry;
+    std::unique_ptr<ContentsNodeTag> owned = ContentsNodeTag::FromEntry(entry);
+    ContentsNodeTag* node = owned.get();
+    listing += ListingLine(entry);
+
+    ContentsNodeTag* parent = FindParentNode(m_pRootNode.get(), node);
+    if (node->level == 3) {
+      if (prevVolume && prevVolume->pParent == parent) {
+        prevVolume->pNext = node;
+        node->pPrev = prevVolume;
+      }
+      prevVolume = node;
+    }
+    node->pParent = parent;
+    if (parent)
+      parent->children.push_back(std::move(owned));
+    else
+      m_vecOrphans.push_back(std::move(owned));
+    m_slotNodes[slot] = node;
+
+    QTreeWidgetItem* treeParent = nullptr;
+    if (entry.level != 1 && entry.level > INT32_MIN) {
+      auto it = lastItems.find(entry.level - 1);
+      if (it != lastItems.end()) treeParent = it->second;
+    }
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, node->name);
+    item->setIcon(0, m_imgTree);
+    item->setData(0, Qt::UserRole, slot);
+    if (treeParent)
+      treeParent->addChild(item);
+    else
+      m_treeContents->addTopLevelItem(item);
+    lastItems[entry.level] = item;
+    ++m_nNextEntry;
+  }
+  m_treeContents->setUpdatesEnabled(true);
+
+  if (status == tenseki::CatalogueStatus::TooLong) {
+    tenseki::platform::MessageBox(
+        this, QStringLiteral("目録ファイル kvr.dir の項目が多すぎます。最初の %1 項目だけを読みました。")
+                  .arg(kMaxCatalogueEntries));
+  }
+
+  // The listing goes to the per-user data folder: written into the current
+  // folder it would replace any file of that name wherever the program starts.
+  QString folder = ListingFolder();
+  if (!folder.isEmpty() && QDir().mkpath(folder))
+    tenseki::platform::WriteFileSafely(folder + QStringLiteral("/kvr.txt"), listing);
+}
+
+void CLeftForm::OnContentsSelChanged() {
+  QTreeWidgetItem* item = m_treeContents->currentItem();
+  if (!item) return;
+  const int slot = CContentsTree::ItemSlot(item);
+  m_nScopeEntry = static_cast<uint16_t>(slot & 0xFFFF);
+
+  QString path = item->text(0);
+  for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+    path = p->text(0) + QLatin1Char('\\') + path;
+  m_strScopePath = path;
+  m_stcScopePath->setText(m_strScopePath);
+
+  if (item->childCount() == 0 && slot > 0 && slot < kCatalogueSlots) {
+    const CatalogueEntry& e = m_catalogue[slot];
+    m_nCurEntry = slot;
+    m_nCurPage = e.curFileName;
+    ShowPage(slot, 1, 1);
+    if (m_pHost) {
+      int64_t last = int64_t{e.curFileName} + e.docNo - 1;
+      m_pHost->SetPageSliderRange(e.curFileName,
+                                  static_cast<int>(std::clamp<int64_t>(last, INT32_MIN, INT32_MAX)),
+                                  true);
+      m_pHost->SetPageSliderPos(e.curFileName);
+      m_pHost->SetPageLabel(QStringLiteral("%1/%2").arg(m_index.GetHeaderCount()).arg(m_nCurPage));
+    }
+  }
+}
+
+void CLeftForm::ShowPage(int slot, int useFirstPage, int page) {
+  if (slot < 0 || slot >= kCatalogueSlots) return;
+  const CatalogueEntry& e = m_catalogue[slot];
+  if (useFirstPage == 1) page = e.curFileName;
+
+  QByteArray bytes;
+  bool found = false;
+  try {
+    uint32_t record = 0, size = 0;
+    if (m_index.FindRecord(static_cast<uint32_t>(e.docID) - 1u, page, record) &&
+        m_index.GetRecordSize(record, size)) {
+      std::vector<uint8_t> buffer(size_t{size} + 2);
+      if (m_index.ReadRecord(record, buffer.data())) {
+        bytes = QByteArray(reinterpret_cast<const char*>(buffer.data()), size);
+        found = true;
+      }
+    }
+  } catch (const tenseki::platform::FileException&) {
+    found = false;  // a read error of the store: say so on the page instead
+  }
+  if (!found) {
+    // No record carries this page (or it cannot be read): a short notice
+    // instead of whatever record the look-up stopped at.
+    bytes = QStringLiteral(
+                "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                "charset=UTF-8\"><title></title></head><body><p style=\"margin:2em;color:#666\">"
+                "この頁（%1）はデータの中に見つかりませんでした。</p></body></html>")
+                .arg(page)
+                .toUtf8();
+  }
+  if (!WritePageFile(m_strPageFile, bytes)) return;
+  Navigate(m_strPageFile);
+}

@@ -1,0 +1,139 @@
+// Placement of the panel's controls for both tabs, and the panel's key and
+// repaint handling.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "panel/htmlctrl.h"
+#include "panel/leftform.h"
+#include "panel/sortlistctrl.h"
+#include "panel/tooltipresourcebutton.h"
+#include "platform/qt/platform.h"
+
+void CLeftForm::LayoutControls() {
+  if (m_bLayingOut || !m_tabPanel) return;
+  m_bLayingOut = true;
+  const int W = width();
+  const int H = height();
+  m_tabPanel->setGeometry(0, 0, W - 1, H - 1);
+
+  QWidget* keyword = Control(IDC_KEYWORD);  // the keyword field, or its placeholder
+  QWidget* searchOnly[] = {m_grpMethod,    m_btnSearch, m_radAnd,       m_radOr,
+                           m_stcScopePath, m_grpRange,  m_stcSummary,   keyword,
+                           m_radScope[0],  m_radScope[1], m_radScope[2], m_grpScope,
+                           m_listResults,  m_stcPrompt, m_lineSeparator, m_chkVariants};
+  if (m_tabPanel->currentIndex() == 1) {
+    m_treeContents->hide();
+    m_editKeyword->hide();
+    for (QWidget* w : searchOnly)
+      if (w) w->show();
+    m_stcPrompt->setGeometry(5, 28, W - 10, 15);
+    m_stcPrompt->setText(QStringLiteral("キーワードを入力して下さい。"));
+    if (keyword) keyword->setGeometry(5, 45, W - 60, 25);
+    m_btnSearch->setGeometry(W - 50, 45, 45, 25);
+    m_btnSearch->setText(QStringLiteral("検索"));
+    m_lineSeparator->setGeometry(4, 75, W - 8, 1);
+    m_chkVariants->setGeometry(5, 80, W - 15, 15);
+    m_grpMethod->setGeometry(5, 100, W - 10, 40);
+    m_radAnd->setGeometry(10, 115, 50, 20);
+    m_radOr->setGeometry(W - 70, 115, 50, 20);
+    m_grpScope->setGeometry(5, 145, W - 10, 40);
+    m_radScope[0]->setGeometry(10, 160, 60, 20);
+    m_radScope[1]->setGeometry(97, 160, 60, 20);
+    m_radScope[2]->setGeometry(189, 160, 60, 20);
+    m_grpRange->setGeometry(5, 190, W - 10, 40);
+    m_stcScopePath->setGeometry(10, 205, W - 30, 20);
+    m_stcSummary->setGeometry(5, 235, W - 15, 15);
+
+    int e = 0;
+    if (m_nListPages > 0) {
+      const int b = m_btnPrevPage->width();
+      const int h = m_btnPrevPage->height();
+      e = h + 2;
+      const int y = H - e - 3;
+      m_btnPrevPage->setGeometry(5, y, b, 32);
+      m_btnPrevPage->EnableToolTips(true);
+      m_btnPrevPage->show();
+      if (m_nCurListPage == 1) m_btnPrevPage->setEnabled(false);
+      m_btnNextPage->setGeometry(W - b - 5, y, b, 32);
+      m_btnNextPage->EnableToolTips(true);
+      m_btnNextPage->show();
+      if (m_nCurListPage == m_nListPages) m_btnNextPage->setEnabled(false);
+      const int x = (W - 139) / 2 + 37;
+      m_editPage->setGeometry(x, y + 6, 35, 20);
+      m_editPage->show();
+      m_stcPageCount->setGeometry(x + 37, y + 8, 30, 24);
+      m_stcPageCount->show();
+    }
+    m_listResults->setGeometry(5, 250, W - 10, H - 250 - 4 - e);
+  } else {
+    for (QWidget* w : searchOnly)
+      if (w) w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_editKeyword, m_btnPrevPage, m_btnNextPage,
+                                                      m_editPage, m_stcPageCount})
+      w->hide();
+    m_treeContents->show();
+    m_treeContents->setGeometry(5, 26, W - 10, H - 30);
+  }
+  if (m_pHost) m_pHost->SetCaption(tenseki::platform::ProductTitle());
+  m_bLayingOut = false;
+}
+
+void CLeftForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutControls();
+}
+
+void CLeftForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  LayoutControls();
+}
+
+void CLeftForm::paintEvent(QPaintEvent* event) {
+  // A repaint puts every control back in its place.
+  LayoutControls();
+  QWidget::paintEvent(event);
+}
+
+void CLeftForm::WatchKeys(QWidget* root) {
+  for (QWidget* w : root->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+bool CLeftForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      // A key the receiver ignores travels on to its parents, which are
+      // watched too: route it once, where it arrived first.
+      auto* widget = qobject_cast<QWidget*>(watched);
+      bool passedOn = event == m_pLastEnter && m_pEnterReceiver && widget &&
+                      widget->isAncestorOf(m_pEnterReceiver);
+      if (!passedOn) {
+        m_pLastEnter = event;
+        m_pEnterReceiver = widget;
+        OnEnterKey(watched);
+      }
+    }
+  } else if (event->type() == QEvent::KeyRelease) {
+    m_pLastEnter = nullptr;
+    m_pEnterReceiver = nullptr;
+  } else if (event->type() == QEvent::FocusOut && watched == m_editPage) {
+    GotoTypedListPage();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CLeftForm::OnEnterKey(QObject* from) {
+  // In the keyword field Enter always searches: a user who typed a new
+  // keyword means to find it. Elsewhere Enter pages the list once it has
+  // two pages or more, and searches otherwise.
+  if ((m_htmlInput && from == m_htmlInput) || m_nListPages < 2)
+    OnSearch();
+  else
+    GotoTypedListPage();
+}

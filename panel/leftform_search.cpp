@@ -1,0 +1,121 @@
+// The search request: reading and checking the keyword, running the query,
+// and the text-part radios that reopen the facade.
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "panel/htmlctrl.h"
+#include "panel/leftform.h"
+#include "panel/sortlistctrl.h"
+#include "platform/qt/platform.h"
+
+namespace {
+const QString kNoRange = QStringLiteral("検索範囲をまた指定していません。");
+const QString kNoKeyword = QStringLiteral("何かキーワードを入力して検索をして下さい。");
+const QString kBadKeyword = QStringLiteral(
+    "キーワードに使えない文字（半角の英字・数字・記号）が含まれています。"
+    "漢字・かなと、ワイルドカードの ? と * で入力して下さい。");
+
+// A wait cursor for the span of a long piece of work.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString WithSpaces(QString s) {
+  s.replace(QChar(0x3000), QChar(0x0020));
+  return s;
+}
+}  // namespace
+
+void CLeftForm::OnSearch() {
+  m_nCurHit = 0;
+  UpdateData(true);
+  const QString previous = m_strKeyword;
+  m_strKeyword = WithSpaces(m_editKeyword->text());
+
+  if (m_htmlInput) {
+    QString value;
+    switch (m_htmlInput->ReadValue(value)) {
+      case CHtmlCtrl::Read::Absent:
+        return;  // the field has no settled value yet: the request ends silently
+      case CHtmlCtrl::Read::Value:
+        m_strKeyword = value;
+        break;
+      case CHtmlCtrl::Read::NoDocument:
+        break;
+    }
+  }
+
+  auto finish = [this] {
+    UpdateData(false);
+    m_editKeyword->clear();
+  };
+  if (m_nScopeEntry == 0) {
+    tenseki::platform::MessageBox(this, kNoRange);
+    finish();
+    return;
+  }
+  if (m_strKeyword.isEmpty()) {
+    m_strKeyword = previous;
+    tenseki::platform::MessageBox(this, kNoKeyword);
+    return;
+  }
+  std::u16string query = m_strKeyword.toStdU16String();
+  if (m_index.CountKeywords(query) == 0) {
+    // The facade would refuse this query and keep the previous hit list; the
+    // previous request stays in force as a whole (list, summary, keyword) and
+    // the user learns why nothing happened.
+    const bool blank = m_strKeyword.trimmed().isEmpty();
+    m_strKeyword = previous;
+    tenseki::platform::MessageBox(this, blank ? kNoKeyword : kBadKeyword);
+    return;
+  }
+
+  WaitCursor wait;
+  if (m_nAndOr == 1)
+    m_index.OrSearch(query, true, m_bVariants != 0);
+  else
+    m_index.AndSearch(query, true, m_bVariants != 0);
+  m_strKeyword = QString::fromStdU16String(query);
+
+  m_listResults->clear();
+  ContentsNodeTag* range = FindNodeForEntry(m_pRootNode.get(), m_catalogue[m_nScopeEntry]);
+  // A node outside the tree (an entry whose parent level is missing) is still
+  // its own range.
+  if (!range && m_nScopeEntry < m_slotNodes.size()) range = m_slotNodes[m_nScopeEntry];
+
+  m_arrHitRecords = m_index.GetHitRecords();
+  m_arrHitCounts = m_index.GetHitCounts();
+  const int64_t occurrences = BuildResults(range);
+  m_nListPages = static_cast<int32_t>((m_vecResults.size() + 99) / 100);
+
+  m_stcSummary->setText(QString());
+  m_stcSummary->setText(QStringLiteral("全部で %1 頁で、%2 箇所でした。")
+                            .arg(static_cast<qulonglong>(m_vecResults.size()))
+                            .arg(occurrences));
+  if (m_nListPages > 0) {
+    m_nCurListPage = 1;
+    ArrangeResultArea();
+    ShowListPage();
+  } else {
+    m_nCurListPage = 0;
+    ArrangeResultArea();
+  }
+  finish();
+}
+
+void CLeftForm::Reopen(int32_t kind, int32_t scope) {
+  {
+    WaitCursor wait;
+    m_index.Close();
+    m_index.Open(QFile::encodeName(tenseki::platform::DataFolder()).toStdString(), "Index", kind);
+  }
+  m_nScope = scope;
+}

@@ -1,0 +1,50 @@
+#include "panel/sortlistctrl.h"
+
+#include <QHeaderView>
+#include <algorithm>
+
+CSortListCtrl::CSortListCtrl(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSortingEnabled(false);
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(false);
+  header()->setStretchLastSection(false);
+  connect(header(), &QHeaderView::sectionClicked, this, &CSortListCtrl::OnHeaderClicked);
+}
+
+QString CSortListCtrl::Text(int row, int column) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->text(column) : QString();
+}
+
+int CSortListCtrl::RowRecord(int row) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->data(0, Qt::UserRole).toInt() : -1;
+}
+
+void CSortListCtrl::OnHeaderClicked(int column) {
+  if (column == kPageColumn) SortByPage();
+}
+
+void CSortListCtrl::SortByPage() {
+  int current = currentItem() ? indexOfTopLevelItem(currentItem()) : -1;
+  QTreeWidgetItem* keep = current >= 0 ? topLevelItem(current) : nullptr;
+  QList<QTreeWidgetItem*> items;
+  items.reserve(topLevelItemCount());
+  bool blocked = blockSignals(true);  // moving rows is no change of the choice
+  QSignalBlocker selection(selectionModel());
+  while (topLevelItemCount() > 0) items.append(takeTopLevelItem(0));
+  std::stable_sort(items.begin(), items.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    return a->text(kPageColumn).toLongLong() < b->text(kPageColumn).toLongLong();
+  });
+  addTopLevelItems(items);
+  if (keep) {
+    setCurrentItem(keep);
+    keep->setSelected(true);
+  }
+  blockSignals(blocked);
+}
