@@ -1,0 +1,112 @@
+#include "shell/book.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+#include "platform/qt/platform.h"
+#include "shell/bookdoc.h"
+#include "shell/mainfrm.h"
+#include "shell/splash.h"
+
+using namespace tenseki;
+
+CommandLine ParseCommandLine(const QStringList& args) {
+  CommandLine cl;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    QString lower = arg.toLower();
+    if (lower == QLatin1String("-embedding") || lower == QLatin1String("/embedding") ||
+        lower == QLatin1String("-automation") || lower == QLatin1String("/automation")) {
+      cl.splash = false;
+    } else if (arg == QLatin1String("--version")) {
+      cl.version = true;
+    } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+      cl.help = true;
+    } else if (arg == QLatin1String("--data")) {
+      if (i + 1 >= args.size()) {
+        cl.error = QStringLiteral("--data needs a folder");
+        return cl;
+      }
+      cl.dataFolder = args[++i];
+    } else if (arg.startsWith(QLatin1String("--data="))) {
+      cl.dataFolder = arg.mid(7);
+    } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+      cl.error = QStringLiteral("unknown option: %1").arg(arg);
+      return cl;
+    } else {
+      cl.files.append(arg);
+    }
+  }
+  if (cl.dataFolder.isEmpty() && args.contains(QStringLiteral("--data=")))
+    cl.error = QStringLiteral("--data needs a folder");
+  return cl;
+}
+
+QString UsageText() {
+  return QStringLiteral(
+      "Usage: tenseki [--data DIR] [-embedding | -automation]\n"
+      "  --data DIR   open the data set in DIR instead of the program's folder\n"
+      "  --version    print the version and exit\n");
+}
+
+CBookApp::CBookApp() = default;
+
+CBookApp::~CBookApp() { ExitInstance(); }
+
+bool CBookApp::InitInstance(const CommandLine& commandLine) {
+  CSplashWnd::EnableSplash(commandLine.splash);
+  platform::InstallCoreMessageHandler();
+  if (!commandLine.dataFolder.isEmpty())
+    platform::SetDataFolder(QFileInfo(commandLine.dataFolder).absoluteFilePath());
+  // A document named on the command line must exist; nothing is read from it.
+  for (const QString& file : commandLine.files) {
+    if (!QFileInfo::exists(file)) {
+      platform::MessageBox(nullptr, QStringLiteral("%1\nファイルが見つかりません。")
+                                        .arg(QDir::toNativeSeparators(file)));
+      return false;
+    }
+  }
+  m_pDoc = std::make_unique<CBookDoc>();
+  m_pMainWnd = std::make_unique<CMainFrame>();
+  m_pDoc->OnNewDocument();
+  m_pMainWnd->OnInitialUpdate();
+  // The normal geometry fills the screen too, for desktops that cannot maximize.
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    m_pMainWnd->setGeometry(screen->availableGeometry());
+  m_pMainWnd->showMaximized();
+  m_pMainWnd->repaint();
+  CSplashWnd::RaiseSplash();
+  return true;
+}
+
+void CBookApp::ExitInstance() {
+  m_pMainWnd.reset();
+  m_pDoc.reset();
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+  setWindowTitle(platform::ApplicationName());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* picture = new QLabel(this);
+  picture->setPixmap(QPixmap(QStringLiteral(":/shell/about.png")));
+  picture->setFixedSize(500, 350);
+  // The picture passes its mouse releases on to the dialog.
+  picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+  layout->addWidget(picture);
+  setFixedSize(500, 350);
+}
+
+void CAboutDlg::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    accept();
+    return;
+  }
+  QDialog::mouseReleaseEvent(event);
+}

@@ -1,0 +1,6 @@
+#include "shell/bookdoc.h"
+
+bool CBookDoc::OnNewDocument() {
+  m_strTitle.clear();
+  return true;
+}

@@ -1,0 +1,257 @@
+#include "shell/bookview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWebEnginePage>
+
+#include "platform/qt/platform.h"
+#include "shell/commands.h"
+
+namespace tenseki::shell {
+
+namespace {
+int CharWidth(char32_t cp) { return cp > 0xFF ? 2 : 1; }
+}  // namespace
+
+int LegacyWidth(const QString& text) {
+  int width = 0;
+  for (char32_t cp : text.toUcs4()) {
+    if (cp == 0) break;
+    width += CharWidth(cp);
+  }
+  return width;
+}
+
+std::optional<QString> LimitLegacyWidth(const QString& text, int limit) {
+  if (LegacyWidth(text) <= limit) return std::nullopt;
+  QString out;
+  int width = 0;
+  for (char32_t cp : text.toUcs4()) {
+    // A character whose second byte would fall past the limit is left out whole.
+    if (cp == 0 || width + CharWidth(cp) > limit) break;
+    width += CharWidth(cp);
+    out.append(QString::fromUcs4(&cp, 1));
+  }
+  return out;
+}
+
+}  // namespace tenseki::shell
+
+using namespace tenseki;
+
+CBookView::CBookView(QWidget* parent) : QWebEngineView(parent) {
+  // The browser's own menus never show; the view shows its fixed menu on a right press.
+  setContextMenuPolicy(Qt::PreventContextMenu);
+  m_pContextMenu = new QMenu(this);
+  QAction* copy = m_pContextMenu->addAction(QStringLiteral("コピー(300字以内に制限しています。)"));
+  copy->setData(ID_RIGHT_COPY);
+  connect(copy, &QAction::triggered, this, [this] {
+    if (!IsBlank()) CopySelection();
+  });
+  QAction* all = m_pContextMenu->addAction(QStringLiteral("すべて選択。"));
+  all->setData(ID_RIGHT_SELECTALL);
+  connect(all, &QAction::triggered, this, [this] {
+    if (!IsBlank()) SelectAll();
+  });
+  connect(m_pContextMenu, &QMenu::aboutToShow, this, [this] {
+    for (QAction* a : m_pContextMenu->actions()) a->setEnabled(!IsBlank());
+  });
+
+  m_copyTimeout.setSingleShot(true);
+  connect(&m_copyTimeout, &QTimer::timeout, this, &CBookView::ApplyCopyLimit);
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+    if (m_bCopyPending) ApplyCopyLimit();
+  });
+  connect(this, &QWebEngineView::printFinished, this, [this](bool ok) {
+    m_bPrinting = false;
+    emit PrintDone(ok);
+  });
+  qApp->installEventFilter(this);
+}
+
+CBookView::~CBookView() { qApp->removeEventFilter(this); }
+
+void CBookView::OnInitialUpdate() { Navigate2(QStringLiteral("about:blank")); }
+
+void CBookView::Navigate2(const QString& address) {
+  m_strAddress = address;
+  if (address == QStringLiteral("about:blank")) {
+    load(QUrl(address));
+    return;
+  }
+  QString path = address;
+  QString fragment;
+  qsizetype hash = address.indexOf(QLatin1Char('#'));
+  if (hash >= 0) {
+    path = address.left(hash);
+    fragment = address.mid(hash + 1);
+  }
+  QUrl url = QUrl::fromLocalFile(path);
+  if (hash >= 0) url.setFragment(fragment);
+  load(url);
+}
+
+bool CBookView::IsOwnWidget(QObject* object) const {
+  for (QObject* o = object; o; o = o->parent())
+    if (o == this) return true;
+  return false;
+}
+
+bool CBookView::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::RightButton || !IsOwnWidget(watched)) break;
+      // The browser never sees a right press; a page gets the view's menu.
+      if (!IsBlank()) ShowContextMenu();
+      return true;
+    }
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() != Qt::Key_Control || !IsOwnWidget(watched)) break;
+      platform::MessageBox(this, QStringLiteral("マウスの右ボタンでコピーして下さい。"));
+      return true;
+    }
+    case QEvent::ShortcutOverride: {
+      // Leaves the main window's keys (copy above all) to its commands, so the
+      // browser cannot copy past the limit.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (!IsOwnWidget(watched)) break;
+      QKeySequence pressed(key->keyCombination());
+      for (const QKeySequence& k : m_commandKeys)
+        if (k == pressed) return true;
+      break;
+    }
+    default:
+      break;
+  }
+  return QWebEngineView::eventFilter(watched, event);
+}
+
+bool CBookView::ShowContextMenu() {
+  if (m_pContextMenu->isVisible()) m_pContextMenu->hide();
+  m_pContextMenu->popup(QCursor::pos());
+  return true;
+}
+
+void CBookView::CopySelection() {
+  if (page()->selectedText().isEmpty()) {
+    // Nothing selected: the browser copies nothing; the limit applies to what is there.
+    ApplyCopyLimit();
+    return;
+  }
+  FocusPage();
+  m_bCopyPending = true;
+  m_copyTimeout.start(2000);
+  page()->triggerAction(QWebEnginePage::Copy);
+}
+
+void CBookView::ApplyCopyLimit() {
+  m_bCopyPending = false;
+  m_copyTimeout.stop();
+  QClipboard* clipboard = QApplication::clipboard();
+  const QMimeData* data = clipboard->mimeData();
+  if (data && data->hasText()) {
+    if (auto cut = shell::LimitLegacyWidth(data->text(), shell::kCopyLimitBytes))
+      clipboard->setText(*cut);  // every other format goes
+  }
+  emit CopyFinished();
+}
+
+void CBookView::FocusPage() {
+  // The browser selects and copies in its focused frame only.
+  QWidget* surface = focusProxy() ? focusProxy() : this;
+  if (!surface->hasFocus()) surface->setFocus(Qt::OtherFocusReason);
+}
+
+void CBookView::SelectAll() {
+  FocusPage();
+  page()->triggerAction(QWebEnginePage::SelectAll);
+}
+
+QPrinter& CBookView::Printer() {
+  if (!m_pPrinter) m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *m_pPrinter;
+}
+
+void CBookView::PrintPage() {
+  if (m_bPrinting) return;
+  QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) {
+    SavePdfInstead();
+    return;
+  }
+  QPrinter& printer = Printer();
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  printer.setPrinterName(info.printerName());
+  m_bPrinting = true;
+  print(&printer);
+}
+
+void CBookView::SavePdfInstead() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  QString path = folder + QStringLiteral("/tenseki-") +
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                 QStringLiteral(".pdf");
+  m_bPrinting = true;
+  page()->printToPdf(
+      [this, path](const QByteArray& pdf) {
+        m_bPrinting = false;
+        bool ok = !pdf.isEmpty() && platform::WriteFileSafely(path, pdf);
+        platform::MessageBox(
+            this, ok ? QStringLiteral("プリンターが見つからないため、PDF ファイルに保存しました。\n%1")
+                           .arg(QDir::toNativeSeparators(path))
+                     : QStringLiteral("プリンターが見つからず、PDF ファイルにも保存できませんでした。\n%1")
+                           .arg(QDir::toNativeSeparators(path)));
+        emit PrintDone(ok);
+      },
+      Printer().pageLayout());
+}
+
+void CBookView::PageSetup() {
+  QPageSetupDialog dialog(&Printer(), this);
+  dialog.exec();
+}
+
+void CBookView::PrintPreview() {
+  QPrinter& printer = Printer();
+  QPrintPreviewDialog dialog(&printer, this);
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+    // The preview paints synchronously; the browser prints asynchronously.
+    QEventLoop loop;
+    QMetaObject::Connection done =
+        connect(this, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+    m_bPrinting = true;
+    print(target);
+    loop.exec();
+    disconnect(done);
+  });
+  dialog.exec();
+}
+
+void CBookView::PrintWithDialog() {
+  if (m_bPrinting) return;
+  QPrinter& printer = Printer();
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  m_bPrinting = true;
+  print(&printer);
+}

@@ -1,0 +1,73 @@
+// CBookView: the reading view, a web view that shows the page files. It adds a
+// fixed context menu, a copy limited to 600 legacy bytes, select all and printing.
+// Owned by the splitter; it owns its printer objects and context menu.
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QPageLayout>
+#include <QString>
+#include <QTimer>
+#include <QWebEngineView>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QPrinter;
+
+namespace tenseki::shell {
+// Width of text in the legacy double-byte form: 2 for a character above U+00FF
+// (a supplementary character included), 1 otherwise; counted up to the first U+0000.
+int LegacyWidth(const QString& text);
+// The text cut to at most limit legacy bytes, never inside a character; empty
+// when it fits as it is.
+std::optional<QString> LimitLegacyWidth(const QString& text, int limit);
+inline constexpr int kCopyLimitBytes = 600;
+}  // namespace tenseki::shell
+
+class CBookView : public QWebEngineView {
+  Q_OBJECT
+
+ public:
+  explicit CBookView(QWidget* parent = nullptr);
+  ~CBookView() override;
+
+  void OnInitialUpdate();                  // opens "about:blank"
+  void Navigate2(const QString& address);  // "about:blank", or a path with an optional "#anchor"
+  QString GetLocationURL() const { return m_strAddress; }
+  bool IsBlank() const { return m_strAddress == QStringLiteral("about:blank"); }
+
+  void CopySelection();  // the browser's copy, then the 600-byte limit (finishes asynchronously)
+  void SelectAll();
+  void PrintPage();        // default printer without a dialog; a PDF file when there is none
+  void PageSetup();        // page setup dialog; its layout is used by later printing
+  void PrintPreview();     // print preview dialog
+  void PrintWithDialog();  // print dialog, then print
+  bool ShowContextMenu();  // at the mouse position; nothing on the blank view
+
+  // Keys that the main window's commands own: the browser does not claim them.
+  void SetCommandKeys(const QList<QKeySequence>& keys) { m_commandKeys = keys; }
+  QMenu* ContextMenu() const { return m_pContextMenu; }
+
+ signals:
+  void CopyFinished();           // the clipboard holds the limited copy
+  void PrintDone(bool success);  // a PrintPage or PrintWithDialog job ended
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool IsOwnWidget(QObject* object) const;
+  void FocusPage();
+  void ApplyCopyLimit();
+  void SavePdfInstead();
+  QPrinter& Printer();
+
+  QString m_strAddress;
+  QMenu* m_pContextMenu = nullptr;
+  QList<QKeySequence> m_commandKeys;
+  QTimer m_copyTimeout;
+  bool m_bCopyPending = false;
+  std::unique_ptr<QPrinter> m_pPrinter;  // keeps page setup between jobs
+  bool m_bPrinting = false;
+};

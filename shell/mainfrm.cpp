@@ -1,0 +1,276 @@
+#include "shell/mainfrm.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+
+#include "platform/qt/platform.h"
+#include "shell/bookview.h"
+#include "shell/commands.h"
+#include "shell/splash.h"
+#include "shell/st_splitterwnd.h"
+#ifdef TENSEKI_HAVE_PANEL
+#include "panel/leftform.h"
+#endif
+
+using namespace tenseki;
+
+namespace {
+QString& CompanionOverride() {
+  static QString path;
+  return path;
+}
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(platform::ProductTitle());
+  // The splash comes first; the panel opens the data set while it shows.
+  CSplashWnd::ShowSplash(this);
+  OnCreateClient();
+  CreateToolBar();
+  BuildMenus();
+  BuildAccelerators();
+  setWindowTitle(platform::ProductTitle());
+  setWindowIcon(QIcon(QStringLiteral(":/shell/icon143.png")));
+  // Toolbar buttons follow their enabling rules whenever the program goes idle.
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+          &CMainFrame::UpdateCommandUI);
+}
+
+CMainFrame::~CMainFrame() {
+  QWidget* leftPane = m_wndSplitter ? m_wndSplitter->GetPane(0) : nullptr;
+  if (m_wndSplitter) m_wndSplitter->CaptureSizes();
+  // The panes go first: the panel closes the data set and deletes its page files.
+  delete leftPane;
+  delete m_pBookView;
+  m_pLeftForm = nullptr;
+  m_pBookView = nullptr;
+  // Then the companion program; a missing one is not reported.
+  platform::StartDetached(CompanionProgram());
+  // Last the splitter, which writes its layout record.
+  delete m_wndSplitter;
+  m_wndSplitter = nullptr;
+}
+
+QString CMainFrame::CompanionProgram() {
+  if (!CompanionOverride().isEmpty()) return CompanionOverride();
+#ifdef Q_OS_WIN
+  return platform::ProgramFolder() + QStringLiteral("/end.exe");
+#else
+  return platform::ProgramFolder() + QStringLiteral("/end");
+#endif
+}
+
+void CMainFrame::SetCompanionProgramForTesting(const QString& path) { CompanionOverride() = path; }
+
+void CMainFrame::OnCreateClient() {
+  m_wndSplitter = new ST_SplitterWnd(0, this);
+  QWidget* left = nullptr;
+#ifdef TENSEKI_HAVE_PANEL
+  m_pLeftForm = new CLeftForm(this, m_wndSplitter);
+  left = m_pLeftForm;
+#else
+  auto* placeholder = new QLabel(QStringLiteral("目録・検索パネル"), m_wndSplitter);
+  placeholder->setAlignment(Qt::AlignCenter);
+  placeholder->setMinimumWidth(40);
+  left = placeholder;
+#endif
+  m_pBookView = new CBookView(m_wndSplitter);
+  m_wndSplitter->CreatePanes(left, m_pBookView, true);
+  setCentralWidget(m_wndSplitter);
+}
+
+void CMainFrame::OnInitialUpdate() {
+#ifdef TENSEKI_HAVE_PANEL
+  m_pLeftForm->OnInitialUpdate();
+#endif
+  m_pBookView->OnInitialUpdate();
+  QList<QKeySequence> keys;
+  for (const auto& [id, actions] : m_accelerators)
+    for (QAction* a : actions) keys += a->shortcuts();
+  m_pBookView->SetCommandKeys(keys);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  HideSplashIfShown();
+  event->accept();
+}
+
+// --- IReaderHost ---
+
+void CMainFrame::Navigate2(const QString& address) {
+  if (m_pBookView) m_pBookView->Navigate2(address);
+}
+
+void CMainFrame::SetCaption(const QString& text) { setWindowTitle(text); }
+
+// --- Commands ---
+
+void CMainFrame::AddCommand(int id, std::function<bool()> enabled, std::function<void()> run) {
+  Command& c = m_commands[id];
+  c.enabled = std::move(enabled);
+  c.run = std::move(run);
+}
+
+QAction* CMainFrame::AddMenuItem(QMenu* menu, int id, const QString& text) {
+  Command& c = m_commands.at(id);
+  if (!c.action) {
+    c.action = new QAction(text, this);
+    c.action->setData(id);
+    c.action->setIconVisibleInMenu(false);
+    connect(c.action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+  }
+  menu->addAction(c.action);
+  return c.action;
+}
+
+QAction* CMainFrame::Action(int id) const {
+  auto it = m_commands.find(id);
+  return it == m_commands.end() ? nullptr : it->second.action;
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const {
+  auto it = m_commands.find(id);
+  return it != m_commands.end() && it->second.enabled && it->second.enabled();
+}
+
+bool CMainFrame::RunCommand(int id) {
+  UpdateCommandUI();
+  if (!IsCommandEnabled(id)) return false;
+  m_commands.at(id).run();
+  return true;
+}
+
+void CMainFrame::UpdateCommandUI() {
+  for (auto& [id, c] : m_commands) {
+    bool on = c.enabled && c.enabled();
+    if (c.action) {
+      c.action->setEnabled(on);
+      if (c.checked) c.action->setChecked(c.checked());
+    }
+    auto acc = m_accelerators.find(id);
+    if (acc != m_accelerators.end())
+      for (QAction* a : acc->second) a->setEnabled(on);
+  }
+}
+
+bool CMainFrame::ReadingViewShowsPage() const { return m_pBookView && !m_pBookView->IsBlank(); }
+
+bool CMainFrame::ReadingViewActive() const {
+  return m_wndSplitter && m_wndSplitter->GetActivePane() == 1;
+}
+
+void CMainFrame::BuildMenus() {
+  auto always = [] { return true; };
+  auto page = [this] { return ReadingViewShowsPage(); };
+
+  AddCommand(ID_PRINT_SETUP, page, [this] {
+    if (ReadingViewActive())
+      m_pBookView->PageSetup();
+    else
+      m_pBookView->PrintPreview();
+  });
+  // Both routes print at once on the default printer.
+  AddCommand(ID_PRINT, page, [this] { m_pBookView->PrintPage(); });
+  AddCommand(ID_APP_EXIT, always, [this] { close(); });
+  AddCommand(ID_EDIT_COPY, page, [this] { m_pBookView->CopySelection(); });
+  AddCommand(ID_SELECT_ALL, page, [this] { m_pBookView->SelectAll(); });
+  AddCommand(ID_VIEW_TOOLBAR, always, [this] { ToggleToolBar(); });
+  m_commands[ID_VIEW_TOOLBAR].checked = [this] { return ToolBarShown(); };
+  AddCommand(ID_VIEW_STATUS_BAR, always, [] {});  // there is no status bar
+  AddCommand(ID_VIEW_FULLSCREEN, always, [this] { m_wndSplitter->ToggleHiddenPane(0); });
+  AddCommand(ID_PREV_PAGE, [this] { return CanPrevPage(); }, [this] { OnPrevPage(); });
+  AddCommand(ID_NEXT_PAGE, [this] { return CanNextPage(); }, [this] { OnNextPage(); });
+  AddCommand(ID_PREV_VOLUME, [this] { return CanPrevVolume(); }, [this] { OnPrevVolume(); });
+  AddCommand(ID_NEXT_VOLUME, [this] { return CanNextVolume(); }, [this] { OnNextVolume(); });
+  AddCommand(ID_PREV_HIT, [this] { return CanPrevHit(); }, [this] { OnPrevHit(); });
+  AddCommand(ID_NEXT_HIT, [this] { return CanNextHit(); }, [this] { OnNextHit(); });
+  AddCommand(ID_APP_ABOUT, always, [this] { OnAbout(); });
+  AddCommand(ID_HELP_FILE, always, [this] { OnHelp(); });
+
+  QMenuBar* bar = menuBar();
+  auto popup = [this, bar](const QString& title) {
+    QMenu* menu = bar->addMenu(title);
+    // Enabling rules are asked again before a menu opens.
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    return menu;
+  };
+  QMenu* file = popup(QStringLiteral("ファイル(&F)"));
+  AddMenuItem(file, ID_PRINT_SETUP, QStringLiteral("印刷設定(&S)"));
+  AddMenuItem(file, ID_PRINT, QStringLiteral("印刷(&P)"));
+  AddMenuItem(file, ID_APP_EXIT, QStringLiteral("終了(&X)"));
+  QMenu* edit = popup(QStringLiteral("編集(&E)"));
+  AddMenuItem(edit, ID_EDIT_COPY, QStringLiteral("コピー(&C)"));
+  AddMenuItem(edit, ID_SELECT_ALL, QStringLiteral("すべて選択(&Q)"));
+  QMenu* view = popup(QStringLiteral("表示(&V)"));
+  AddMenuItem(view, ID_VIEW_TOOLBAR, QStringLiteral("ツールバー(&T)"))->setCheckable(true);
+  AddMenuItem(view, ID_VIEW_STATUS_BAR, QStringLiteral("状態バー(&S)"));
+  AddMenuItem(view, ID_VIEW_FULLSCREEN, QStringLiteral("全表示(&p)"));
+  QMenu* list = popup(QStringLiteral("一覧"));
+  AddMenuItem(list, ID_PREV_PAGE, QStringLiteral("上の頁へ(&P)"));
+  AddMenuItem(list, ID_NEXT_PAGE, QStringLiteral("次の頁へ(&N)"));
+  list->addSeparator();
+  AddMenuItem(list, ID_PREV_VOLUME, QStringLiteral("上の巻へ"));
+  AddMenuItem(list, ID_NEXT_VOLUME, QStringLiteral("次の巻へ"));
+  list->addSeparator();
+  AddMenuItem(list, ID_PREV_HIT, QStringLiteral("上の検索結果"));
+  AddMenuItem(list, ID_NEXT_HIT, QStringLiteral("次の検索結果"));
+  QMenu* help = popup(QStringLiteral("ヘルプ(&H)"));
+  AddMenuItem(help, ID_APP_ABOUT, QStringLiteral("バージョン(&A)..."));
+  AddMenuItem(help, ID_HELP_FILE, QStringLiteral("ヘルプ"));
+}
+
+void CMainFrame::BuildAccelerators() {
+  auto never = [] { return false; };
+  // Print with the dialog reaches only the reading view, and only while it is active.
+  AddCommand(ID_FILE_PRINT, [this] { return ReadingViewActive(); },
+             [this] { m_pBookView->PrintWithDialog(); });
+  AddCommand(ID_NEXT_PANE, [] { return true; }, [this] { m_wndSplitter->ActivateNextPane(false); });
+  AddCommand(ID_PREV_PANE, [] { return true; }, [this] { m_wndSplitter->ActivateNextPane(true); });
+  // The standard cut, paste, undo, new, open and save keys have no command here:
+  // they stay disabled, so the key reaches the focused control (an edit pastes).
+  for (int id : {ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE})
+    AddCommand(id, never, [] {});
+
+  const std::pair<int, QKeySequence> table[] = {
+      {ID_EDIT_COPY, QKeySequence(Qt::CTRL | Qt::Key_C)},
+      {ID_EDIT_COPY, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+      {ID_NEXT_HIT, QKeySequence(Qt::Key_F3)},
+      {ID_PREV_HIT, QKeySequence(Qt::ALT | Qt::Key_F3)},
+      {ID_NEXT_PANE, QKeySequence(Qt::Key_F6)},
+      {ID_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+      {ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {ID_EDIT_CUT, QKeySequence(Qt::CTRL | Qt::Key_X)},
+      {ID_EDIT_CUT, QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+      {ID_EDIT_PASTE, QKeySequence(Qt::CTRL | Qt::Key_V)},
+      {ID_EDIT_PASTE, QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+      {ID_EDIT_UNDO, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+      {ID_EDIT_UNDO, QKeySequence(Qt::ALT | Qt::Key_Backspace)},
+      {ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S)},
+  };
+  for (const auto& [id, key] : table) {
+    // Kept apart from the menu items, so the menus show their texts exactly.
+    auto* a = new QAction(this);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    addAction(a);
+    m_accelerators[id].append(a);
+  }
+}
+
+void CMainFrame::OnHelp() {
+  auto profile = platform::Profile();
+  QString path = profile->value(QStringLiteral("Help/File"),
+                                platform::ProgramFolder() + QStringLiteral("/help/help.html"))
+                     .toString();
+  platform::OpenDocument(path);  // a missing file is not reported
+}

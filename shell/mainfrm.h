@@ -1,0 +1,98 @@
+// CMainFrame: the main window. Menu bar, accelerators, navigation toolbar and a
+// splitter with the panel on the left and the reading view on the right; it runs
+// the reader commands. Owns the splitter (and through it both panes) and the toolbar.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+
+#include "panel/readerhost.h"
+
+class CBookView;
+class CLeftForm;
+class CSCrollToolBar;
+class ST_SplitterWnd;
+class QAction;
+class QMenu;
+
+class CMainFrame : public QMainWindow, public IReaderHost {
+  Q_OBJECT
+
+ public:
+  explicit CMainFrame(QWidget* parent = nullptr);
+  ~CMainFrame() override;  // panes first, then the companion program, then the layout record
+
+  // The views' initial update: the panel's, then the reading view's ("about:blank").
+  void OnInitialUpdate();
+
+  // IReaderHost
+  void Navigate2(const QString& address) override;
+  void SetPageSliderRange(int min, int max, bool redraw) override;
+  void SetPageSliderPos(int pos) override;
+  void SetPageLabel(const QString& text) override;
+  void SetCaption(const QString& text) override;
+
+  // Commands: the enabling rule is asked before any command runs; a disabled
+  // command does nothing.
+  bool IsCommandEnabled(int id) const;
+  bool RunCommand(int id);  // false when disabled or unknown
+  QAction* Action(int id) const;
+  void UpdateCommandUI();  // refreshes every action's enabled and checked state
+
+  CBookView* m_pBookView = nullptr;
+  CLeftForm* m_pLeftForm = nullptr;  // null while the panel is not built in
+  ST_SplitterWnd* m_wndSplitter = nullptr;
+  CSCrollToolBar* m_wndToolBar = nullptr;
+
+  // Program started once the window is gone; tests point it elsewhere.
+  static QString CompanionProgram();
+  static void SetCompanionProgramForTesting(const QString& path);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct Command {
+    QAction* action = nullptr;  // menu item (null for accelerator-only commands)
+    std::function<bool()> enabled;
+    std::function<void()> run;
+    std::function<bool()> checked;  // only for checkable items
+  };
+
+  void OnCreateClient();
+  void CreateToolBar();
+  void BuildMenus();
+  void BuildAccelerators();
+  void AddCommand(int id, std::function<bool()> enabled, std::function<void()> run);
+  QAction* AddMenuItem(QMenu* menu, int id, const QString& text);
+  bool ReadingViewShowsPage() const;
+  bool ReadingViewActive() const;
+  void ToggleToolBar();
+  bool ToolBarShown() const;
+  void HideSplashIfShown();
+
+  // Enabling rules of the reading-position commands.
+  bool CanPrevPage() const;
+  bool CanNextPage() const;
+  bool CanPrevVolume() const;
+  bool CanNextVolume() const;
+  bool CanPrevHit() const;
+  bool CanNextHit() const;
+
+  // Reader commands (their handlers live in mainfrm_commands.cpp).
+  void OnPrevPage();
+  void OnNextPage();
+  void OnPrevVolume();
+  void OnNextVolume();
+  void OnPrevHit();
+  void OnNextHit();
+  void OnHelp();
+  void OnAbout();
+  void StepPage(int delta);
+  void StepVolume(bool forward);
+  void SetLabelFromPanel();
+
+  std::map<int, Command> m_commands;
+  std::map<int, QList<QAction*>> m_accelerators;
+};

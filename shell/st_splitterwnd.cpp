@@ -1,0 +1,127 @@
+#include "shell/st_splitterwnd.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSettings>
+#include <QWidget>
+
+#include "platform/qt/platform.h"
+
+ST_SplitterWnd::ST_SplitterWnd(int level, QWidget* parent) : QSplitter(parent), m_nLevel(level) {
+  setChildrenCollapsible(false);
+  // A pane becomes active when it is clicked (or by F6), as views are activated;
+  // focus moved by program code does not change it.
+  qApp->installEventFilter(this);
+}
+
+ST_SplitterWnd::~ST_SplitterWnd() {
+  qApp->removeEventFilter(this);
+  StoreLayout();
+}
+
+bool ST_SplitterWnd::CreatePanes(QWidget* pane0, QWidget* pane1, bool sideBySide) {
+  m_bSideBySide = sideBySide;
+  setOrientation(sideBySide ? Qt::Horizontal : Qt::Vertical);
+  if (pane0) addWidget(pane0);
+  if (pane1) addWidget(pane1);
+  // Pane 0 keeps its size when the window grows; the last pane takes the rest.
+  setStretchFactor(0, 0);
+  if (count() > 1) setStretchFactor(1, 1);
+  setSizes({260, 100});
+  return true;
+}
+
+QWidget* ST_SplitterWnd::GetPane(int index) const {
+  return index >= 0 && index < count() ? widget(index) : nullptr;
+}
+
+void ST_SplitterWnd::ToggleHiddenPane(int index) {
+  if (HiddenIndex() == -1)
+    HidePane(index);
+  else if (index == HiddenIndex())
+    ShowHiddenPane();
+}
+
+void ST_SplitterWnd::HidePane(int index) {
+  if (HiddenIndex() != -1 || count() < 2 || index < 0 || index >= count()) return;
+  CaptureSizes();
+  HiddenIndex() = index;
+  if (m_nActivePane == index) SetActivePane((index + 1) % count(), true);
+  widget(index)->hide();
+}
+
+void ST_SplitterWnd::ShowHiddenPane() {
+  int index = HiddenIndex();
+  if (index == -1 || index >= count()) return;
+  HiddenIndex() = -1;
+  QWidget* pane = widget(index);
+  pane->setAttribute(Qt::WA_ShowWithoutActivating);
+  pane->show();
+  // Back at the size it had before it was hidden.
+  int total = (m_bSideBySide ? width() : height()) - handleWidth();
+  int size0 = index == 0 ? m_nSize0 : total - m_nSize1;
+  setSizes({size0, qMax(0, total - size0)});
+}
+
+void ST_SplitterWnd::CaptureSizes() {
+  if (HiddenIndex() != -1 || count() < 2) return;
+  QList<int> now = sizes();
+  m_nSize0 = now[0];
+  m_nSize1 = now[1];
+  auto minimum = [this](QWidget* w) {
+    QSize hint = w->minimumSizeHint().expandedTo(w->minimumSize());
+    return qMax(10, m_bSideBySide ? hint.width() : hint.height());
+  };
+  m_nMin0 = minimum(widget(0));
+  m_nMin1 = minimum(widget(1));
+}
+
+void ST_SplitterWnd::StoreLayout() {
+  QString key = QStringLiteral("Panes_%1").arg(m_nLevel);
+  CaptureSizes();
+  if (m_nSize0 == -1) m_nSize0 = 100;
+  if (m_nSize1 == -1) m_nSize1 = 100;
+  auto profile = tenseki::platform::Profile();
+  profile->beginGroup(m_strSection);
+  profile->setValue(key, QString::asprintf("%d %d %d %d", m_nHiddenCol, m_nSize0, m_nHiddenRow,
+                                           m_nSize1));
+  profile->endGroup();
+  profile->sync();
+}
+
+void ST_SplitterWnd::SetActivePane(int index, bool giveFocus) {
+  if (index < 0 || index >= count()) return;
+  if (giveFocus) {
+    QWidget* pane = widget(index);
+    QWidget* target = pane->focusProxy() ? pane->focusProxy() : pane;
+    target->setFocus(Qt::OtherFocusReason);
+  }
+  if (m_nActivePane == index) return;
+  m_nActivePane = index;
+  emit ActivePaneChanged(index);
+}
+
+void ST_SplitterWnd::ActivateNextPane(bool previous) {
+  if (count() < 2) return;
+  int next = (m_nActivePane + (previous ? count() - 1 : 1)) % count();
+  if (next == HiddenIndex()) return;  // the only other pane is hidden
+  SetActivePane(next, true);
+}
+
+int ST_SplitterWnd::PaneOf(QObject* object) const {
+  for (int i = 0; i < count(); ++i) {
+    QWidget* pane = widget(i);
+    for (QObject* o = object; o; o = o->parent())
+      if (o == pane) return i;
+  }
+  return -1;
+}
+
+bool ST_SplitterWnd::eventFilter(QObject* watched, QEvent* event) {
+  // A click into a pane activates it even when the pane takes no focus.
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    int pane = PaneOf(watched);
+    if (pane >= 0) SetActivePane(pane);
+  }
+  return QSplitter::eventFilter(watched, event);
+}

@@ -1,0 +1,190 @@
+// The main window: start-up, menus, routing by the active pane, full display and
+// the shutdown sequence.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <memory>
+
+#include "shell/book.h"
+#include "shell/bookview.h"
+#include "shell/commands.h"
+#include "shell/mainfrm.h"
+#include "shell/st_splitterwnd.h"
+#include "shell_test_support.h"
+
+using namespace tenseki::shelltest;
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearProfile();
+    companionLog = SandboxRoot() + "/companion.log";
+    QFile::remove(companionLog);
+    QString script = SandboxRoot() + "/end.sh";
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("#!/bin/sh\necho started >> '" + companionLog + "'\n").toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CMainFrame::SetCompanionProgramForTesting(script);
+
+    app = std::make_unique<CBookApp>();
+    CommandLine cl;
+    cl.splash = false;
+    ASSERT_TRUE(app->InitInstance(cl));
+    frame = app->MainFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(WaitFor([&] { return !frame->m_pBookView->url().isEmpty(); }));
+  }
+  void TearDown() override { app.reset(); }
+
+  void OpenPage(const QString& body) {
+    QString path = SandboxRoot() + "/tmp/frame.html";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("<html><head><meta charset=\"utf-8\"></head><body>" + body + "</body></html>").toUtf8());
+    f.close();
+    QSignalSpy loaded(frame->m_pBookView, &QWebEngineView::loadFinished);
+    frame->Navigate2(path);
+    ASSERT_TRUE(loaded.wait(30000));
+  }
+
+  int CompanionStarts() {
+    WaitFor([&] { return QFile::exists(companionLog); }, 3000);
+    QFile f(companionLog);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().count('\n');
+  }
+
+  // Runs command id while a modal dialog is expected; returns the dialog's class.
+  QString DialogClassOf(int id) {
+    QString seen;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        seen = modal->metaObject()->className();
+        modal->close();
+      }
+    });
+    poll.start();
+    frame->RunCommand(id);
+    poll.stop();
+    return seen;
+  }
+
+  std::unique_ptr<CBookApp> app;
+  CMainFrame* frame = nullptr;
+  QString companionLog;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, StartsMaximizedWithPanelReadingViewAndBlankPage) {
+  EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(frame->windowTitle(), tenseki::platform::ProductTitle());
+  EXPECT_EQ(frame->m_wndSplitter->GetPane(0)->width(), 260);
+  EXPECT_EQ(frame->m_wndSplitter->GetPane(1), frame->m_pBookView);
+  EXPECT_TRUE(frame->m_pBookView->IsBlank());
+}
+
+TEST_F(MainFrameTest, MenuBarHasTheItemsInOrder) {
+  struct Item {
+    int id;  // 0: separator
+    const char* text;
+  };
+  const std::vector<std::pair<const char*, std::vector<Item>>> menus = {
+      {"ファイル(&F)", {{32776, "印刷設定(&S)"}, {32777, "印刷(&P)"}, {57665, "終了(&X)"}}},
+      {"編集(&E)", {{57634, "コピー(&C)"}, {32778, "すべて選択(&Q)"}}},
+      {"表示(&V)", {{59392, "ツールバー(&T)"}, {59393, "状態バー(&S)"}, {32774, "全表示(&p)"}}},
+      {"一覧",
+       {{32780, "上の頁へ(&P)"}, {32781, "次の頁へ(&N)"}, {0, ""}, {32791, "上の巻へ"},
+        {32790, "次の巻へ"}, {0, ""}, {32805, "上の検索結果"}, {32806, "次の検索結果"}}},
+      {"ヘルプ(&H)", {{57664, "バージョン(&A)..."}, {32798, "ヘルプ"}}},
+  };
+  QList<QAction*> popups = frame->menuBar()->actions();
+  ASSERT_EQ(popups.size(), int(menus.size()));
+  for (size_t m = 0; m < menus.size(); ++m) {
+    EXPECT_EQ(popups[m]->text(), QString::fromUtf8(menus[m].first));
+    QList<QAction*> items = popups[m]->menu()->actions();
+    ASSERT_EQ(items.size(), int(menus[m].second.size())) << menus[m].first;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      const Item& want = menus[m].second[i];
+      if (want.id == 0) {
+        EXPECT_TRUE(items[i]->isSeparator());
+        continue;
+      }
+      EXPECT_EQ(items[i]->data().toInt(), want.id);
+      EXPECT_EQ(items[i]->text(), QString::fromUtf8(want.text));
+    }
+  }
+}
+
+TEST_F(MainFrameTest, PageCommandsAreDisabledOnTheBlankViewAndNeverRun) {
+  const int pageCommands[] = {ID_EDIT_COPY, ID_SELECT_ALL, ID_PRINT, ID_PRINT_SETUP};
+  frame->UpdateCommandUI();
+  for (int id : pageCommands) {
+    EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
+    EXPECT_FALSE(frame->RunCommand(id)) << id;
+  }
+  // The copy key does nothing either.
+  QApplication::clipboard()->setText(QString(700, 'k'));
+  frame->activateWindow();
+  QTest::keyClick(frame->menuBar(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QString(700, 'k'));
+
+  OpenPage("頁");
+  frame->UpdateCommandUI();
+  for (int id : pageCommands) EXPECT_TRUE(frame->Action(id)->isEnabled()) << id;
+  for (int id : {ID_VIEW_FULLSCREEN, ID_HELP_FILE, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR,
+                 ID_VIEW_STATUS_BAR})
+    EXPECT_TRUE(frame->Action(id)->isEnabled()) << id;
+  EXPECT_FALSE(frame->Action(ID_VIEW_STATUS_BAR)->isChecked());
+}
+
+TEST_F(MainFrameTest, PrintSetupDependsOnTheActivePane) {
+  OpenPage("設定");
+  frame->m_wndSplitter->SetActivePane(0);
+  EXPECT_EQ(DialogClassOf(ID_PRINT_SETUP), "QPrintPreviewDialog");
+  frame->m_wndSplitter->SetActivePane(1);
+  EXPECT_EQ(DialogClassOf(ID_PRINT_SETUP), "QPageSetupDialog");
+}
+
+TEST_F(MainFrameTest, FullDisplayTwiceRestoresThePanelWidth) {
+  ST_SplitterWnd* s = frame->m_wndSplitter;
+  s->setSizes({333, s->width() - 333 - s->handleWidth()});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(s->GetPane(0)->width(), 333);
+  EXPECT_TRUE(frame->RunCommand(ID_VIEW_FULLSCREEN));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(s->GetPane(0)->isHidden());
+  EXPECT_FALSE(frame->Action(ID_VIEW_FULLSCREEN)->isChecked());
+  EXPECT_TRUE(frame->RunCommand(ID_VIEW_FULLSCREEN));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s->GetPane(0)->width(), 333);
+}
+
+TEST_F(MainFrameTest, ShutdownStartsTheCompanionOnceAndWritesTheLayout) {
+  const int right = frame->m_pBookView->width();
+  frame->close();
+  app->ExitInstance();
+  EXPECT_EQ(ProfileValue("SplitterWnd/Panes_0"), QStringLiteral("-1 260 -1 %1").arg(right));
+  EXPECT_EQ(CompanionStarts(), 1);
+}
+
+TEST_F(MainFrameTest, ShutdownWithThePanelHiddenRecordsIt) {
+  const int right = frame->m_pBookView->width();
+  frame->RunCommand(ID_VIEW_FULLSCREEN);
+  QCoreApplication::processEvents();
+  app->ExitInstance();
+  EXPECT_EQ(ProfileValue("SplitterWnd/Panes_0"), QStringLiteral("0 260 -1 %1").arg(right));
+}

@@ -1,0 +1,64 @@
+// Pure helpers of the reader window: the 600-byte copy limit and the command line.
+#include <gtest/gtest.h>
+
+#include "shell/book.h"
+#include "shell/bookview.h"
+
+using tenseki::shell::LegacyWidth;
+using tenseki::shell::LimitLegacyWidth;
+
+namespace {
+QString Repeat(const QString& s, int n) { return s.repeated(n); }
+}  // namespace
+
+TEST(CopyLimit, CutsAt600LegacyBytesNeverInsideACharacter) {
+  const QString han = QStringLiteral("書");
+  const QString ext = QString::fromUcs4(U"\U00020000");  // a supplementary ideograph
+  struct Case {
+    const char* name;
+    QString text;
+    bool cut;
+    QString expected;
+  } cases[] = {
+      {"600 ASCII bytes stay", Repeat("a", 600), false, {}},
+      {"601 ASCII bytes lose one", Repeat("a", 601), true, Repeat("a", 600)},
+      {"300 CJK characters stay", Repeat(han, 300), false, {}},
+      {"250 CJK + 150 ASCII keep 100 letters", Repeat(han, 250) + Repeat("b", 150), true,
+       Repeat(han, 250) + Repeat("b", 100)},
+      {"a character across byte 600 is left out", Repeat("a", 599) + han + "z", true,
+       Repeat("a", 599)},
+      {"supplementary characters count two and stay whole", Repeat("a", 599) + ext, true,
+       Repeat("a", 599)},
+      {"Latin-1 letters count one", Repeat(QStringLiteral("é"), 600), false, {}},
+      {"counting stops at U+0000", Repeat("a", 10) + QChar(0) + Repeat("a", 700), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = LimitLegacyWidth(c.text, 600);
+    ASSERT_EQ(out.has_value(), c.cut);
+    if (c.cut) {
+      EXPECT_EQ(*out, c.expected);
+      EXPECT_LE(LegacyWidth(*out), 600);
+    }
+  }
+  EXPECT_EQ(LegacyWidth(Repeat(han, 250) + Repeat("b", 150)), 650);
+  EXPECT_EQ(LegacyWidth(ext), 2);
+}
+
+TEST(CommandLine, SwitchesAndDataFolder) {
+  auto parse = [](QStringList args) {
+    args.prepend("tenseki");
+    return ParseCommandLine(args);
+  };
+  EXPECT_TRUE(parse({}).splash);
+  for (const char* sw : {"-embedding", "-Embedding", "/Embedding", "-automation", "/AUTOMATION"})
+    EXPECT_FALSE(parse({sw}).splash) << sw;
+  CommandLine data = parse({"--data", "/srv/texts"});
+  EXPECT_EQ(data.dataFolder, "/srv/texts");
+  EXPECT_TRUE(data.error.isEmpty());
+  EXPECT_EQ(parse({"--data=/x"}).dataFolder, "/x");
+  EXPECT_FALSE(parse({"--data"}).error.isEmpty());
+  EXPECT_FALSE(parse({"--frobnicate"}).error.isEmpty());
+  EXPECT_TRUE(parse({"--version"}).version);
+  EXPECT_EQ(parse({"notes.txt"}).files, QStringList{"notes.txt"});
+}
