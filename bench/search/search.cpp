@@ -1,0 +1,221 @@
+#include "bench/search/search.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "core/codeconverter.h"
+#include "core/postings.h"
+#include "core/slots.h"
+#include "platform/os/message.h"
+
+namespace tenseki::bench {
+
+CIndex* IndexSet::Get(int32_t kind, std::string* error) {
+  auto& slot = m_index[size_t(kind)];
+  if (!slot) {
+    auto index = std::make_unique<CIndex>();
+    if (!index->Open(m_folder, "Index", kind)) {
+      if (error) *error = index->LastError();
+      return nullptr;
+    }
+    slot = std::move(index);
+  }
+  return slot.get();
+}
+
+uint64_t QueryAnswer::Occurrences() const {
+  uint64_t n = 0;
+  for (uint32_t c : counts) n += c;
+  return n;
+}
+
+void RunQuery(CIndex& index, const BenchQuery& q, QueryAnswer* answer) {
+  std::u16string text = Utf8ToUtf16(q.text);
+  if (q.join == Join::And)
+    index.AndSearch(text, true, q.variants);
+  else
+    index.OrSearch(text, true, q.variants);
+  if (answer) {
+    answer->records = index.GetHitRecords();
+    answer->counts = index.GetHitCounts();
+  }
+}
+
+namespace {
+
+// Slots of the characters of a query whose keywords are plain runs of indexed
+// characters; false when a keyword holds a wildcard or a character has no list.
+bool PlainSlots(CIndex& index, const BenchQuery& q, std::vector<uint32_t>& slots) {
+  std::u16string text = Utf8ToUtf16(q.text);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t u = text[i];
+    if (u == u' ' || u == u'\u3000') continue;
+    if (u == u'*' || u == u'?' || u == u'\uFF1F') return false;
+    uint32_t cp = u;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size()) {
+      cp = (u - 0xD800u) * 1024 + (text[i + 1] - 0xDC00u) + 0x10000;
+      ++i;
+    }
+    int32_t own = CharSlot(cp);
+    if (own < 0) return false;
+    uint32_t slot = uint32_t(own);
+    if (q.variants) index.FindVariantSlot(cp, slot);
+    if (index.FirstBlock(slot) == kNoList) return false;
+    slots.push_back(slot);
+  }
+  return !slots.empty();
+}
+
+}  // namespace
+
+bool ListBytes(CIndex& index, uint32_t slot, std::vector<uint8_t>& out) {
+  PostingCursor c;
+  if (!c.Start(&index.Postings(), index.FirstBlock(slot), index.LastRecord(slot))) return false;
+  for (;;) {
+    uint32_t b = c.ReadByte();
+    out.push_back(uint8_t(b));
+    uint32_t len = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+    uint32_t delta = b & (len == 1 ? 0x7F : 0x3F);
+    for (uint32_t k = 1; k < len; ++k) {
+      uint32_t x = c.ReadByte();
+      out.push_back(uint8_t(x));
+      delta = delta << 8 | x;
+    }
+    uint32_t lo = c.ReadByte(), hi = c.ReadByte();
+    out.push_back(uint8_t(lo));
+    out.push_back(uint8_t(hi));
+    c.record += delta;
+    for (uint32_t n = lo | hi << 8; n; --n) out.push_back(uint8_t(c.ReadByte()));
+    if (c.bad) return false;
+    if (c.record >= c.last) return true;
+  }
+}
+
+uint64_t DecodeAll(const uint8_t* p, const uint8_t* end) {
+  uint64_t sum = 0;
+  while (p < end) {
+    uint32_t b = *p;
+    uint32_t v = b < 0x80 ? b : b < 0xC0 ? (b & 0x3F) << 8 | p[1] : (b & 0x3F) << 16 | p[1] << 8 | p[2];
+    p += b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+    sum += v;
+    uint32_t len = p[0] | p[1] << 8;
+    p += 2;
+    const uint8_t* stop = p + len;
+    while (p < stop) {
+      uint32_t x = *p;
+      uint32_t w = x < 0x80 ? x : x < 0xC0 ? (x & 0x3F) << 8 | p[1] : (x & 0x3F) << 16 | p[1] << 8 | p[2];
+      p += x < 0x80 ? 1 : x < 0xC0 ? 2 : 3;
+      sum += w;
+    }
+  }
+  return sum;
+}
+
+namespace {
+
+std::string Fixed(double v, int digits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+  return buf;
+}
+
+}  // namespace
+
+bool DecodeLimit(CIndex& index, const BenchQuery& q, uint64_t& bytes, double& decodeMs) {
+  std::vector<uint32_t> slots;
+  if (!PlainSlots(index, q, slots)) return false;
+  std::vector<std::vector<uint8_t>> lists;
+  bytes = 0;
+  for (uint32_t s : slots) {
+    lists.emplace_back();
+    if (!ListBytes(index, s, lists.back())) return false;
+    bytes += lists.back().size();
+  }
+  std::vector<double> samples;
+  volatile uint64_t sink = 0;
+  double total = 0;
+  while (samples.size() < 5 || (total < 200 && samples.size() < 500)) {
+    auto t0 = Clock::now();
+    uint64_t sum = 0;
+    for (const auto& l : lists) sum += DecodeAll(l.data(), l.data() + l.size());
+    sink = sink + sum;
+    samples.push_back(MsSince(t0));
+    total += samples.back();
+  }
+  decodeMs = Summarise(samples).median;
+  return true;
+}
+
+int RunSearchBench(const SearchOptions& o) {
+  platform::SetMessageHandler([](std::string_view) {});
+  IndexSet indexes(o.data);
+  std::vector<QueryFigures> figures;
+  std::vector<double> all;
+  for (const BenchQuery& q : QuerySet()) {
+    if (!o.only.empty() && q.id.find(o.only) == std::string::npos) continue;
+    std::string error;
+    CIndex* index = indexes.Get(q.kind, &error);
+    if (!index) {
+      std::fprintf(stderr, "tenseki-bench: %s: %s\n", o.data.c_str(), error.c_str());
+      return 1;
+    }
+    QueryFigures f;
+    f.query = q;
+    QueryAnswer answer;
+    RunQuery(*index, q, &answer);  // warm-up: pages in the lists, builds skip points
+    f.pages = uint32_t(answer.records.size());
+    f.occurrences = answer.Occurrences();
+    std::vector<double> samples;
+    double total = 0;
+    while (samples.size() < o.minRuns || (total < o.minSeconds * 1000 && samples.size() < o.maxRuns)) {
+      auto t0 = Clock::now();
+      RunQuery(*index, q, nullptr);
+      samples.push_back(MsSince(t0));
+      total += samples.back();
+    }
+    all.insert(all.end(), samples.begin(), samples.end());
+    f.time = Summarise(samples);
+    DecodeLimit(*index, q, f.postingBytes, f.decodeMs);
+    figures.push_back(f);
+  }
+
+  std::printf("%-22s %-18s %9s %10s %9s %9s %11s %9s %7s\n", "query", "class", "pages", "occurr.",
+              "median ms", "p99 ms", "post. bytes", "decode ms", "dec/ts");
+  for (const QueryFigures& f : figures) {
+    std::printf("%-22s %-18s %9u %10llu %9s %9s", f.query.id.c_str(), f.query.group.c_str(), f.pages,
+                (unsigned long long)f.occurrences, Fixed(f.time.median, 3).c_str(),
+                Fixed(f.time.p99, 3).c_str());
+    if (f.postingBytes)
+      std::printf(" %11llu %9s %7s\n", (unsigned long long)f.postingBytes, Fixed(f.decodeMs, 3).c_str(),
+                  Fixed(f.decodeMs / f.time.median, 2).c_str());
+    else
+      std::printf(" %11s %9s %7s\n", "-", "-", "-");
+  }
+  Summary overall = Summarise(all);
+  std::printf("whole query set: %zu runs, median %.3f ms, p99 %.3f ms, max %.3f ms\n", overall.runs,
+              overall.median, overall.p99, overall.max);
+
+  if (!o.json.empty()) {
+    nlohmann::json j;
+    j["data"] = o.data;
+    j["overall"] = {{"median_ms", overall.median}, {"p99_ms", overall.p99}, {"max_ms", overall.max}};
+    for (const QueryFigures& f : figures) {
+      nlohmann::json e = {{"id", f.query.id},          {"class", f.query.group},
+                          {"query", f.query.text},     {"pages", f.pages},
+                          {"occurrences", f.occurrences}, {"median_ms", f.time.median},
+                          {"p99_ms", f.time.p99},      {"runs", f.time.runs}};
+      if (f.postingBytes) {
+        e["posting_bytes"] = f.postingBytes;
+        e["decode_ms"] = f.decodeMs;
+      }
+      j["queries"].push_back(e);
+    }
+    std::ofstream(o.json) << j.dump(1) << '\n';
+  }
+  return 0;
+}
+
+}  // namespace tenseki::bench

@@ -1,0 +1,69 @@
+// In-process latency of the query set on a data set, with the pages and
+// occurrences found, and the decoding limit of the posting bytes a query reads.
+// Times in milliseconds; the CIndex objects are owned by the caller.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/common/benchdata.h"
+#include "core/index.h"
+
+namespace tenseki::bench {
+
+// One CIndex per index kind, opened on first use.
+class IndexSet {
+ public:
+  explicit IndexSet(std::string folder) : m_folder(std::move(folder)) {}
+  // Null (with a reason) when the kind's files cannot be opened.
+  CIndex* Get(int32_t kind, std::string* error);
+
+ private:
+  std::string m_folder;
+  std::array<std::unique_ptr<CIndex>, 3> m_index;
+};
+
+struct QueryAnswer {
+  std::vector<uint32_t> records;  // hit list order
+  std::vector<uint32_t> counts;
+  uint64_t Occurrences() const;
+};
+
+// Runs one query of the set (count mode, as the panel does).
+void RunQuery(CIndex& index, const BenchQuery& q, QueryAnswer* answer);
+
+struct SearchOptions {
+  std::string data;
+  double minSeconds = 0.3;  // per query
+  size_t minRuns = 11;
+  size_t maxRuns = 2000;
+  std::string json;         // write results here too
+  std::string only;         // run only queries whose id contains this
+};
+
+struct QueryFigures {
+  BenchQuery query;
+  Summary time;
+  uint32_t pages = 0;
+  uint64_t occurrences = 0;
+  uint64_t postingBytes = 0;  // bytes of the lists its characters walk (0: not measured)
+  double decodeMs = 0;        // median of a plain loop decoding those bytes
+};
+
+// Posting bytes of the lists a plain-phrase query reads (every keyword a run of
+// indexed characters) and the median time of a loop that only decodes them;
+// false for queries with wildcards or no list.
+bool DecodeLimit(CIndex& index, const BenchQuery& q, uint64_t& bytes, double& decodeMs);
+
+// The bytes of one posting list, gathered from its blocks in list order.
+bool ListBytes(CIndex& index, uint32_t slot, std::vector<uint8_t>& out);
+// Decodes every number of a list held contiguously (record deltas, lengths,
+// positions); returns a checksum so the work cannot be dropped.
+uint64_t DecodeAll(const uint8_t* p, const uint8_t* end);
+
+int RunSearchBench(const SearchOptions& options);
+
+}  // namespace tenseki::bench
