@@ -94,8 +94,15 @@ void CLeftForm::CreateControls() {
   m_grpScope->setTitle(QStringLiteral("検索対象："));
   m_grpRange = Make<QGroupBox>(this, IDC_RANGE_GROUP);
   m_grpRange->setTitle(QStringLiteral("検索範囲："));
-  // Group boxes frame the radios that lie above them, as siblings.
-  for (QGroupBox* g : {m_grpMethod, m_grpScope, m_grpRange}) g->lower();
+  // Group boxes frame the radios that lie above them, as siblings; the title
+  // sits on the frame line, leaving the inside to those controls.
+  for (QGroupBox* g : {m_grpMethod, m_grpScope, m_grpRange}) {
+    g->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; top: 0px; padding: 0px 2px; }"));
+    g->lower();
+  }
   m_tabPanel->lower();
 
   m_btnSearch = Make<QPushButton>(this, IDC_SEARCH);
@@ -125,7 +132,10 @@ void CLeftForm::CreateControls() {
   m_stcSummary = Make<QLabel>(this, IDC_SUMMARY);
   m_lineSeparator = Make<QFrame>(this, IDC_SEPARATOR);
   m_lineSeparator->setFrameShape(QFrame::HLine);
-  m_lineSeparator->setFrameShadow(QFrame::Sunken);
+  m_lineSeparator->setFrameShadow(QFrame::Plain);
+  QPalette line = m_lineSeparator->palette();
+  line.setColor(QPalette::WindowText, line.color(QPalette::Mid));
+  m_lineSeparator->setPalette(line);
 
   m_btnPrevPage = Make<CToolTipResourceButton>(this, IDC_PREV_PAGE);
   m_btnNextPage = Make<CToolTipResourceButton>(this, IDC_NEXT_PAGE);

@@ -1,0 +1,116 @@
+// Browsing: choosing contents nodes, and the plain page files.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+#include "core/filelist.h"
+#include "panel_fixture.h"
+
+namespace tenseki::test {
+namespace {
+
+class BrowseTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    VolumeSpec xue{"學而第一", {"學而時習之", "不亦說乎", "有朋自遠方來"}, 7};
+    VolumeSpec wei{"為政第二", {"為政以德"}};
+    BuildCollection(data, {{"經部", {{"論語", {xue, wei}}}}});
+  }
+  // Unscrambled bytes of a record, as the store holds them.
+  std::string Record(uint32_t record) {
+    CFileList store;
+    EXPECT_TRUE(store.Open(data.path(), "Index"));
+    std::string name;
+    ByteString content;
+    EXPECT_TRUE(store.ReadRecordEntry(record, &name, &content));
+    return Str(content);
+  }
+  QString PageFile() const { return PageFolder() + QStringLiteral("/windows.html"); }
+};
+
+TEST_F(BrowseTest, ChoosingAVolumeShowsItsFirstPage) {
+  auto panel = MakePanel();
+  QTreeWidgetItem* volume = panel->m_treeContents->FindSlot(3);
+  panel->m_treeContents->SelectItem(volume);
+
+  EXPECT_EQ(panel->m_nScopeEntry, 3);
+  EXPECT_EQ(panel->m_strScopePath, QStringLiteral("經部\\論語\\學而第一"));
+  EXPECT_EQ(panel->m_stcScopePath->text(), panel->m_strScopePath);
+  EXPECT_EQ(panel->m_nCurEntry, 3);
+  EXPECT_EQ(panel->m_nCurPage, 7);
+  ASSERT_EQ(host.navigations, QStringList({PageFile()}));
+  EXPECT_EQ(ReadFile(PageFile().toStdString()), Record(0));
+  EXPECT_EQ(host.sliderMin, 7);
+  EXPECT_EQ(host.sliderMax, 9);
+  EXPECT_EQ(host.sliderPos, 7);
+  EXPECT_EQ(host.label, QStringLiteral("%1/7").arg(panel->m_index.GetHeaderCount()));
+  EXPECT_TRUE(messages.isEmpty());
+
+  // The window's page commands call ShowPage with a page of the volume.
+  panel->ShowPage(3, 0, 9);
+  EXPECT_EQ(ReadFile(PageFile().toStdString()), Record(2));
+  panel->ShowPage(3, 1, 9);  // the first page, whatever the page argument
+  EXPECT_EQ(ReadFile(PageFile().toStdString()), Record(0));
+}
+
+TEST_F(BrowseTest, ChoosingABookOrCategoryChangesOnlyTheRange) {
+  auto panel = MakePanel();
+  panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(2));
+  EXPECT_EQ(panel->m_nScopeEntry, 2);
+  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部\\論語"));
+  panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(1));
+  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部"));
+  EXPECT_EQ(panel->m_nCurEntry, 0);
+  EXPECT_TRUE(host.navigations.isEmpty());
+  EXPECT_EQ(host.sliderPos, -1);
+}
+
+TEST_F(BrowseTest, PageNotInTheStoreShowsANotice) {
+  auto panel = MakePanel();
+  for (auto [slot, page] : {std::pair{3, 12}, std::pair{0, 1}}) {
+    host.navigations.clear();
+    panel->ShowPage(slot, 0, page);
+    ASSERT_EQ(host.navigations.size(), 1);
+    std::string html = ReadFile(PageFile().toStdString());
+    EXPECT_NE(html.find("見つかりませんでした"), std::string::npos) << html;
+  }
+  host.navigations.clear();
+  panel->ShowPage(-1, 1, 1);
+  panel->ShowPage(kCatalogueSlots, 1, 1);
+  EXPECT_TRUE(host.navigations.isEmpty());
+}
+
+TEST_F(BrowseTest, UnwritablePageFolderIsReportedOnceAndReadingGoesOn) {
+  // Someone else's link where the private folder belongs: no page is written
+  // through it.
+  TempDir elsewhere;
+  QString base = QString::fromStdString(temp.path()) + QStringLiteral("/tenseki-") +
+                 QString::number(::getuid());
+  ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere.path()), base));
+  auto panel = MakePanel();
+  panel->ShowPage(3, 1, 1);
+  panel->ShowPage(3, 0, 8);
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_TRUE(host.navigations.isEmpty());
+  EXPECT_TRUE(QDir(QString::fromStdString(elsewhere.path())).isEmpty());
+
+  ASSERT_TRUE(QFile::remove(base));
+  panel->ShowPage(3, 0, 8);
+  EXPECT_EQ(host.navigations, QStringList({PageFile()}));
+  EXPECT_EQ(ReadFile(PageFile().toStdString()), Record(1));
+  EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(BrowseTest, ClosingThePanelDeletesItsPageFiles) {
+  auto panel = MakePanel();
+  panel->ShowPage(3, 1, 1);
+  ASSERT_TRUE(QFileInfo::exists(PageFile()));
+  panel.reset();
+  EXPECT_FALSE(QFileInfo::exists(PageFile()));
+  EXPECT_TRUE(QFileInfo::exists(CLeftForm::ListingFolder() + QStringLiteral("/kvr.txt")));
+}
+
+}  // namespace
+}  // namespace tenseki::test

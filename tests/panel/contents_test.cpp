@@ -1,0 +1,259 @@
+// The catalogue, the node tree and the contents tree control.
+#include <QDir>
+#include <QFile>
+#include <QTreeWidgetItem>
+
+#include "panel_fixture.h"
+
+namespace tenseki::test {
+namespace {
+
+std::vector<CategorySpec> TwoCategories() {
+  VolumeSpec xue{"學而第一", {"學而時習之", "不亦說乎"}};
+  VolumeSpec wei{"為政第二", {"為政以德"}};
+  VolumeSpec liang{"梁惠王上", {"孟子見梁惠王"}};
+  VolumeSpec benji{"本紀", {"五帝本紀", "夏本紀", "殷本紀"}, 7};
+  return {{"經部", {{"論語", {xue, wei}}, {"孟子", {liang}}}}, {"史部", {{"史記", {benji}}}}};
+}
+
+QStringList TreeLines(QTreeWidget* tree) {
+  QStringList lines;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    int depth = 0;
+    for (auto* p = (*it)->parent(); p; p = p->parent()) ++depth;
+    lines << QString(depth, QLatin1Char(' ')) + (*it)->text(0) + QLatin1Char('#') +
+                 QString::number(CContentsTree::ItemSlot(*it));
+  }
+  return lines;
+}
+
+TEST_F(PanelTest, LoadsCatalogueIntoTableNodeTreeTreeControlAndListing) {
+  auto entries = BuildCollection(data, TwoCategories());
+  // Whatever folder the program starts in keeps its own "kvr.txt".
+  QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(temp.path())));
+  WriteFile(temp.File("kvr.txt"), "the user's own notes");
+  auto panel = MakePanel();
+  QDir::setCurrent(cwd);
+
+  EXPECT_EQ(ReadFile(temp.File("kvr.txt")), "the user's own notes");
+  EXPECT_TRUE(messages.isEmpty());
+  ASSERT_EQ(panel->m_nNextEntry, int(entries.size()) + 1);
+  CatalogueEntry zero{};
+  EXPECT_EQ(std::memcmp(&panel->m_catalogue[0], &zero, sizeof zero), 0);
+  for (size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ(std::memcmp(&panel->m_catalogue[i + 1], &entries[i], sizeof zero), 0) << i;
+
+  EXPECT_EQ(TreeLines(panel->m_treeContents),
+            QStringList({"經部#1", " 論語#2", "  學而第一#3", "  為政第二#4", " 孟子#5",
+                         "  梁惠王上#6", "史部#7", " 史記#8", "  本紀#9"}));
+
+  // Node tree: parents, and previous/next volume only under the same book.
+  ContentsNodeTag* xue = panel->m_slotNodes[3];
+  ContentsNodeTag* wei = panel->m_slotNodes[4];
+  ContentsNodeTag* liang = panel->m_slotNodes[6];
+  EXPECT_EQ(xue->pParent, panel->m_slotNodes[2]);
+  EXPECT_EQ(panel->m_slotNodes[2]->pParent, panel->m_slotNodes[1]);
+  EXPECT_EQ(panel->m_slotNodes[1]->pParent, panel->m_pRootNode.get());
+  EXPECT_EQ(xue->pNext, wei);
+  EXPECT_EQ(wei->pPrev, xue);
+  EXPECT_EQ(wei->pNext, nullptr);
+  EXPECT_EQ(liang->pPrev, nullptr);
+  EXPECT_EQ(panel->m_slotNodes[9]->curFileName, 7);
+
+  QString listing = CLeftForm::ListingFolder() + QStringLiteral("/kvr.txt");
+  QFile file(listing);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << listing.toStdString();
+  QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), int(entries.size()) + 1);
+  EXPECT_EQ(lines[0], "name=經部\tdocID=1\tdocNo=4\tcurFileName=1");
+  EXPECT_EQ(lines[1], "\tname=論語\tdocID=1\tdocNo=3\tcurFileName=1");
+  EXPECT_EQ(lines[8], "\t\tname=本紀\tdocID=5\tdocNo=3\tcurFileName=7");
+  EXPECT_EQ(lines.last(), "");
+}
+
+TEST_F(PanelTest, OddCatalogueShapes) {
+  struct Case {
+    const char* what;
+    std::vector<CatalogueEntry> entries;
+    QStringList tree;
+  };
+  std::vector<Case> cases = {
+      {"first entry at level 2, then its volume",
+       {Entry("書", 2, 1, 2, 1), Entry("巻", 3, 1, 2, 1), Entry("類", 1, 3, 1, 1)},
+       {"書#1", " 巻#2", "類#3"}},
+      {"volumes under different books follow each other",
+       {Entry("類", 1, 1, 2, 1), Entry("甲書", 2, 1, 1, 1), Entry("甲巻", 3, 1, 1, 1),
+        Entry("乙書", 2, 2, 1, 1), Entry("乙巻", 3, 2, 1, 1)},
+       {"類#1", " 甲書#2", "  甲巻#3", " 乙書#4", "  乙巻#5"}},
+      {"levels outside 1..3 and deeper than nineteen",
+       {Entry("零", 0, 1, 1, 1), Entry("負", -5, 1, 1, 1), Entry("類", 1, 1, 1, 1),
+        Entry("深", 2147483647, 1, 1, 1)},
+       {"零#1", "負#2", "類#3", "深#4"}},
+      {"empty file", {}, {}},
+  };
+  BuildDataSet(data, {"甲"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEntries(data.File("kvr.dir"), c.entries);
+    messages.clear();
+    auto panel = MakePanel();
+    EXPECT_EQ(TreeLines(panel->m_treeContents), c.tree);
+    EXPECT_EQ(panel->m_nNextEntry, int(c.entries.size()) + 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+  }
+
+  // Shape 1: the level-2 entry has no parent node, nor has its volume, whose
+  // parent level is not in the node tree.
+  WriteEntries(data.File("kvr.dir"), cases[0].entries);
+  auto panel = MakePanel();
+  EXPECT_EQ(panel->m_slotNodes[1]->pParent, nullptr);
+  EXPECT_EQ(panel->m_slotNodes[2]->pParent, nullptr);
+  EXPECT_EQ(panel->m_vecOrphans.size(), 2u);
+  EXPECT_EQ(panel->m_slotNodes[3]->pParent, panel->m_pRootNode.get());
+  // Shape 2: no previous/next link across books.
+  WriteEntries(data.File("kvr.dir"), cases[1].entries);
+  panel = MakePanel();
+  EXPECT_EQ(panel->m_slotNodes[3]->pNext, nullptr);
+  EXPECT_EQ(panel->m_slotNodes[5]->pPrev, nullptr);
+}
+
+TEST_F(PanelTest, DeepCatalogueNestsWithoutOverflow) {
+  std::vector<CatalogueEntry> entries;
+  for (int level = 1; level <= 40; ++level) entries.push_back(Entry("層", level, 1, 1, 1));
+  BuildDataSet(data, {"甲"});
+  WriteEntries(data.File("kvr.dir"), entries);
+  auto panel = MakePanel();
+  QTreeWidgetItem* item = panel->m_treeContents->topLevelItem(0);
+  int depth = 0;
+  while (item && item->childCount() == 1) item = item->child(0), ++depth;
+  EXPECT_EQ(depth, 39);
+  EXPECT_EQ(panel->m_slotNodes[40]->pParent, panel->m_slotNodes[39]);
+}
+
+TEST_F(PanelTest, MissingCatalogueSaysSoAndLeavesTreeEmpty) {
+  auto panel = MakePanel();
+  EXPECT_EQ(messages, QStringList({"データを開けませんでした。", "you delete data file!"}));
+  EXPECT_EQ(panel->m_treeContents->topLevelItemCount(), 0);
+  EXPECT_EQ(panel->m_nNextEntry, 1);
+}
+
+TEST_F(PanelTest, OverlongCatalogueKeepsFirstEntriesAndSaysSo) {
+  std::vector<CatalogueEntry> entries;
+  for (int i = 0; i < kMaxCatalogueEntries + 6; ++i) entries.push_back(Entry("巻", 1, i + 1, 1, 1));
+  WriteEntries(data.File("kvr.dir"), entries);
+  BuildDataSet(data, {"甲"});
+  auto panel = MakePanel();
+  EXPECT_EQ(panel->m_nNextEntry, kCatalogueSlots);
+  EXPECT_EQ(panel->m_treeContents->topLevelItemCount(), kMaxCatalogueEntries);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("9999"))) << messages[0].toStdString();
+}
+
+TEST_F(PanelTest, ShortLastEntryIsTakenWithZeros) {
+  std::vector<CatalogueEntry> entries = {Entry("類", 1, 1, 4, 1), Entry("書", 2, 1, 4, 9)};
+  WriteEntries(data.File("kvr.dir"), entries);
+  std::string bytes = ReadFile(data.File("kvr.dir"));
+  WriteFile(data.File("kvr.dir"), bytes.substr(0, sizeof(CatalogueEntry) + 204));
+  auto panel = MakePanel();
+  ASSERT_EQ(panel->m_nNextEntry, 3);
+  EXPECT_EQ(panel->m_catalogue[2].level, 2);
+  EXPECT_EQ(panel->m_catalogue[2].docNo, 0);
+  EXPECT_EQ(panel->m_catalogue[2].curFileName, 0);
+}
+
+// ---- The node tree on its own ----
+
+ContentsNodeTag* Add(ContentsNodeTag* parent, const char* name, int level, int docID, int docNo,
+                     int first = 1) {
+  CatalogueEntry e = Entry(name, level, docID, docNo, uint16_t(first));
+  auto node = ContentsNodeTag::FromEntry(e);
+  node->pParent = parent;
+  parent->children.push_back(std::move(node));
+  return parent->children.back().get();
+}
+
+TEST(ContentsNodes, FindParentNodeAnswersWithLastNodeOneLevelUp) {
+  ContentsNodeTag root;
+  ContentsNodeTag* a = Add(&root, "A", 1, 1, 10);
+  ContentsNodeTag* b = Add(a, "B", 2, 1, 10);
+  ContentsNodeTag* c = Add(&root, "C", 1, 11, 5);  // a category without books
+  auto probe = [&](int level) {
+    ContentsNodeTag n;
+    n.level = level;
+    return FindParentNode(&root, &n);
+  };
+  EXPECT_EQ(probe(1), &root);
+  EXPECT_EQ(probe(2), c);
+  EXPECT_EQ(probe(3), b);  // C has no books: the last book is under A
+  EXPECT_EQ(probe(4), nullptr);
+  EXPECT_EQ(probe(0), nullptr);
+  EXPECT_EQ(probe(INT32_MIN), nullptr);
+}
+
+TEST(ContentsNodes, FindNodeForEntryTakesFirstInPreOrder) {
+  ContentsNodeTag root;
+  ContentsNodeTag* a = Add(&root, "A", 1, 1, 10);
+  ContentsNodeTag* v1 = Add(Add(a, "B", 2, 1, 10), "V", 3, 1, 10);
+  ContentsNodeTag* c = Add(&root, "C", 1, 11, 5);
+  Add(Add(c, "D", 2, 11, 5), "V", 3, 1, 10);  // same numbers as v1, later
+  EXPECT_EQ(FindNodeForEntry(&root, Entry("x", 3, 1, 10, 1)), v1);
+  EXPECT_EQ(FindNodeForEntry(&root, Entry("x", 1, 11, 5, 1)), c);
+  EXPECT_EQ(FindNodeForEntry(&root, Entry("x", 1, 11, 5, 2)), nullptr);
+  CatalogueEntry zero{};
+  EXPECT_EQ(FindNodeForEntry(&root, zero), &root);  // an empty catalogue's slot 1
+}
+
+TEST(ContentsNodes, LabelsFollowTheRangeLevel) {
+  ContentsNodeTag root;
+  ContentsNodeTag* cat = Add(&root, "經部", 1, 1, 30);
+  ContentsNodeTag* book1 = Add(cat, "論語", 2, 1, 20);
+  ContentsNodeTag* vol1 = Add(book1, "學而", 3, 1, 10, 1);
+  ContentsNodeTag* vol2 = Add(book1, "為政", 3, 11, 10, 1);
+  ContentsNodeTag* book2 = Add(cat, "孟子", 2, 21, 10);
+  ContentsNodeTag* vol3 = Add(book2, "梁惠王", 3, 21, 10, 5);
+
+  struct Case {
+    const ContentsNodeTag* range;
+    uint32_t d;
+    const char* category;
+    const char* book;
+    const ContentsNodeTag* volume;
+  };
+  const Case cases[] = {
+      {cat, 0, "經部", "論語", vol1},   {cat, 14, "經部", "論語", vol2},
+      {cat, 25, "經部", "孟子", vol3},  {book1, 12, "經部", "論語", vol2},
+      {vol3, 22, "經部", "孟子", vol3}, {&root, 23, "經部", "孟子", vol3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.range->name.toStdString() << " d=" << c.d);
+    HitLabels l = LabelHit(*c.range, c.d);
+    EXPECT_EQ(l.category, QString::fromUtf8(c.category));
+    EXPECT_EQ(l.book, QString::fromUtf8(c.book));
+    EXPECT_EQ(l.volume, c.volume);
+  }
+  // A volume range outside any book and category has empty labels above it.
+  ContentsNodeTag orphan;
+  orphan.level = 3;
+  orphan.name = QStringLiteral("零");
+  EXPECT_EQ(LabelHit(orphan, 0).book, QString());
+}
+
+TEST(ContentsNodes, OverlappingRangesTakeTheFirstChildInOrder) {
+  // Ordered, disjoint children are searched by halving; any other shape by
+  // walking. Both must give the first child, in child order, that covers d.
+  ContentsNodeTag ordered, overlapping, wrapped;
+  for (int i = 0; i < 50; ++i) Add(&ordered, "o", 2, 1 + 10 * i, 10);
+  Add(&overlapping, "first", 2, 1, 20);
+  Add(&overlapping, "second", 2, 5, 3);
+  Add(&wrapped, "zero", 2, 0, 0);  // covers every record (unsigned wrap)
+  Add(&wrapped, "later", 2, 1, 5);
+  for (uint32_t d = 0; d < 500; d += 7)
+    EXPECT_EQ(ordered.FirstChildContaining(d), ordered.children[d / 10].get()) << d;
+  EXPECT_EQ(ordered.FirstChildContaining(500), nullptr);
+  EXPECT_EQ(overlapping.FirstChildContaining(5)->name, QStringLiteral("first"));
+  EXPECT_EQ(wrapped.FirstChildContaining(3)->name, QStringLiteral("zero"));
+}
+
+}  // namespace
+}  // namespace tenseki::test
