@@ -1,0 +1,57 @@
+// Building a data set: corpus -> pages, catalogue, store, indexes, variant
+// file and display picture, written atomically into one folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builder/layout.h"
+#include "builder/model.h"
+
+namespace tenseki::builder {
+
+class Progress;
+
+struct BuildOptions {
+  std::string out;         // the data-set folder to (re)place
+  std::string poetryDir;   // the chinese-poetry package, or
+  std::string folderDir;   // the root of a plain folder layout
+  bool sample = false;     // with poetryDir: a few books only
+  std::string unihanPath;  // Unihan_Variants.txt (uncompressed); empty: no groups
+  size_t pageBudget = kDefaultPageBudget;
+  bool progress = true;    // a progress bar when stderr is a terminal
+};
+
+struct BuildReport {
+  uint32_t categories = 0, books = 0, volumes = 0, entries = 0;
+  uint32_t pages = 0;            // store records
+  uint64_t characters = 0;       // indexed characters (whole text)
+  uint64_t noteCharacters = 0;   // of which in annotations
+  uint32_t groups = 0;           // variant groups
+  uint64_t bytes = 0;            // size of the data set's files
+  double seconds = 0;
+  struct Stage {
+    std::string name;
+    double wall, cpu;  // seconds
+  };
+  std::vector<Stage> stages;
+  std::vector<std::string> warnings;
+};
+
+// Reads the corpus and writes the data set into options.out atomically. False
+// with a one-line reason (naming the input at fault); an earlier data set in
+// options.out then stays as it was.
+bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string* error);
+
+// Writes a collection into an existing, empty folder (no atomic swap): the
+// store, the three indexes, the catalogue, the variant file (when there are
+// groups) and Back.gif. Counts go into report.
+bool WriteCollection(const Collection& collection, const std::vector<std::vector<uint32_t>>& groups,
+                     const std::string& folder, size_t pageBudget, BuildReport& report,
+                     std::string* error, Progress* progress = nullptr);
+
+// The display picture every data set carries ("Back.gif").
+const std::vector<uint8_t>& BackPicture();
+
+}  // namespace tenseki::builder

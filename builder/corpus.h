@@ -1,0 +1,44 @@
+// Readers that turn a corpus into the builder's collection model.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "builder/model.h"
+
+namespace tenseki::builder {
+
+class Progress;
+
+// The npm package chinese-poetry 2.0.1 (its folder holding dist/, or dist/
+// itself). With `sample`, a few books only (the test collection). False with
+// a reason naming the file when the package is missing or a file is malformed.
+bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& out,
+                       std::string* error, Progress* progress = nullptr);
+
+// The plain folder layout: category folders / book folders / volumes (UTF-8
+// text files, or folders of them), described in docs/folder-layout.md.
+// Warnings (skipped entries) are appended to `warnings`.
+bool ReadFolderLayout(const std::string& root, Collection& out, std::string* error,
+                      std::vector<std::string>* warnings = nullptr);
+
+// Runs fn(i) for i in [0, n) on up to `threads` threads (0: one per core).
+// fn must not throw.
+void ParallelFor(size_t n, size_t threads, const std::function<void(size_t)>& fn);
+
+}  // namespace tenseki::builder
+
+namespace tenseki::builder {
+
+// Parses the text of one volume in the folder layout's mark-up ("# title",
+// "@ byline", blank lines between paragraphs, "{annotation}", backslash
+// escapes) and appends its items. `source` names the file in errors.
+bool ParseVolumeText(const std::string& text, const std::string& source, Volume& volume,
+                     std::string* error);
+
+// A display name from a file or folder name: without ".txt" and without a
+// leading ordering number ("01 ", "02_", "3.", "04-").
+std::string DisplayName(const std::string& fileName);
+
+}  // namespace tenseki::builder

@@ -1,0 +1,252 @@
+// The plain folder layout for users' own texts: category / book / volume.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "builder/corpus.h"
+
+namespace fs = std::filesystem;
+
+namespace tenseki::builder {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0.
+size_t Utf8Length(const std::string& s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (d & 0x3F);
+  }
+  static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+bool Blank(const std::string& s) { return s.find_first_not_of(" \t\u3000") == std::string::npos; }
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  size_t e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+class TextParser {
+ public:
+  TextParser(const std::string& source, Volume& volume, std::string* error)
+      : m_source(source), m_volume(volume), m_error(error) {}
+
+  bool Parse(const std::string& text) {
+    size_t at = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
+    while (at <= text.size()) {
+      size_t eol = text.find('\n', at);
+      if (eol == std::string::npos) eol = text.size();
+      std::string line = text.substr(at, eol - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ++m_line;
+      if (!Line(line)) return false;
+      if (eol == text.size()) break;
+      at = eol + 1;
+    }
+    if (!EndParagraph()) return false;
+    EndItem();
+    return true;
+  }
+
+ private:
+  bool Fail(const std::string& why) {
+    if (m_error) *m_error = m_source + ":" + std::to_string(m_line) + ": " + why;
+    return false;
+  }
+
+  bool Line(const std::string& line) {
+    for (size_t i = 0; i < line.size();) {
+      size_t n = Utf8Length(line, i);
+      if (n == 0) return Fail("not valid UTF-8");
+      i += n;
+    }
+    if (!m_inNote && !line.empty() && (line[0] == '#' || line[0] == '@')) {
+      if (!EndParagraph()) return false;
+      std::string value = Trim(line.substr(1));
+      if (line[0] == '#') {
+        EndItem();
+        if (!value.empty()) m_item.paras.push_back(MakePara(ParaKind::Title, Unescape(value)));
+      } else if (!value.empty()) {
+        m_item.paras.push_back(MakePara(ParaKind::Byline, Unescape(value)));
+      }
+      return true;
+    }
+    if (Blank(line)) return EndParagraph();
+    if (!m_runs.empty() || !m_text.empty()) m_text += '\n';
+    for (size_t i = 0; i < line.size(); ++i) {
+      char c = line[i];
+      if (c == '\\' && i + 1 < line.size() && std::string("\\{}#@").find(line[i + 1]) != std::string::npos) {
+        m_text += line[++i];
+      } else if (c == '{') {
+        if (m_inNote) return Fail("\"{\" inside an annotation (write \\{ for a brace)");
+        Cut();
+        m_inNote = true;
+        m_noteLine = m_line;
+      } else if (c == '}') {
+        if (!m_inNote) return Fail("\"}\" without an open annotation (write \\} for a brace)");
+        Cut();
+        m_inNote = false;
+      } else {
+        m_text += c;
+      }
+    }
+    return true;
+  }
+
+  static std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\\' && i + 1 < s.size()) ++i;
+      out += s[i];
+    }
+    return out;
+  }
+
+  void Cut() {
+    if (!m_text.empty()) m_runs.push_back(Run{m_text, m_inNote});
+    m_text.clear();
+  }
+
+  bool EndParagraph() {
+    if (m_inNote) {
+      m_line = m_noteLine;
+      return Fail("annotation opened here is not closed within its paragraph");
+    }
+    Cut();
+    bool any = std::any_of(m_runs.begin(), m_runs.end(), [](const Run& r) { return !Blank(r.text); });
+    if (any) m_item.paras.push_back(Para{ParaKind::Body, std::move(m_runs)});
+    m_runs.clear();
+    return true;
+  }
+
+  void EndItem() {
+    if (!m_item.paras.empty()) m_volume.items.push_back(std::move(m_item));
+    m_item = Item{};
+  }
+
+  const std::string& m_source;
+  Volume& m_volume;
+  std::string* m_error;
+  size_t m_line = 0, m_noteLine = 0;
+  bool m_inNote = false;
+  std::string m_text;
+  std::vector<Run> m_runs;
+  Item m_item;
+};
+
+// Visible entries of a folder in name order.
+std::vector<fs::directory_entry> Entries(const fs::path& dir, std::error_code& ec) {
+  std::vector<fs::directory_entry> out;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    std::string name = e.path().filename().string();
+    if (!name.empty() && name[0] != '.') out.push_back(e);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  return out;
+}
+
+bool IsText(const fs::directory_entry& e) {
+  std::error_code ec;
+  return e.is_regular_file(ec) && e.path().extension() == ".txt";
+}
+
+bool ReadFile(const fs::path& path, std::string& out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = path.string() + ": cannot be opened";
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+}  // namespace
+
+std::string DisplayName(const std::string& fileName) {
+  std::string name = fileName;
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);
+  size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  if (digits > 0 && digits + 1 < name.size() && std::string(" _.-").find(name[digits]) != std::string::npos)
+    return name.substr(digits + 1);
+  return name;
+}
+
+bool ParseVolumeText(const std::string& text, const std::string& source, Volume& volume,
+                     std::string* error) {
+  return TextParser(source, volume, error).Parse(text);
+}
+
+bool ReadFolderLayout(const std::string& root, Collection& out, std::string* error,
+                      std::vector<std::string>* warnings) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  auto warn = [&](const std::string& what) {
+    if (warnings) warnings->push_back(what);
+  };
+  out.categories.clear();
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return fail(root + ": no such folder");
+  for (const auto& c : Entries(root, ec)) {
+    if (!c.is_directory(ec)) {
+      warn(c.path().string() + ": not a folder, skipped (categories are folders)");
+      continue;
+    }
+    Category category{DisplayName(c.path().filename().string()), {}};
+    for (const auto& b : Entries(c.path(), ec)) {
+      if (!b.is_directory(ec)) {
+        warn(b.path().string() + ": not a folder, skipped (books are folders)");
+        continue;
+      }
+      Book book{DisplayName(b.path().filename().string()), b.path().string(), {}};
+      for (const auto& v : Entries(b.path(), ec)) {
+        Volume volume{DisplayName(v.path().filename().string()), v.path().string(), {}};
+        std::vector<fs::directory_entry> files;
+        if (v.is_directory(ec)) {
+          for (const auto& f : Entries(v.path(), ec))
+            if (IsText(f)) files.push_back(f);
+        } else if (IsText(v)) {
+          files.push_back(v);
+        } else {
+          warn(v.path().string() + ": not a .txt file or folder, skipped");
+          continue;
+        }
+        for (const auto& f : files) {
+          std::string text;
+          if (!ReadFile(f.path(), text, error)) return false;
+          if (!ParseVolumeText(text, f.path().string(), volume, error)) return false;
+        }
+        if (volume.items.empty()) {
+          warn(v.path().string() + ": no text, skipped");
+          continue;
+        }
+        book.volumes.push_back(std::move(volume));
+      }
+      if (ec) return fail(b.path().string() + ": cannot be read: " + ec.message());
+      if (!book.volumes.empty()) category.books.push_back(std::move(book));
+    }
+    if (ec) return fail(c.path().string() + ": cannot be read: " + ec.message());
+    if (!category.books.empty()) out.categories.push_back(std::move(category));
+  }
+  if (ec) return fail(root + ": cannot be read: " + ec.message());
+  if (out.categories.empty()) return fail(root + ": no texts found (expected category/book/volume.txt)");
+  return true;
+}
+
+}  // namespace tenseki::builder

@@ -1,0 +1,34 @@
+// Page layout: a volume's items become stored pages of a size a reader
+// expects. Pure functions; the pages are complete UTF-8 HTML documents.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "builder/model.h"
+#include "core/codeconverter.h"
+
+namespace tenseki::builder {
+
+// Characters (code points, punctuation and notes included) a page holds at most;
+// a whole item goes on one page when it fits, longer ones are cut between
+// sentences.
+constexpr size_t kDefaultPageBudget = 400;
+
+// Number of code points in UTF-8 text.
+size_t CountChars(const std::string& utf8);
+
+// Text with &, <, > and " written as entities; "\n" as <br>.
+std::string EscapeHtml(const std::string& text);
+
+// Pages of one volume in reading order: page i (0-based) carries page number
+// i + 1, and its text stands in the cell that number picks (even: the first).
+// `title` heads every page's title element, followed by the page number.
+std::vector<ByteString> LayoutVolume(const Volume& volume, const std::string& title,
+                                     size_t budget = kDefaultPageBudget);
+
+// One stored page: the title and the text for the cell its page number picks.
+ByteString MakeStoredPage(const std::string& title, int pageNumber, const std::string& cellHtml);
+
+}  // namespace tenseki::builder

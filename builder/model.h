@@ -1,0 +1,58 @@
+// The collection as the builder holds it before layout: categories, books,
+// volumes and their items (poems, chapters). Plain values; text is UTF-8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tenseki::builder {
+
+// A run of text that is either main text or annotation (note, comment,
+// biography). Text is plain: no mark-up; "\n" is a line break.
+struct Run {
+  std::string text;
+  bool note = false;
+};
+
+// One paragraph: a title line, a byline (author) or a body paragraph.
+enum class ParaKind { Title, Byline, Body };
+struct Para {
+  ParaKind kind = ParaKind::Body;
+  std::vector<Run> runs;
+};
+
+// A poem, chapter or article: its paragraphs in reading order.
+struct Item {
+  std::vector<Para> paras;
+};
+
+struct Volume {
+  std::string name;
+  std::string source;  // the input it came from, for error messages
+  std::vector<Item> items;
+};
+
+struct Book {
+  std::string name;
+  std::string source;
+  std::vector<Volume> volumes;
+};
+
+struct Category {
+  std::string name;
+  std::vector<Book> books;
+};
+
+struct Collection {
+  std::vector<Category> categories;
+};
+
+// Helpers for the readers.
+Para MakePara(ParaKind kind, const std::string& text, bool note = false);
+// A body paragraph in which every full-width parenthesised group "（…）" is an
+// annotation (editorial notes and stage directions of the poetry collections).
+Para BodyWithInlineNotes(const std::string& text);
+// Chinese numeral for 1..99,999 (e.g. 1 -> 一, 21 -> 二十一, 900 -> 九百).
+std::string ChineseNumber(int n);
+
+}  // namespace tenseki::builder

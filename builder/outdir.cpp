@@ -1,0 +1,111 @@
+#include "builder/outdir.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace tenseki::builder {
+
+const std::vector<std::string>& DataSetFileNames() {
+  static const std::vector<std::string> names = {
+      "Index-fl.h",          "Index-fl.cnt",        "Index-idx.h",      "Index-idx.m",
+      "Index_content-idx.h", "Index_content-idx.m", "Index_desc-idx.h", "Index_desc-idx.m",
+      "yitizi.txt",          "kvr.dir",             "Back.gif",
+  };
+  return names;
+}
+
+OutputFolder::~OutputFolder() {
+  if (!m_temp.empty() && !m_committed) {
+    std::error_code ec;
+    fs::remove_all(m_temp, ec);
+  }
+}
+
+bool OutputFolder::Begin(const std::string& target, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (target.empty()) return fail("no output folder given");
+  fs::path path = fs::path(target).lexically_normal();
+  if (path.filename().empty()) path = path.parent_path();  // "dir/" -> "dir"
+  std::error_code ec;
+  auto status = fs::symlink_status(path, ec);
+  if (fs::is_symlink(status)) return fail(target + ": is a link; give the folder itself");
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) return fail(target + ": exists and is not a folder");
+    const auto& known = DataSetFileNames();
+    for (const auto& entry : fs::directory_iterator(path, ec)) {
+      std::string name = entry.path().filename().string();
+      if (std::find(known.begin(), known.end(), name) == known.end() || !entry.is_regular_file())
+        return fail(target + ": holds \"" + name +
+                    "\", which is no data-set file; choose a folder of its own");
+    }
+    if (ec) return fail(target + ": cannot be read: " + ec.message());
+  }
+  fs::path parent = path.parent_path();
+  if (parent.empty()) parent = ".";
+  if (!fs::is_directory(parent, ec)) return fail(parent.string() + ": no such folder");
+  std::string tmpl = (parent / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  if (!::mkdtemp(tmpl.data())) return fail(parent.string() + ": cannot create a folder: " + std::strerror(errno));
+  // Readable by all, like any program data (mkdtemp makes it private).
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(tmpl.c_str(), 0777 & ~mask);
+  m_target = path.string();
+  m_temp = tmpl;
+  return true;
+}
+
+bool OutputFolder::Commit(std::string* error) {
+  if (m_temp.empty() || m_committed) {
+    if (error) *error = "output folder not prepared";
+    return false;
+  }
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(m_target, ec))) {
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+      if (error) *error = m_target + ": cannot be created: " + std::strerror(errno);
+      return false;
+    }
+    m_committed = true;
+    return true;
+  }
+  // Swap the two folders in one step; the earlier data set ends up in the
+  // temporary folder's place and is removed there.
+  if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
+    m_committed = true;
+    fs::remove_all(m_temp, ec);
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    if (error) *error = m_target + ": cannot be replaced: " + std::strerror(errno);
+    return false;
+  }
+  // File systems without an exchange: move the earlier folder aside first.
+  std::string aside = m_temp + ".old";
+  if (::rename(m_target.c_str(), aside.c_str()) != 0) {
+    if (error) *error = m_target + ": cannot be replaced: " + std::strerror(errno);
+    return false;
+  }
+  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+    int saved = errno;
+    ::rename(aside.c_str(), m_target.c_str());
+    if (error) *error = m_target + ": cannot be replaced: " + std::strerror(saved);
+    return false;
+  }
+  m_committed = true;
+  fs::remove_all(aside, ec);
+  return true;
+}
+
+}  // namespace tenseki::builder

@@ -1,0 +1,36 @@
+// Writing a data-set folder atomically: everything goes into a temporary
+// sibling folder, which then takes the folder's place in one rename.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tenseki::builder {
+
+// The names of the files a data set consists of.
+const std::vector<std::string>& DataSetFileNames();
+
+class OutputFolder {
+ public:
+  OutputFolder() = default;
+  ~OutputFolder();  // removes the temporary folder unless committed
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  // Checks the target (a missing folder, an empty one or an earlier data set;
+  // a folder holding anything else is refused) and creates the temporary
+  // sibling folder. False with a reason.
+  bool Begin(const std::string& target, std::string* error);
+  // The temporary folder to write into.
+  const std::string& Path() const { return m_temp; }
+  // Puts the temporary folder in the target's place and removes the earlier
+  // data set; on failure the earlier data set stays as it was.
+  bool Commit(std::string* error);
+
+ private:
+  std::string m_target;
+  std::string m_temp;
+  bool m_committed = false;
+};
+
+}  // namespace tenseki::builder

@@ -1,0 +1,287 @@
+#include "tools/cli.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <iostream>
+#include <new>
+
+#include "builder/builder.h"
+#include "platform/os/message.h"
+#include "tools/cli_internal.h"
+
+#ifndef TENSEKI_VERSION
+#define TENSEKI_VERSION "0.0.0"
+#endif
+
+namespace tenseki::cli {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tenseki-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Builds a Tenseki data set, and searches, renders and inspects one.\n"
+    "\n"
+    "Commands:\n"
+    "  build      build a data set from the chinese-poetry package or a folder of texts\n"
+    "  search     run a query as the reader does and list the hit pages\n"
+    "  render     print the hit page of a record with every occurrence marked\n"
+    "  page       print a record's stored page\n"
+    "  text       print the indexed characters of records (JSON lines)\n"
+    "  info       figures of a data set\n"
+    "  catalogue  the contents tree\n"
+    "  verify     check every file of a data set\n"
+    "\n"
+    "Reading commands take --data DIR (default: the program's folder).\n"
+    "Options: --help (also after a command), --version.\n";
+
+struct Command {
+  const char* name;
+  std::vector<Option> options;
+  const char* help;
+  int (*run)(const Args&, std::ostream&, std::ostream&);
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"build",
+       {{"out", true}, {"chinese-poetry", true}, {"folder", true}, {"sample", false},
+        {"variants", true}, {"page-size", true}, {"quiet", false}, {"verbose", false}},
+       "Usage: tenseki-cli build --out DIR (--chinese-poetry PACKAGE_DIR [--sample] | --folder DIR)\n"
+       "                         [--variants UNIHAN_FILE] [--page-size N] [--quiet] [--verbose]\n"
+       "\n"
+       "Writes a complete data set into DIR: the book store, the three indexes, the\n"
+       "catalogue kvr.dir, the variant groups yitizi.txt and the picture Back.gif.\n"
+       "DIR is replaced in one step when the build succeeds; on failure an earlier\n"
+       "data set in DIR stays as it was. DIR must hold nothing but a data set.\n"
+       "\n"
+       "  --chinese-poetry DIR  the unpacked npm package chinese-poetry@2.0.1\n"
+       "  --sample              with --chinese-poetry: a few books (the test collection)\n"
+       "  --folder DIR          your own texts: category/book/volume.txt (docs/folder-layout.md)\n"
+       "  --variants FILE       Unihan_Variants.txt (uncompressed) for the variant groups\n"
+       "  --page-size N         characters per page at most (default 400)\n"
+       "  --quiet               no progress bar\n"
+       "  --verbose             the time each stage took\n",
+       CommandBuild},
+      {"search",
+       {{"data", true}, {"or", false}, {"scope", true}, {"variants", false}, {"no-variants", false},
+        {"range", true}, {"raw", false}, {"json", false}},
+       "Usage: tenseki-cli search [--data DIR] [--or] [--scope whole|main|notes]\n"
+       "                          [--variants|--no-variants] [--range SLOT] [--raw] [--json]\n"
+       "                          KEYWORD...\n"
+       "\n"
+       "Runs the query as the reader's search panel does: the keywords joined by\n"
+       "spaces, all required (or any with --or), every occurrence counted, variant\n"
+       "characters on unless --no-variants. \"?\" stands for one character, \"*\" for\n"
+       "up to 300.\n"
+       "\n"
+       "Prints one row per hit page, sorted by page number: category, book, volume,\n"
+       "page, record, count (tab-separated), then \"# pages N occurrences M\".\n"
+       "  --range SLOT  only hits inside this catalogue node (see the catalogue command)\n"
+       "  --raw         the hit list as the index gives it: \"record<TAB>count\" lines\n"
+       "  --json        {\"query\",\"pages\",\"occurrences\",\"hits\":[...]}; with --raw\n"
+       "                {\"records\":[...],\"counts\":[...]}\n",
+       CommandSearch},
+      {"render",
+       {{"data", true}, {"record", true}, {"scope", true}, {"variants", false}, {"no-variants", false}},
+       "Usage: tenseki-cli render [--data DIR] --record N [--scope whole|main|notes]\n"
+       "                          [--variants|--no-variants] KEYWORD...\n"
+       "\n"
+       "Prints the hit page of record N (an HTML document) with every occurrence of the\n"
+       "keywords marked and numbered, as the reader shows a chosen hit; the number of\n"
+       "anchors goes to stderr as \"anchors: K\".\n",
+       CommandRender},
+      {"page",
+       {{"data", true}, {"record", true}},
+       "Usage: tenseki-cli page [--data DIR] --record N\n"
+       "\n"
+       "Prints the stored page of record N, unscrambled, byte for byte.\n",
+       CommandPage},
+      {"text",
+       {{"data", true}, {"record", true}},
+       "Usage: tenseki-cli text [--data DIR] [--record N]\n"
+       "\n"
+       "Prints one JSON line per record (or only record N):\n"
+       "{\"record\",\"page\",\"whole\",\"main\",\"notes\"} with each scope's indexed characters,\n"
+       "exactly the text the indexes were built from.\n",
+       CommandText},
+      {"info",
+       {{"data", true}, {"json", false}},
+       "Usage: tenseki-cli info [--data DIR] [--json]\n"
+       "\n"
+       "Figures of the data set: records, bytes, slots used and blocks per index,\n"
+       "variant groups, catalogue entries.\n",
+       CommandInfo},
+      {"catalogue",
+       {{"data", true}, {"json", false}},
+       "Usage: tenseki-cli catalogue [--data DIR] [--json]\n"
+       "\n"
+       "The contents tree: one line per node with its slot (for search --range), its\n"
+       "records and its pages.\n",
+       CommandCatalogue},
+      {"verify",
+       {{"data", true}},
+       "Usage: tenseki-cli verify [--data DIR]\n"
+       "\n"
+       "Checks every file of the data set: the store's directory and contents, every\n"
+       "posting list of the three indexes (decoded and compared with the pages' text),\n"
+       "the variant groups and the catalogue. Exits with 1 and a report when anything\n"
+       "is wrong.\n",
+       CommandVerify},
+  };
+  return commands;
+}
+
+}  // namespace
+
+std::string Args::Value(const std::string& name, const std::string& fallback) const {
+  auto it = values.find(name);
+  return it == values.end() ? fallback : it->second;
+}
+
+uint32_t Args::Number(const std::string& name) const {
+  const std::string v = Value(name);
+  if (v.empty() || v.size() > 10 || v.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoull(v) > UINT32_MAX)
+    Usage("--" + name + " needs a number, not \"" + v + "\"");
+  return static_cast<uint32_t>(std::stoull(v));
+}
+
+Args ParseArgs(const std::string& command, const std::vector<std::string>& args,
+               const std::vector<Option>& options) {
+  Args out;
+  out.command = command;
+  bool optionsEnd = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnd || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+      out.positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    std::string name = a.substr(2), value;
+    bool inlineValue = false;
+    if (size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      inlineValue = true;
+    }
+    const Option* spec = nullptr;
+    for (const Option& o : options)
+      if (name == o.name) spec = &o;
+    if (!spec)
+      Usage("unknown option --" + name + " for " + command + " (see tenseki-cli " + command + " --help)");
+    if (!spec->value) {
+      if (inlineValue) Usage("--" + name + " takes no value");
+      out.flags.insert(name);
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) Usage("--" + name + " needs a value");
+      value = args[++i];
+    }
+    out.values[name] = value;
+  }
+  return out;
+}
+
+std::string ProgramFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string DataFolder(const Args& args) {
+  std::string folder = args.Value("data");
+  if (args.values.count("data") && folder.empty()) Usage("--data needs a folder");
+  return folder.empty() ? ProgramFolder() : folder;
+}
+
+int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
+  builder::BuildOptions options;
+  options.out = args.Value("out");
+  options.poetryDir = args.Value("chinese-poetry");
+  options.folderDir = args.Value("folder");
+  options.sample = args.Has("sample");
+  options.unihanPath = args.Value("variants");
+  options.progress = !args.Has("quiet");
+  if (!args.positional.empty()) Usage("build takes no arguments besides its options");
+  if (options.out.empty()) Usage("build needs --out DIR");
+  if (options.poetryDir.empty() == options.folderDir.empty())
+    Usage("build needs either --chinese-poetry DIR or --folder DIR");
+  if (options.sample && options.poetryDir.empty()) Usage("--sample goes with --chinese-poetry");
+  if (args.values.count("page-size")) {
+    options.pageBudget = args.Number("page-size");
+    if (options.pageBudget < 20 || options.pageBudget > 20000) Usage("--page-size must be 20..20000");
+  }
+  builder::BuildReport report;
+  std::string error;
+  bool ok = builder::BuildDataSet(options, report, &error);
+  for (const std::string& w : report.warnings) err << "tenseki-cli: warning: " << w << "\n";
+  if (!ok) Fail("build failed: " + error);
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "Built %s: %u pages, %llu characters (%llu in annotations), %u categories, %u books, "
+                "%u volumes, %u variant groups, %.1f MB, %.1f s\n",
+                options.out.c_str(), report.pages, static_cast<unsigned long long>(report.characters),
+                static_cast<unsigned long long>(report.noteCharacters), report.categories, report.books,
+                report.volumes, report.groups, static_cast<double>(report.bytes) / 1e6, report.seconds);
+  out << line;
+  if (args.Has("verbose"))
+    for (const auto& s : report.stages) {
+      std::snprintf(line, sizeof line, "  %6.2f s (%6.2f s CPU)  %s\n", s.wall, s.cpu, s.name.c_str());
+      out << line;
+    }
+  return kExitOk;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // The core's own messages (meant for message boxes) are replaced by ours.
+  platform::SetMessageHandler([](std::string_view) {});
+  int status = kExitOk;
+  try {
+    if (args.empty()) Usage("no command given (see tenseki-cli --help)");
+    const std::string& first = args[0];
+    if (first == "--version" || first == "-V") {
+      out << "tenseki-cli " << TENSEKI_VERSION << "\n";
+    } else if (first == "--help" || first == "-h" || first == "help") {
+      out << kUsage;
+    } else {
+      const Command* command = nullptr;
+      for (const Command& c : Commands())
+        if (first == c.name) command = &c;
+      if (!command) Usage("unknown command \"" + first + "\" (see tenseki-cli --help)");
+      std::vector<std::string> rest(args.begin() + 1, args.end());
+      bool help = false;
+      for (const std::string& a : rest) {
+        if (a == "--") break;
+        help |= a == "--help" || a == "-h";
+      }
+      if (help)
+        out << command->help;
+      else
+        status = command->run(ParseArgs(command->name, rest, command->options), out, err);
+    }
+  } catch (const CliError& e) {
+    err << "tenseki-cli: " << e.what() << "\n";
+    status = e.status;
+  } catch (const std::bad_alloc&) {
+    err << "tenseki-cli: out of memory\n";
+    status = kExitFailure;
+  } catch (const std::exception& e) {
+    err << "tenseki-cli: " << e.what() << "\n";
+    status = kExitFailure;
+  }
+  out.flush();
+  platform::SetMessageHandler({});
+  return status;
+}
+
+}  // namespace tenseki::cli

@@ -1,0 +1,335 @@
+// The reading commands of tenseki-cli: search, render, page, text, info,
+// catalogue, verify.
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+
+#include "builder/outdir.h"
+#include "builder/verify.h"
+#include "core/catalogue.h"
+#include "core/index.h"
+#include "core/slots.h"
+#include "core/writer.h"
+#include "platform/os/file.h"
+#include "tools/cli.h"
+#include "tools/cli_internal.h"
+#include "tools/contents.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace tenseki::cli {
+
+namespace {
+
+struct Scope {
+  int32_t kind;    // index kind for CIndex::Open
+  int32_t render;  // scope number for RenderHitPage
+};
+
+Scope ParseScope(const Args& args) {
+  const std::string s = args.Value("scope", "whole");
+  if (s == "whole") return {INDEX_WHOLE, SCOPE_WHOLE};
+  if (s == "main") return {INDEX_MAIN, SCOPE_MAIN};
+  if (s == "notes") return {INDEX_NOTES, SCOPE_NOTES};
+  Usage("--scope is whole, main or notes, not \"" + s + "\"");
+}
+
+bool Variants(const Args& args) {
+  if (args.Has("variants") && args.Has("no-variants")) Usage("--variants and --no-variants exclude each other");
+  return !args.Has("no-variants");
+}
+
+std::unique_ptr<CIndex> OpenIndex(const std::string& folder, int32_t kind) {
+  auto index = std::make_unique<CIndex>();
+  if (!index->Open(folder, "Index", kind)) Fail("cannot open the data set in " + folder + ": " + index->LastError());
+  return index;
+}
+
+// The keywords joined by `separator`, checked as the search checks a query.
+std::u16string Query(const Args& args, char16_t separator) {
+  if (args.positional.empty()) Usage(args.command + " needs at least one keyword");
+  std::u16string q;
+  for (const std::string& k : args.positional) {
+    if (!q.empty()) q.push_back(separator);
+    q += Utf8ToUtf16(k);
+  }
+  CIndex probe;
+  if (probe.CountKeywords(q) == 0)
+    Fail("invalid query \"" + Utf16ToUtf8(q) +
+         "\": keywords are Chinese characters, kana and the wildcards ? and *; letters, digits "
+         "and other characters below U+0100 are not allowed");
+  return q;
+}
+
+uint32_t Record(const Args& args, CFileList& store) {
+  if (!args.values.count("record")) Usage(args.command + " needs --record N");
+  uint32_t r = args.Number("record");
+  if (r >= store.GetRecordCount())
+    Fail("record " + std::to_string(r) + " is not in the data set (records 0.." +
+         std::to_string(static_cast<int64_t>(store.GetRecordCount()) - 1) + ")");
+  return r;
+}
+
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string CodePoints(const std::vector<uint32_t>& cps) {
+  std::string s;
+  for (uint32_t cp : cps) AppendUtf8(s, cp);
+  return s;
+}
+
+std::vector<CatalogueEntry> LoadCatalogue(const std::string& folder, bool required) {
+  std::vector<CatalogueEntry> entries;
+  const std::string path = platform::JoinPath(folder, "kvr.dir");
+  CatalogueStatus status = ReadCatalogue(path, entries);
+  if (status == CatalogueStatus::Missing && required) Fail(path + ": missing or unreadable");
+  if (status == CatalogueStatus::TooLong && required) Fail(path + ": more than 9,999 entries");
+  return entries;
+}
+
+}  // namespace
+
+int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
+  const Scope scope = ParseScope(args);
+  const bool variants = Variants(args);
+  std::u16string query = Query(args, u' ');
+  const std::string folder = DataFolder(args);
+  const bool hasRange = args.values.count("range") > 0;
+  const int32_t rangeSlot = hasRange ? static_cast<int32_t>(args.Number("range")) : 0;
+  auto index = OpenIndex(folder, scope.kind);
+  const std::string typed = Utf16ToUtf8(query);
+  if (args.Has("or"))
+    index->OrSearch(query, true, variants);
+  else
+    index->AndSearch(query, true, variants);
+  if (index->LastQueryHitCorruption()) Fail("the index in " + folder + " is corrupt (run tenseki-cli verify)");
+  const auto& records = index->GetHitRecords();
+  const auto& counts = index->GetHitCounts();
+
+  if (args.Has("raw")) {
+    if (args.Has("json")) {
+      out << Dump(Json{{"records", records}, {"counts", counts}}) << "\n";
+    } else {
+      uint64_t total = 0;
+      std::string text;
+      for (size_t i = 0; i < records.size(); ++i) {
+        uint32_t c = i < counts.size() ? counts[i] : 0;
+        total += c;
+        text += std::to_string(records[i]) + "\t" + std::to_string(c) + "\n";
+      }
+      out << text << "# records " << records.size() << " occurrences " << total << "\n";
+    }
+    return kExitOk;
+  }
+
+  ContentsTree tree(LoadCatalogue(folder, hasRange));
+  const Node* range = nullptr;
+  if (hasRange) {
+    range = tree.Slot(rangeSlot);
+    if (!range)
+      Fail("--range " + std::to_string(rangeSlot) + " is not a catalogue slot (1.." +
+           std::to_string(tree.Size()) + ")");
+  }
+  uint64_t occurrences = 0;
+  std::vector<ResultRow> rows = BuildResults(tree, range, records, counts, occurrences);
+  if (args.Has("json")) {
+    Json hits = Json::array();
+    for (const ResultRow& r : rows)
+      hits.push_back(Json{{"record", r.record},
+                          {"count", r.count},
+                          {"category", Utf16ToUtf8(r.category)},
+                          {"book", Utf16ToUtf8(r.book)},
+                          {"volume", Utf16ToUtf8(r.volume)},
+                          {"page", r.page}});
+    out << Dump(Json{{"query", typed}, {"pages", rows.size()}, {"occurrences", occurrences}, {"hits", hits}})
+        << "\n";
+  } else {
+    std::string text;
+    for (const ResultRow& r : rows)
+      text += Utf16ToUtf8(r.category) + "\t" + Utf16ToUtf8(r.book) + "\t" + Utf16ToUtf8(r.volume) + "\t" +
+              std::to_string(r.page) + "\t" + std::to_string(r.record) + "\t" + std::to_string(r.count) + "\n";
+    out << text << "# pages " << rows.size() << " occurrences " << occurrences << "\n";
+  }
+  return kExitOk;
+}
+
+int CommandRender(const Args& args, std::ostream& out, std::ostream& err) {
+  const Scope scope = ParseScope(args);
+  const bool variants = Variants(args);
+  // The query text as the search leaves it: U+3000 between the keywords.
+  std::u16string query = Query(args, u'\u3000');
+  auto index = OpenIndex(DataFolder(args), scope.kind);
+  const uint32_t record = Record(args, index->Store());
+  ByteString html;
+  int32_t anchors = index->RenderHitPage(static_cast<int32_t>(record), html, query, scope.render, variants);
+  out.write(reinterpret_cast<const char*>(html.data()), static_cast<std::streamsize>(html.size()));
+  out.flush();
+  err << "anchors: " << anchors << "\n";
+  return kExitOk;
+}
+
+int CommandPage(const Args& args, std::ostream& out, std::ostream&) {
+  if (!args.positional.empty()) Usage("page takes no keywords");
+  const std::string folder = DataFolder(args);
+  CFileList store;
+  if (!store.Open(folder, "Index")) Fail("cannot open the book store in " + folder);
+  const uint32_t record = Record(args, store);
+  ByteString page;
+  if (!store.ReadRecordEntry(record, nullptr, &page))
+    Fail("record " + std::to_string(record) + " cannot be read (run tenseki-cli verify)");
+  out.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+  return kExitOk;
+}
+
+int CommandText(const Args& args, std::ostream& out, std::ostream&) {
+  if (!args.positional.empty()) Usage("text takes no keywords");
+  const std::string folder = DataFolder(args);
+  CFileList store;
+  if (!store.Open(folder, "Index")) Fail("cannot open the book store in " + folder);
+  uint32_t first = 0, end = store.GetRecordCount();
+  if (args.values.count("record")) {
+    first = Record(args, store);
+    end = first + 1;
+  }
+  std::string name;
+  ByteString page;
+  IndexedText text;
+  std::string lines;
+  for (uint32_t r = first; r < end; ++r) {
+    if (!store.ReadRecordEntry(r, &name, &page))
+      Fail("record " + std::to_string(r) + " cannot be read (run tenseki-cli verify)");
+    int32_t number = 0;
+    if (!PageNumberFromName(name.data(), name.size(), number)) number = 0;
+    ExtractIndexedText(page, number, text);
+    lines += Dump(Json{{"record", r},
+                       {"page", number},
+                       {"whole", CodePoints(text.whole)},
+                       {"main", CodePoints(text.main)},
+                       {"notes", CodePoints(text.notes)}});
+    lines += "\n";
+    if (lines.size() > (1 << 20)) {
+      out << lines;
+      lines.clear();
+    }
+  }
+  out << lines;
+  return kExitOk;
+}
+
+int CommandInfo(const Args& args, std::ostream& out, std::ostream&) {
+  if (!args.positional.empty()) Usage("info takes no arguments");
+  const std::string folder = DataFolder(args);
+  Json info;
+  info["folder"] = folder;
+  uint64_t bytes = 0;
+  std::error_code ec;
+  for (const std::string& f : builder::DataSetFileNames())
+    if (fs::is_regular_file(platform::JoinPath(folder, f), ec)) bytes += fs::file_size(platform::JoinPath(folder, f), ec);
+  Json indexes = Json::object();
+  size_t groups = 0;
+  uint32_t records = 0;
+  const std::pair<const char*, int32_t> kinds[] = {{"whole", INDEX_WHOLE}, {"main", INDEX_MAIN}, {"notes", INDEX_NOTES}};
+  for (const auto& [name, kind] : kinds) {
+    auto index = OpenIndex(folder, kind);
+    uint32_t used = 0;
+    for (uint32_t s = 0; s < kSlotCount; ++s) used += index->FirstBlock(s) != kNoList;
+    indexes[name] = Json{{"slots_used", used}, {"blocks", index->BlockCount()}, {"postings_bytes", index->Postings().size}};
+    groups = index->VariantGroups().size();
+    records = index->Store().GetRecordCount();
+    if (kind == INDEX_WHOLE) {
+      info["records"] = records;
+      info["header_count"] = index->GetHeaderCount();
+      info["name_size"] = index->Store().GetNameSize();
+      info["content_bytes"] = index->Store().GetContentSize();
+    }
+  }
+  info["bytes"] = bytes;
+  info["indexes"] = indexes;
+  info["variant_groups"] = groups;
+  std::vector<CatalogueEntry> entries = LoadCatalogue(folder, false);
+  uint32_t levels[4] = {};
+  for (const CatalogueEntry& e : entries)
+    if (e.level >= 1 && e.level <= 3) ++levels[e.level];
+  info["catalogue"] = Json{{"entries", entries.size()}, {"categories", levels[1]}, {"books", levels[2]}, {"volumes", levels[3]}};
+  if (args.Has("json")) {
+    out << Dump(info) << "\n";
+    return kExitOk;
+  }
+  out << "folder          " << folder << "\n"
+      << "records         " << records << " (header count " << info["header_count"].get<uint32_t>()
+      << ", name size " << info["name_size"].get<uint32_t>() << ")\n"
+      << "bytes           " << bytes << " (content " << info["content_bytes"].get<uint64_t>() << ")\n";
+  for (const auto& [name, kind] : kinds) {
+    const Json& i = indexes[name];
+    out << "index " << name << std::string(10 - std::string(name).size(), ' ') << i["slots_used"].get<uint32_t>()
+        << " slots used, " << i["blocks"].get<uint32_t>() << " blocks\n";
+  }
+  out << "variant groups  " << groups << "\n"
+      << "catalogue       " << entries.size() << " entries: " << levels[1] << " categories, " << levels[2]
+      << " books, " << levels[3] << " volumes\n";
+  return kExitOk;
+}
+
+namespace {
+
+Json NodeJson(const Node& n) {
+  Json j{{"slot", n.slot},
+         {"name", Utf16ToUtf8(n.name)},
+         {"level", n.level},
+         {"docID", n.docID},
+         {"docNo", n.docNo},
+         {"curFileName", n.curFileName}};
+  if (!n.children.empty()) {
+    Json children = Json::array();
+    for (const Node* c : n.children) children.push_back(NodeJson(*c));
+    j["children"] = children;
+  }
+  return j;
+}
+
+void PrintNode(const Node& n, std::string& text) {
+  text += std::string(static_cast<size_t>(std::max(0, n.level - 1)) * 2, ' ') + std::to_string(n.slot) + "\t" +
+          Utf16ToUtf8(n.name) + "\trecords " + std::to_string(int64_t{n.docID} - 1) + ".." +
+          std::to_string(int64_t{n.docID} + n.docNo - 2);
+  if (n.children.empty())
+    text += "\tpages " + std::to_string(n.curFileName) + ".." + std::to_string(int64_t{n.curFileName} + n.docNo - 1);
+  text += "\n";
+  for (const Node* c : n.children) PrintNode(*c, text);
+}
+
+}  // namespace
+
+int CommandCatalogue(const Args& args, std::ostream& out, std::ostream&) {
+  if (!args.positional.empty()) Usage("catalogue takes no arguments");
+  ContentsTree tree(LoadCatalogue(DataFolder(args), true));
+  if (args.Has("json")) {
+    Json top = Json::array();
+    for (const Node* c : tree.Root().children) top.push_back(NodeJson(*c));
+    out << Dump(top) << "\n";
+  } else {
+    std::string text;
+    for (const Node* c : tree.Root().children) PrintNode(*c, text);
+    out << text;
+  }
+  return kExitOk;
+}
+
+int CommandVerify(const Args& args, std::ostream& out, std::ostream&) {
+  if (!args.positional.empty()) Usage("verify takes no arguments");
+  const std::string folder = DataFolder(args);
+  builder::VerifyReport report = builder::VerifyDataSet(folder);
+  for (const std::string& n : report.notes) out << "note: " << n << "\n";
+  for (const std::string& p : report.problems) out << "problem: " << p << "\n";
+  out << (report.Ok() ? "OK: " : "FAILED: ") << folder << ": " << report.records << " records, "
+      << report.characters << " characters, " << report.slotsUsed[0] << "/" << report.slotsUsed[1] << "/"
+      << report.slotsUsed[2] << " slots used (whole/main/notes), " << report.groups << " variant groups, "
+      << report.entries << " catalogue entries";
+  if (!report.Ok()) out << "; " << report.problems.size() << " problems";
+  out << "\n";
+  if (!report.Ok()) Fail("verify: " + folder + " is not a sound data set (" + report.problems.front() + ")");
+  return kExitOk;
+}
+
+}  // namespace tenseki::cli
