@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the default collection from the chinese-poetry corpus into the build
+# folder: the data set goes to <build>/collection and is linked into the
+# program folder <build>/bin (where tenseki and tenseki-cli look for it), and
+# the small sample collection used by the tests goes to <build>/sample. Each is
+# rebuilt only when tenseki-cli, the corpus or the variant data changed.
+#   build-collection.sh            both
+#   build-collection.sh --full     the default collection only
+#   build-collection.sh --sample   the sample collection only
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TENSEKI_BUILD_DIR:-$root/build}"
+want_full=1 want_sample=1
+case "${1:-}" in
+  "") ;;
+  --full) want_sample=0 ;;
+  --sample) want_full=0 ;;
+  *) echo "usage: build-collection.sh [--full|--sample]" >&2; exit 2 ;;
+esac
+
+cli="$build/bin/tenseki-cli"
+if [ ! -x "$cli" ]; then
+  if [ -f "$build/build.ninja" ]; then
+    cmake --build "$build" --target tenseki-cli >/dev/null
+  else
+    "$root/scripts/build.sh"
+  fi
+fi
+
+package="$("$root/scripts/fetch-corpus.sh")"
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/tenseki"
+unihan_bz2=/usr/share/unicode/Unihan_Variants.txt.bz2
+unihan="$cache/Unihan_Variants.txt"
+variants=()
+if [ -f "$unihan_bz2" ]; then
+  if [ ! -f "$unihan" ] || [ "$unihan_bz2" -nt "$unihan" ]; then
+    bzcat "$unihan_bz2" >"$unihan.tmp" && mv "$unihan.tmp" "$unihan"
+  fi
+  variants=(--variants "$unihan")
+else
+  echo "build-collection.sh: $unihan_bz2 missing (package unicode-data); building without variant groups" >&2
+fi
+
+# One build at a time per build folder.
+exec 9>"$build/.collection.lock"
+flock 9
+
+stamp_of() {  # what a data set was built from
+  {
+    sha256sum "$cli" | cut -d' ' -f1
+    cat "$package/package.json" | sha256sum | cut -d' ' -f1
+    [ -f "$unihan" ] && sha256sum "$unihan" | cut -d' ' -f1
+    echo "$1"
+  } | sha256sum | cut -d' ' -f1
+}
+
+build_set() {  # kind, output folder, extra options
+  local kind="$1" out="$2"
+  shift 2
+  local stamp
+  stamp="$(stamp_of "$kind")"
+  if [ -f "$out.stamp" ] && [ "$(cat "$out.stamp")" = "$stamp" ] && [ -f "$out/kvr.dir" ]; then
+    return 0
+  fi
+  rm -f "$out.stamp"
+  "$cli" build --chinese-poetry "$package" "${variants[@]}" --out "$out" "$@"
+  echo "$stamp" >"$out.stamp"
+}
+
+if [ "$want_sample" = 1 ]; then
+  build_set sample "$build/sample" --sample --quiet
+fi
+if [ "$want_full" = 1 ]; then
+  build_set full "$build/collection"
+  mkdir -p "$build/bin"
+  for f in Index-fl.h Index-fl.cnt Index-idx.h Index-idx.m Index_content-idx.h Index_content-idx.m \
+           Index_desc-idx.h Index_desc-idx.m yitizi.txt kvr.dir Back.gif; do
+    if [ -e "$build/collection/$f" ]; then
+      ln -sfn "../collection/$f" "$build/bin/$f"
+    else
+      rm -f "$build/bin/$f"
+    fi
+  done
+fi
