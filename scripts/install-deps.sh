@@ -11,6 +11,7 @@ packages=(
   libgl-dev fonts-noto-cjk
   unicode-data nodejs npm nlohmann-json3-dev
   xvfb xauth
+  libsqlite3-dev libxapian-dev ripgrep time
 )
 if [ "${TENSEKI_EXTRA_PACKAGES:-}" ]; then
   # shellcheck disable=SC2206

@@ -270,7 +270,7 @@ int RunPeers(const PeerOptions& o) {
       if (!Selected(o.only, q)) continue;
       std::vector<std::string> argv = {o.cli, "search", "--data", o.data, "--scope", ScopeName(q.kind)};
       if (q.join == Join::Or) argv.push_back("--or");
-      if (q.variants) argv.push_back("--variants");
+      argv.push_back(q.variants ? "--variants" : "--no-variants");
       argv.push_back(q.text);
       ProcessResult first = RunProcess(argv, true);
       if (first.exitCode != 0) {
