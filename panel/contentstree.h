@@ -1,6 +1,5 @@
-// CContentsTree: the contents tree control. Each item's data (Qt::UserRole) is
-// its catalogue slot. The helpers take and give null for the tree's top level,
-// as the window's volume commands expect; the tree owns its items.
+// CContentsTree: the contents tree; item data (Qt::UserRole) is the catalogue slot.
+// Owns its items; the helpers take and give null for the top level, as the volume commands expect.
 #pragma once
 
 #include <QTreeWidget>

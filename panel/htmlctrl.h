@@ -1,6 +1,5 @@
-// CHtmlCtrl: the keyword field. A single-line text field (with input-method
-// support) whose look and field name come from the page "INPUT.HTM"; owned by
-// its Qt parent, the panel.
+// CHtmlCtrl: the keyword field, a single-line field (input methods welcome) styled by "INPUT.HTM".
+// Owned by its Qt parent, the panel.
 #pragma once
 
 #include <QLineEdit>

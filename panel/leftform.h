@@ -1,8 +1,5 @@
-// CLeftForm: the navigation and search panel (contents tree, keyword field,
-// search options, result list with paging). It owns the program's only CIndex
-// and the reading position; the main window's commands read and change the
-// public members below and call ShowPage. It reaches the reading view, the
-// toolbar and the caption only through IReaderHost, which must outlive it.
+// CLeftForm: the navigation and search panel; owns the only CIndex and the reading position.
+// The host (IReaderHost) must outlive it; the window's commands use the public members and ShowPage.
 #pragma once
 
 #include <QIcon>

@@ -70,6 +70,7 @@ void CLeftForm::ShowListPage() {
     item->setText(1, row.strBook);
     item->setText(2, row.strVolume);
     item->setText(3, QString::number(static_cast<int32_t>(row.nPage)));
+    for (int c = 0; c < 3; ++c) item->setToolTip(c, item->text(c));  // narrow columns elide
     item->setData(0, Qt::UserRole, row.nRecord);
     items.append(item);
   }

@@ -57,7 +57,7 @@ void CLeftForm::OnSearch() {
     UpdateData(false);
     m_editKeyword->clear();
   };
-  if (m_nScopeEntry == 0) {
+  if (m_nScopeEntry == 0 || m_nScopeEntry >= m_catalogue.size()) {
     tenseki::platform::MessageBox(this, kNoRange);
     finish();
     return;
@@ -89,7 +89,7 @@ void CLeftForm::OnSearch() {
   ContentsNodeTag* range = FindNodeForEntry(m_pRootNode.get(), m_catalogue[m_nScopeEntry]);
   // A node outside the tree (an entry whose parent level is missing) is still
   // its own range.
-  if (!range && m_nScopeEntry < m_slotNodes.size()) range = m_slotNodes[m_nScopeEntry];
+  if (!range) range = m_slotNodes[m_nScopeEntry];
 
   m_arrHitRecords = m_index.GetHitRecords();
   m_arrHitCounts = m_index.GetHitCounts();

@@ -1,6 +1,5 @@
-// CSortListCtrl: the result list, a report view with the columns 類別, 書名, 巻
-// and 頁; each row's data (Qt::UserRole) is its record number. A click on the
-// 頁 header sorts the rows shown by page number; other headers do nothing.
+// CSortListCtrl: the result list (類別, 書名, 巻, 頁; row data = record number); the 頁 header
+// sorts the rows shown by page number. Owns its rows.
 #pragma once
 
 #include <QTreeWidget>

@@ -1,11 +1,8 @@
 #include "panel/tooltipresourcebutton.h"
 
 #include <QEnterEvent>
-#include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QStyleOptionButton>
 #include <QSvgRenderer>
 
 CToolTipResourceButton::CToolTipResourceButton(QWidget* parent) : CToolTipButton(parent) {

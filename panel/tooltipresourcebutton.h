@@ -1,6 +1,5 @@
-// CToolTipResourceButton: a tooltip button drawn from a strip of four equal
-// frames, left to right: 0 normal, 1 pressed, 2 hover, 3 disabled. The strip is
-// a picture resource (":/panel/<id>.svg") owned by the button.
+// CToolTipResourceButton: a tooltip button drawn from a strip of four frames (normal, pressed,
+// hover, disabled), the picture ":/panel/<id>.svg", owned by the button; sizes in logical pixels.
 #pragma once
 
 #include <QPixmap>

@@ -1,7 +1,9 @@
 // Pictures of the panel on both tabs, for the documentation and for looking
 // at the finished controls. Run under a real display server (Xvfb):
-//   panel_screenshots OUT_DIR
-// Writes OUT_DIR/panel-contents.png and OUT_DIR/panel-search.png.
+//   xvfb-run -a -s "-screen 0 1600x1000x24" panel_screenshots OUT_DIR [DATA_DIR QUERY]
+// Writes OUT_DIR/panel-contents.png and OUT_DIR/panel-search.png, over a small
+// built-in collection or, given DATA_DIR, over that data set (searching QUERY
+// in its largest category).
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -62,8 +64,15 @@ int main(int argc, char** argv) {
       {"子部", {{"老子", {{"道經", Repeat(meng, 4)}}}, {"莊子", {{"逍遙遊", Repeat(wei, 4)}}}}},
       {"集部", {{"楚辭", {{"離騷", Repeat(xue, 4)}}}}},
   };
-  BuildCollection(data, collection);
-  tenseki::platform::SetDataFolder(QString::fromStdString(data.path()));
+  QString dataFolder = QString::fromStdString(data.path());
+  QString query = QStringLiteral("而　不");
+  if (argc > 3) {
+    dataFolder = QString::fromLocal8Bit(argv[2]);
+    query = QString::fromLocal8Bit(argv[3]);
+  } else {
+    BuildCollection(data, collection);
+  }
+  tenseki::platform::SetDataFolder(dataFolder);
   tenseki::platform::SetTempRootForTesting(QString::fromStdString(temp.path()));
   tenseki::platform::SetMessageBoxHook([](const QString& t) { std::fprintf(stderr, "%s\n", qPrintable(t)); });
 
@@ -75,18 +84,31 @@ int main(int argc, char** argv) {
   panel.show();
   Settle();
 
-  // Contents tab: a volume chosen, its book and category open.
-  panel.m_treeContents->expandItem(panel.m_treeContents->topLevelItem(0));
-  panel.m_treeContents->expandItem(panel.m_treeContents->FindSlot(2));
-  panel.m_treeContents->expandItem(panel.m_treeContents->FindSlot(7));
-  panel.m_treeContents->SelectItem(panel.m_treeContents->FindSlot(4));
+  // Contents tab: the first book and category open, its second volume chosen.
+  CContentsTree* tree = panel.m_treeContents;
+  QTreeWidgetItem* category = tree->topLevelItem(0);
+  if (!category) return 1;
+  tree->expandItem(category);
+  QTreeWidgetItem* book = tree->FirstChild(category);
+  if (book) tree->expandItem(book);
+  if (QTreeWidgetItem* second = tree->topLevelItemCount() > 1 ? tree->topLevelItem(1) : nullptr)
+    tree->expandItem(second);
+  QTreeWidgetItem* volume = book ? tree->FirstChild(book) : nullptr;
+  if (volume && tree->NextSibling(volume)) volume = tree->NextSibling(volume);
+  if (volume) tree->SelectItem(volume);
   Settle();
   panel.grab().save(out + QStringLiteral("/panel-contents.png"));
 
-  // Search tab: a search over 經部 with a few list pages, a row chosen.
-  panel.m_treeContents->SelectItem(panel.m_treeContents->topLevelItem(0));
+  // Search tab: a search over the largest category, a row chosen.
+  QTreeWidgetItem* largest = category;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    const auto& e = panel.m_catalogue[CContentsTree::ItemSlot(tree->topLevelItem(i))];
+    if (e.docNo > panel.m_catalogue[CContentsTree::ItemSlot(largest)].docNo)
+      largest = tree->topLevelItem(i);
+  }
+  tree->SelectItem(largest);
   panel.m_tabPanel->setCurrentIndex(1);
-  static_cast<QLineEdit*>(panel.Control(IDC_KEYWORD))->setText(QStringLiteral("而　不"));
+  static_cast<QLineEdit*>(panel.Control(IDC_KEYWORD))->setText(query);
   panel.OnSearch();
   panel.m_listResults->setCurrentItem(panel.m_listResults->topLevelItem(2));
   Settle();
