@@ -100,6 +100,10 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   // The picture passes its mouse releases on to the dialog.
   picture->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(picture);
+  auto* version = new QLabel(QStringLiteral("Version %1").arg(QStringLiteral(TENSEKI_VERSION)), picture);
+  version->setStyleSheet(QStringLiteral("color: #785f4a; background: transparent;"));
+  version->adjustSize();
+  version->move(460 - version->width(), 304);
   setFixedSize(500, 350);
 }
 

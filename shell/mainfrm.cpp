@@ -14,6 +14,7 @@
 #include "shell/commands.h"
 #include "shell/splash.h"
 #include "shell/st_splitterwnd.h"
+#include "shell/xtoolbar.h"
 #ifdef TENSEKI_HAVE_PANEL
 #include "panel/leftform.h"
 #endif
@@ -32,11 +33,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   // The splash comes first; the panel opens the data set while it shows.
   CSplashWnd::ShowSplash(this);
   OnCreateClient();
-  CreateToolBar();
   BuildMenus();
   BuildAccelerators();
+  CreateToolBar();
   setWindowTitle(platform::ProductTitle());
-  setWindowIcon(QIcon(QStringLiteral(":/shell/icon143.png")));
+  QIcon icon(tenseki::shell::ResourcePath(tenseki::shell::IDI_SMALL));
+  icon.addFile(tenseki::shell::ResourcePath(tenseki::shell::IDR_MAINFRAME));
+  setWindowIcon(icon);
   // Toolbar buttons follow their enabling rules whenever the program goes idle.
   connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
           &CMainFrame::UpdateCommandUI);

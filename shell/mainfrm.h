@@ -51,6 +51,7 @@ class CMainFrame : public QMainWindow, public IReaderHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  QMenu* createPopupMenu() override { return nullptr; }  // no toolbar menu
 
  private:
   struct Command {

@@ -96,7 +96,10 @@ void CSplashWnd::HideSplash() {
   splash->m_frame.stop();
   QWidget* owner = splash->parentWidget();
   splash->close();  // deletes it
-  if (owner) owner->repaint();
+  if (owner) {
+    owner->activateWindow();  // the keys go to the program again
+    owner->repaint();
+  }
 }
 
 void CSplashWnd::RaiseSplash() {

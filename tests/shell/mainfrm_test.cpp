@@ -17,77 +17,11 @@
 #include "shell/commands.h"
 #include "shell/mainfrm.h"
 #include "shell/st_splitterwnd.h"
+#include "frame_fixture.h"
 #include "shell_test_support.h"
 
 using namespace tenseki::shelltest;
 
-namespace {
-
-class MainFrameTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ClearProfile();
-    companionLog = SandboxRoot() + "/companion.log";
-    QFile::remove(companionLog);
-    QString script = SandboxRoot() + "/end.sh";
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(("#!/bin/sh\necho started >> '" + companionLog + "'\n").toUtf8());
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    CMainFrame::SetCompanionProgramForTesting(script);
-
-    app = std::make_unique<CBookApp>();
-    CommandLine cl;
-    cl.splash = false;
-    ASSERT_TRUE(app->InitInstance(cl));
-    frame = app->MainFrame();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    ASSERT_TRUE(WaitFor([&] { return !frame->m_pBookView->url().isEmpty(); }));
-  }
-  void TearDown() override { app.reset(); }
-
-  void OpenPage(const QString& body) {
-    QString path = SandboxRoot() + "/tmp/frame.html";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(("<html><head><meta charset=\"utf-8\"></head><body>" + body + "</body></html>").toUtf8());
-    f.close();
-    QSignalSpy loaded(frame->m_pBookView, &QWebEngineView::loadFinished);
-    frame->Navigate2(path);
-    ASSERT_TRUE(loaded.wait(30000));
-  }
-
-  int CompanionStarts() {
-    WaitFor([&] { return QFile::exists(companionLog); }, 3000);
-    QFile f(companionLog);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    return f.readAll().count('\n');
-  }
-
-  // Runs command id while a modal dialog is expected; returns the dialog's class.
-  QString DialogClassOf(int id) {
-    QString seen;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        seen = modal->metaObject()->className();
-        modal->close();
-      }
-    });
-    poll.start();
-    frame->RunCommand(id);
-    poll.stop();
-    return seen;
-  }
-
-  std::unique_ptr<CBookApp> app;
-  CMainFrame* frame = nullptr;
-  QString companionLog;
-};
-
-}  // namespace
 
 TEST_F(MainFrameTest, StartsMaximizedWithPanelReadingViewAndBlankPage) {
   EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);

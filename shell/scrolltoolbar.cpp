@@ -1,0 +1,78 @@
+#include "shell/scrolltoolbar.h"
+
+#include <QCursor>
+#include <QPixmap>
+
+#include "shell/commands.h"
+#include "shell/xedit.h"
+#include "shell/xsliderctrl.h"
+#ifdef TENSEKI_HAVE_PANEL
+#include "panel/leftform.h"
+#endif
+
+using namespace tenseki::shell;
+
+CSCrollToolBar::CSCrollToolBar(QWidget* parent) : CXToolBar(parent) {
+  setObjectName(QStringLiteral("NavigationToolBar"));
+  setWindowTitle(QStringLiteral("ツールバー"));
+  setFloatable(false);
+  setMovable(true);
+  setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+QList<CXToolBar::Item> CSCrollToolBar::ToolbarResource() {
+  return {{ID_SELECT_ALL, 0}, {ID_EDIT_COPY, 1},   {0, -1},          {ID_PRINT, 2},
+          {0, -1},            {ID_PREV_VOLUME, 3}, {ID_PREV_PAGE, 4}, {ID_NEXT_PAGE, 5},
+          {ID_NEXT_VOLUME, 6}, {0, -1},            {ID_PREV_HIT, 7},  {ID_NEXT_HIT, 8},
+          {0, -1},            {ID_APP_ABOUT, 9},   {0, -1},          {ID_SLIDER_PLACE, -1},
+          {ID_LABEL_PLACE, -1}};
+}
+
+bool CSCrollToolBar::Create(const std::function<QAction*(int)>& actionFor) {
+  SetItems(ToolbarResource());
+  m_sizeImage = QSize(40, 40);
+  SetBackgroundBitmap(IDB_TOOLBAR_BACK);
+  if (!LoadButtonImages(10, qRgb(255, 0, 255), IDB_BUTTONS, IDB_BUTTONS_DISABLED, IDB_BUTTONS_HOT))
+    return false;
+  setIconSize(m_sizeImage);
+  setFixedHeight(47);
+  for (const Item& item : Items()) {
+    if (item.command == 0) {
+      addSeparator();
+    } else if (item.command == ID_SLIDER_PLACE) {
+      m_wndPageSlider = new CXSliderCtrl(this);
+      m_wndPageSlider->setObjectName(QString::number(IDC_PAGE_SLIDER));
+      m_wndPageSlider->setFixedWidth(300);
+      m_wndPageSlider->SetBackgroundBitmap(IDB_TOOLBAR_BACK);
+      m_wndPageSlider->setRange(0, 0);
+      m_wndPageSlider->setCursor(
+          QCursor(QPixmap(ResourcePath(IDC_SLIDER_CURSOR)), 16, 16));
+      connect(m_wndPageSlider, &CXSliderCtrl::EndTrack, this, &CSCrollToolBar::OnEndTrack);
+      addWidget(m_wndPageSlider);
+    } else if (item.command == ID_LABEL_PLACE) {
+      m_wndPageLabel = new CXEdit(this);
+      m_wndPageLabel->setObjectName(QString::number(IDC_PAGE_LABEL));
+      m_wndPageLabel->setFixedWidth(100);
+      m_wndPageLabel->SetBackgroundBitmap(IDB_TOOLBAR_BACK);
+      addWidget(m_wndPageLabel);
+    } else if (QAction* action = actionFor(item.command)) {
+      AddButton(action, item.picture);
+    }
+  }
+  return true;
+}
+
+void CSCrollToolBar::SetPageLabel(const QString& text) {
+  if (m_wndPageLabel) m_wndPageLabel->setText(text);
+}
+
+void CSCrollToolBar::OnEndTrack() {
+#ifdef TENSEKI_HAVE_PANEL
+  if (!m_pLeftForm || !m_wndPageSlider || m_pLeftForm->m_nCurEntry == 0) return;
+  const int page = m_wndPageSlider->value();
+  m_pLeftForm->ShowPage(m_pLeftForm->m_nCurEntry, 0, page);
+  m_pLeftForm->m_nCurPage = page;
+  SetPageLabel(QStringLiteral("%1/%2").arg(m_pLeftForm->m_index.GetHeaderCount()).arg(page));
+#endif
+}

@@ -1,0 +1,233 @@
+// Reader commands through their real actions, keys and toolbar buttons: pages,
+// volumes across book and category borders, hits, the toolbar and its slider.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "frame_fixture.h"
+#include "panel/leftform.h"
+#include "shell/commands.h"
+#include "shell/scrolltoolbar.h"
+#include "shell/xedit.h"
+#include "shell/xsliderctrl.h"
+
+using namespace tenseki::shelltest;
+
+namespace {
+
+class CommandsTest : public MainFrameTest {
+ protected:
+  CLeftForm* Panel() { return frame->m_pLeftForm; }
+  CXSliderCtrl* Slider() { return frame->m_wndToolBar->m_wndPageSlider; }
+  QString Label() { return frame->m_wndToolBar->m_wndPageLabel->text(); }
+
+  // Runs the idle refresh, as the event loop does before it waits.
+  bool Enabled(int id) {
+    QCoreApplication::processEvents();
+    frame->UpdateCommandUI();
+    return frame->Action(id)->isEnabled();
+  }
+  void Select(int slot) {
+    CContentsTree* tree = Panel()->m_treeContents;
+    tree->SelectItem(tree->FindSlot(slot));
+    QCoreApplication::processEvents();
+  }
+  int SelectedSlot() {
+    return CContentsTree::ItemSlot(Panel()->m_treeContents->SelectedItem());
+  }
+  QToolButton* Button(int id) {
+    for (QToolButton* b : frame->m_wndToolBar->findChildren<QToolButton*>())
+      if (b->defaultAction() && b->defaultAction()->data().toInt() == id) return b;
+    return nullptr;
+  }
+  // Writes a hit page with three anchors and makes it the last hit page.
+  void FakeHitPage() {
+    QString path = SandboxRoot() + "/tmp/hits.html";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray html = "<html><meta charset=\"utf-8\"><body>";
+    for (int i = 0; i < 3; ++i)
+      html += QByteArray("<p style=\"height:2000px\"><a name=\"") + QByteArray::number(i).rightJustified(4, '0') +
+              "\"></a>學</p>";
+    f.write(html + "</body></html>");
+    f.close();
+    Panel()->m_strHitFile = path;
+    Panel()->m_nHitCount = 3;
+    Panel()->m_nCurHit = 0;
+    frame->Navigate2(path + "#0000");
+  }
+};
+
+const int kPositionCommands[] = {ID_PREV_PAGE, ID_NEXT_PAGE, ID_PREV_VOLUME, ID_NEXT_VOLUME,
+                                 ID_PREV_HIT, ID_NEXT_HIT};
+
+}  // namespace
+
+TEST_F(CommandsTest, NothingToStepBeforeAVolumeIsChosen) {
+  ASSERT_NE(Panel(), nullptr);
+  for (int id : kPositionCommands) {
+    EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(Button(id) ? Button(id)->isEnabled() : true) << id;
+    EXPECT_FALSE(frame->RunCommand(id)) << id;
+  }
+  EXPECT_EQ(Slider()->minimum(), 0);
+  EXPECT_EQ(Slider()->maximum(), 0);
+  emit Slider()->EndTrack();  // no volume: shows nothing
+  EXPECT_EQ(Panel()->m_nCurPage, 0);
+  EXPECT_TRUE(frame->m_pBookView->IsBlank());
+}
+
+TEST_F(CommandsTest, PagesStepWithinTheVolumeByMenuToolbarAndSlider) {
+  Select(kVolume1);
+  EXPECT_EQ(Panel()->m_nCurEntry, kVolume1);
+  EXPECT_EQ(Slider()->minimum(), 1);
+  EXPECT_EQ(Slider()->maximum(), 3);
+  EXPECT_EQ(Label(), "8/1");
+  EXPECT_FALSE(Enabled(ID_PREV_PAGE));
+  EXPECT_TRUE(Enabled(ID_NEXT_PAGE));
+
+  QTest::mouseClick(Button(ID_NEXT_PAGE), Qt::LeftButton);
+  EXPECT_EQ(Panel()->m_nCurPage, 2);
+  EXPECT_EQ(Slider()->value(), 2);
+  EXPECT_EQ(Label(), "8/2");
+  EXPECT_EQ(frame->m_pBookView->GetLocationURL(), Panel()->m_strPageFile);
+
+  frame->Action(ID_NEXT_PAGE)->trigger();
+  EXPECT_EQ(Panel()->m_nCurPage, 3);
+  EXPECT_FALSE(Enabled(ID_NEXT_PAGE)) << "last page of the volume";
+  EXPECT_FALSE(Button(ID_NEXT_PAGE)->isEnabled());
+  EXPECT_TRUE(Enabled(ID_PREV_PAGE));
+
+  // The slider shows a page only when its movement ends.
+  Slider()->setFocus();
+  QTest::keyPress(Slider(), Qt::Key_Left);
+  QTest::keyPress(Slider(), Qt::Key_Left);
+  EXPECT_EQ(Slider()->value(), 1);
+  EXPECT_EQ(Panel()->m_nCurPage, 3);
+  QTest::keyRelease(Slider(), Qt::Key_Left);
+  EXPECT_EQ(Panel()->m_nCurPage, 1);
+  EXPECT_EQ(Label(), "8/1");
+  // Dragging: nothing while the button is down, the page once on release.
+  Slider()->setSliderDown(true);
+  Slider()->setSliderPosition(2);
+  EXPECT_EQ(Panel()->m_nCurPage, 1);
+  Slider()->setSliderDown(false);
+  QTest::mouseRelease(Slider(), Qt::LeftButton, {}, QPoint(1, 1));
+  EXPECT_EQ(Panel()->m_nCurPage, Slider()->value());
+}
+
+TEST_F(CommandsTest, VolumesCrossBookAndCategoryBordersAndTheTreeFollows) {
+  MessageLog log;
+  Select(kVolume1);
+  EXPECT_FALSE(Enabled(ID_PREV_VOLUME)) << "first volume of the catalogue";
+  ASSERT_TRUE(frame->RunCommand(ID_NEXT_VOLUME));
+  EXPECT_EQ(Panel()->m_nCurEntry, kVolume2);
+  EXPECT_EQ(SelectedSlot(), kVolume2);
+
+  // From the last volume of the last book of a category into the next category.
+  ASSERT_TRUE(frame->RunCommand(ID_NEXT_VOLUME));
+  EXPECT_EQ(Panel()->m_nCurEntry, kVolume3);
+  EXPECT_EQ(SelectedSlot(), kVolume3);
+  EXPECT_EQ(Panel()->m_nScopeEntry, kVolume3) << "the search range follows";
+  // A volume of one page: neither page command.
+  EXPECT_FALSE(Enabled(ID_PREV_PAGE));
+  EXPECT_FALSE(Enabled(ID_NEXT_PAGE));
+
+  ASSERT_TRUE(frame->RunCommand(ID_NEXT_VOLUME));
+  EXPECT_EQ(Panel()->m_nCurEntry, kVolume4);
+  EXPECT_EQ(Panel()->m_nCurPage, 5);
+  EXPECT_EQ(Slider()->minimum(), 5);
+  EXPECT_EQ(Slider()->maximum(), 6);
+  EXPECT_EQ(Label(), "8/5");
+  EXPECT_FALSE(Enabled(ID_NEXT_VOLUME)) << "last volume of the catalogue";
+  EXPECT_FALSE(frame->RunCommand(ID_NEXT_VOLUME));
+
+  QTest::mouseClick(Button(ID_PREV_VOLUME), Qt::LeftButton);
+  EXPECT_EQ(Panel()->m_nCurEntry, kVolume3);
+  ASSERT_TRUE(frame->RunCommand(ID_PREV_VOLUME));
+  EXPECT_EQ(Panel()->m_nCurEntry, kVolume2);
+  EXPECT_EQ(SelectedSlot(), kVolume2);
+  ASSERT_TRUE(frame->RunCommand(ID_PREV_VOLUME));
+  EXPECT_EQ(Panel()->m_nCurEntry, kVolume1);
+  EXPECT_FALSE(Enabled(ID_PREV_VOLUME));
+  EXPECT_TRUE(log.texts.isEmpty());
+}
+
+TEST_F(CommandsTest, HitsStepByKeysAndStopAtTheEnds) {
+  FakeHitPage();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  EXPECT_FALSE(Enabled(ID_PREV_HIT));
+  EXPECT_TRUE(Enabled(ID_NEXT_HIT));
+  QTest::keyClick(frame->menuBar(), Qt::Key_F3);
+  EXPECT_TRUE(frame->m_pBookView->GetLocationURL().endsWith("hits.html#0001"));
+  QTest::keyClick(frame->menuBar(), Qt::Key_F3);
+  EXPECT_TRUE(frame->m_pBookView->GetLocationURL().endsWith("hits.html#0002"));
+  EXPECT_FALSE(Enabled(ID_NEXT_HIT));
+  QTest::keyClick(frame->menuBar(), Qt::Key_F3);  // disabled: nothing
+  EXPECT_EQ(Panel()->m_nCurHit, 2);
+  QTest::keyClick(frame->menuBar(), Qt::Key_F3, Qt::AltModifier);
+  EXPECT_EQ(Panel()->m_nCurHit, 1);
+  EXPECT_TRUE(frame->m_pBookView->GetLocationURL().endsWith("hits.html#0001"));
+
+  // A plain page in between leaves the hit state alone.
+  Select(kVolume1);
+  frame->RunCommand(ID_NEXT_PAGE);
+  EXPECT_TRUE(Enabled(ID_NEXT_HIT));
+  frame->RunCommand(ID_NEXT_HIT);
+  EXPECT_TRUE(frame->m_pBookView->GetLocationURL().endsWith("hits.html#0002"));
+  EXPECT_EQ(Panel()->m_nCurPage, 2);
+}
+
+TEST_F(CommandsTest, ToolbarHasItsButtonsAndCanBeHidden) {
+  const std::pair<int, const char*> buttons[] = {
+      {ID_SELECT_ALL, "すべて選択"}, {ID_EDIT_COPY, "コピー"},     {ID_PRINT, "印刷"},
+      {ID_PREV_VOLUME, "上の巻へ"},  {ID_PREV_PAGE, "上の頁"},     {ID_NEXT_PAGE, "次の頁"},
+      {ID_NEXT_VOLUME, "次の巻へ"},  {ID_PREV_HIT, "上の検索結果"}, {ID_NEXT_HIT, "次の検索結果"},
+      {ID_APP_ABOUT, "情報"}};
+  QList<QToolButton*> found;
+  for (QAction* a : frame->m_wndToolBar->actions())
+    if (auto* b = qobject_cast<QToolButton*>(frame->m_wndToolBar->widgetForAction(a))) found << b;
+  ASSERT_EQ(found.size(), 10);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(found[i]->defaultAction()->data().toInt(), buttons[i].first);
+    EXPECT_EQ(found[i]->toolTip(), QString::fromUtf8(buttons[i].second));
+  }
+  EXPECT_EQ(Slider()->width(), 300);
+  EXPECT_TRUE(frame->m_wndToolBar->m_wndPageLabel->isReadOnly());
+
+  EXPECT_TRUE(frame->Action(ID_VIEW_TOOLBAR)->isChecked() || Enabled(ID_VIEW_TOOLBAR));
+  frame->UpdateCommandUI();
+  EXPECT_TRUE(frame->Action(ID_VIEW_TOOLBAR)->isChecked());
+  frame->RunCommand(ID_VIEW_TOOLBAR);
+  frame->UpdateCommandUI();
+  EXPECT_TRUE(frame->m_wndToolBar->isHidden());
+  EXPECT_FALSE(frame->Action(ID_VIEW_TOOLBAR)->isChecked());
+  frame->RunCommand(ID_VIEW_TOOLBAR);
+  EXPECT_FALSE(frame->m_wndToolBar->isHidden());
+}
+
+TEST_F(CommandsTest, AboutAndHelp) {
+  QString seen;
+  QTimer::singleShot(200, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      seen = modal->metaObject()->className();
+      QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(100, 100));
+    }
+  });
+  QTest::mouseClick(Button(ID_APP_ABOUT), Qt::LeftButton);
+  EXPECT_EQ(seen, "CAboutDlg");
+  EXPECT_TRUE(QFile::exists(tenseki::platform::ProgramFolder() + "/help/help.html"));
+}
+
+TEST_F(CommandsTest, ShutdownDeletesThePageFiles) {
+  Select(kVolume1);
+  const QString page = Panel()->m_strPageFile;
+  ASSERT_TRUE(QFile::exists(page));
+  app->ExitInstance();
+  EXPECT_FALSE(QFile::exists(page));
+  EXPECT_EQ(CompanionStarts(), 1);
+}
