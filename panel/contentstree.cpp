@@ -13,7 +13,10 @@ int CContentsTree::ItemSlot(const QTreeWidgetItem* item) {
   return item ? item->data(0, Qt::UserRole).toInt() : 0;
 }
 
-QTreeWidgetItem* CContentsTree::SelectedItem() const { return currentItem(); }
+QTreeWidgetItem* CContentsTree::SelectedItem() const {
+  QList<QTreeWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? nullptr : selected.first();
+}
 
 QTreeWidgetItem* CContentsTree::NextSibling(QTreeWidgetItem* item) const {
   if (!item) return nullptr;

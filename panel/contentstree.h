@@ -11,7 +11,7 @@ class CContentsTree : public QTreeWidget {
   explicit CContentsTree(QWidget* parent = nullptr);
 
   static int ItemSlot(const QTreeWidgetItem* item);
-  QTreeWidgetItem* SelectedItem() const;  // the current item, or null
+  QTreeWidgetItem* SelectedItem() const;  // the selected item, or null
   // Next/previous item with the same parent (null: none).
   QTreeWidgetItem* NextSibling(QTreeWidgetItem* item) const;
   QTreeWidgetItem* PreviousSibling(QTreeWidgetItem* item) const;

@@ -155,10 +155,11 @@ void CLeftForm::CreateControls() {
   connect(m_radScope[2], &QRadioButton::clicked, this, [this] { OnScopeNotes(); });
   connect(m_btnPrevPage, &QPushButton::clicked, this, [this] { OnPrevListPage(); });
   connect(m_btnNextPage, &QPushButton::clicked, this, [this] { OnNextListPage(); });
-  connect(m_treeContents, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* current) {
-            if (current) OnContentsSelChanged();
-          });
+  // A change of selection, not of the focus item: focusing the tree must not
+  // choose its first node.
+  connect(m_treeContents, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (m_treeContents->SelectedItem()) OnContentsSelChanged();
+  });
   connect(m_listResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected) {
             if (!selected.isEmpty()) OnResultItemChanged();

@@ -93,7 +93,7 @@ void CLeftForm::LoadCatalogue() {
 }
 
 void CLeftForm::OnContentsSelChanged() {
-  QTreeWidgetItem* item = m_treeContents->currentItem();
+  QTreeWidgetItem* item = m_treeContents->SelectedItem();
   if (!item) return;
   const int slot = CContentsTree::ItemSlot(item);
   m_nScopeEntry = static_cast<uint16_t>(slot & 0xFFFF);

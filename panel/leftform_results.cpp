@@ -51,9 +51,15 @@ int64_t CLeftForm::BuildResults(const ContentsNodeTag* range) {
   }
   m_arrHitRecords.clear();
   m_arrHitCounts.clear();
-  // Equal page numbers keep the order of the hit list.
-  std::stable_sort(m_vecResults.begin(), m_vecResults.end(),
-                   [](const SearchNodeTag& a, const SearchNodeTag& b) { return a.nPage < b.nPage; });
+  // By page number; equal page numbers keep the order of the hit list. The
+  // rows move once, after sorting their 64-bit keys (page, position).
+  std::vector<uint64_t> keys(m_vecResults.size());
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = uint64_t{m_vecResults[i].nPage} << 32 | i;
+  std::sort(keys.begin(), keys.end());
+  std::vector<SearchNodeTag> sorted;
+  sorted.reserve(keys.size());
+  for (uint64_t k : keys) sorted.push_back(std::move(m_vecResults[k & 0xFFFFFFFFu]));
+  m_vecResults = std::move(sorted);
   return occurrences;
 }
 

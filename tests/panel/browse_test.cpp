@@ -1,5 +1,8 @@
 // Browsing: choosing contents nodes, and the plain page files.
+#include <QApplication>
 #include <QDir>
+#include <QFocusEvent>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -65,6 +68,18 @@ TEST_F(BrowseTest, ChoosingABookOrCategoryChangesOnlyTheRange) {
   EXPECT_EQ(panel->m_nCurEntry, 0);
   EXPECT_TRUE(host.navigations.isEmpty());
   EXPECT_EQ(host.sliderPos, -1);
+}
+
+TEST_F(BrowseTest, FocusingTheTreeChoosesNothing) {
+  auto panel = MakePanel();
+  QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(panel->m_treeContents, &focus);
+  ASSERT_NE(panel->m_treeContents->currentItem(), nullptr);
+  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("ｾｭ"));
+  // The arrow keys then choose, as a click does.
+  panel->m_treeContents->expandAll();
+  QTest::keyClick(panel->m_treeContents, Qt::Key_Down);
+  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部\\論語"));
 }
 
 TEST_F(BrowseTest, PageNotInTheStoreShowsANotice) {

@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
   panel.m_nScopeEntry = static_cast<uint16_t>(range);
   auto* field = static_cast<QLineEdit*>(panel.Control(IDC_KEYWORD));
 
-  std::printf("%-10s %10s %10s %12s %12s %12s\n", "query", "pages", "query ms", "panel ms",
-              "first list", "rows shown");
+  std::printf("%-10s %10s %10s %12s %12s %12s %12s\n", "query", "pages", "query ms", "panel ms",
+              "first list", "rows shown", "hit page ms");
   for (const QString& q : queries) {
     std::vector<double> core, total;
     for (int run = 0; run < 5; ++run) {
@@ -166,8 +166,16 @@ int main(int argc, char** argv) {
     t.start();
     panel.ShowListPage();
     double list = t.nsecsElapsed() / 1e6;
-    std::printf("%-10s %10zu %10.1f %12.1f %12.1f %12d\n", qPrintable(q), panel.m_vecResults.size(),
-                core[2], total[2], list, panel.m_listResults->RowCount());
+    // The hit page of the first row: rendering, marking and writing its file.
+    double page = 0;
+    if (panel.m_listResults->RowCount() > 0) {
+      t.restart();
+      panel.m_listResults->setCurrentItem(panel.m_listResults->topLevelItem(0));
+      page = t.nsecsElapsed() / 1e6;
+    }
+    std::printf("%-10s %10zu %10.1f %12.1f %12.1f %12d %12.1f\n", qPrintable(q),
+                panel.m_vecResults.size(), core[2], total[2], list, panel.m_listResults->RowCount(),
+                page);
   }
   return 0;
 }
