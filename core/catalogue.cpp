@@ -29,7 +29,8 @@ CatalogueStatus ReadCatalogue(const std::string& path, std::vector<CatalogueEntr
       if (n < sizeof e) break;
     }
   } catch (const platform::FileException&) {
-    // A read error ends the catalogue where it stands.
+    // A read error ends the catalogue where it stands, and says so.
+    return CatalogueStatus::ReadError;
   }
   return CatalogueStatus::Ok;
 }

@@ -26,10 +26,11 @@ namespace tenseki {
 // The entry's name up to its terminator (or the field's end).
 std::u16string EntryName(const CatalogueEntry& e);
 
-enum class CatalogueStatus { Ok, Missing, TooLong };
+enum class CatalogueStatus { Ok, Missing, TooLong, ReadError };
 
 // Reads up to maxEntries entries (a short last entry is zero-filled). Missing when
-// the file cannot be opened; TooLong when entries beyond maxEntries were left out.
+// the file cannot be opened; TooLong when entries beyond maxEntries were left out;
+// ReadError when a read failed (the entries before it are kept).
 CatalogueStatus ReadCatalogue(const std::string& path, std::vector<CatalogueEntry>& out,
                               size_t maxEntries = kMaxCatalogueEntries);
 

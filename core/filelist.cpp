@@ -93,6 +93,8 @@ bool CFileList::ReadEntry(uint32_t record, uint32_t& end, uint32_t& size) {
 bool CFileList::GetRecordSize(uint32_t record, uint32_t& size) {
   uint32_t end, n;
   if (!ReadEntry(record, end, n)) return false;
+  // A size the content file cannot hold is no size: callers allocate by it.
+  if (n > end || end > m_nContentSize) return false;
   size = n;
   return true;
 }

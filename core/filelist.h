@@ -41,9 +41,9 @@ class CFileList {
   void Close();
   bool IsOpen() const { return m_bOpen; }
 
-  // False when closed or the record has no complete directory entry, or (for
-  // ReadRecord) when its end/size lie outside the content file. Read errors of
-  // the OS raise platform::FileException.
+  // False when closed, when the record has no complete directory entry, or when
+  // its end/size lie outside the content file. Read errors of the OS raise
+  // platform::FileException.
   bool GetRecordSize(uint32_t record, uint32_t& size);
   // Copies the record's unscrambled bytes into buffer (at least size bytes).
   bool ReadRecord(uint32_t record, uint8_t* buffer);

@@ -1,7 +1,6 @@
 // Variant forms of keyword text for hit pages, and the facade's hit-page entry.
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 #include "core/index.h"
 
@@ -73,38 +72,79 @@ bool AllNonAscii(const std::string& utf8) {
 // Every form of one keyword in odometer order (first character slowest). With a
 // page, a branch stops as soon as its current literal run consists of non-ASCII
 // characters that do not occur in the page: no marking pass could find it.
+// Depth-first without recursion, on one shared form and run, so that a keyword
+// of any length needs neither a deep stack nor a copy of its run per character.
 void Enumerate(const std::vector<Slot>& slots, const ByteString* page, size_t limit,
                std::vector<std::u16string>& out) {
-  std::u16string form;
-  std::string run;  // UTF-8 of the current literal run
+  if (limit == 0) return;
+  const size_t n = slots.size();
   const char* data = page ? reinterpret_cast<const char*>(page->data()) : nullptr;
-  std::string_view hay = page ? std::string_view(data, page->size()) : std::string_view();
-  std::function<void(size_t)> rec = [&](size_t k) {
-    if (out.size() >= limit) return;
-    if (k == slots.size()) {
-      out.push_back(form);
-      return;
-    }
-    const Slot& s = slots[k];
-    if (s.alts.empty()) {
-      rec(k + 1);
-      return;
-    }
-    for (const std::u16string& a : s.alts) {
-      const size_t formLen = form.size();
-      const std::string saved = run;
-      form += a;
-      if (s.wildcard)
-        run.clear();
-      else
-        run += tenseki::Utf16ToUtf8(a);
-      bool prune = page && !run.empty() && AllNonAscii(run) && hay.find(run) == std::string_view::npos;
-      if (!prune) rec(k + 1);
-      form.resize(formLen);
-      run = saved;
-    }
+  const std::string_view hay = page ? std::string_view(data, page->size()) : std::string_view();
+  std::u16string form;
+  std::string run;       // UTF-8 of the literal text so far; the current run starts at runStart
+  size_t runStart = 0;
+  bool runHasAscii = false;
+  struct Saved {
+    size_t alt, formLen, runLen, runStart;
+    bool runHasAscii;
   };
-  rec(0);
+  std::vector<Saved> level(n + 1, Saved{0, 0, 0, 0, false});
+  auto count = [&](size_t k) { return std::max<size_t>(1, slots[k].alts.size()); };
+  auto restore = [&](size_t k) {
+    form.resize(level[k].formLen);
+    run.resize(level[k].runLen);
+    runStart = level[k].runStart;
+    runHasAscii = level[k].runHasAscii;
+  };
+  size_t k = 0;
+  for (;;) {
+    if (k == n) {
+      out.push_back(form);
+      if (out.size() >= limit) return;
+    } else {
+      const Slot& s = slots[k];
+      bool entered = false;
+      for (; level[k].alt < count(k); ++level[k].alt) {
+        level[k].formLen = form.size();
+        level[k].runLen = run.size();
+        level[k].runStart = runStart;
+        level[k].runHasAscii = runHasAscii;
+        if (s.alts.empty()) {
+          entered = true;
+          break;
+        }
+        const std::u16string& a = s.alts[level[k].alt];
+        form += a;
+        if (s.wildcard) {
+          runStart = run.size();
+          runHasAscii = false;
+        } else {
+          const std::string bytes = tenseki::Utf16ToUtf8(a);
+          run += bytes;
+          runHasAscii = runHasAscii || !AllNonAscii(bytes);
+        }
+        const std::string_view current = std::string_view(run).substr(runStart);
+        const bool prune = page && !current.empty() && !runHasAscii &&
+                           hay.find(current) == std::string_view::npos;
+        if (!prune) {
+          entered = true;
+          break;
+        }
+        restore(k);
+      }
+      if (entered) {
+        level[++k].alt = 0;
+        continue;
+      }
+    }
+    // Back to the nearest level with an alternative left.
+    for (;;) {
+      if (k == 0) return;
+      --k;
+      restore(k);
+      if (++level[k].alt < count(k)) break;
+    }
+  }
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ bool ShouldFail(FaultKind kind) {
   return f.persistent ? f.count >= f.nth : f.count == f.nth;
 }
 
+int FaultCalls(FaultKind kind) { return g_faults[static_cast<int>(kind)].count; }
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {

@@ -78,5 +78,7 @@ enum class FaultKind { Open, Read, Map };
 void ArmFault(FaultKind kind, int nth, bool persistent);
 void DisarmFaults();
 bool ShouldFail(FaultKind kind);
+// Calls of that kind counted since it was armed (0 when it is not armed).
+int FaultCalls(FaultKind kind);
 
 }  // namespace tenseki::platform

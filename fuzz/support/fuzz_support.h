@@ -1,0 +1,40 @@
+// Helpers shared by the fuzz targets: a private scratch folder, input splitting
+// and file writing. The scratch folder lives until the process exits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tenseki::fuzz {
+
+// Separator between the parts of a structured fuzz input.
+inline constexpr std::string_view kPartSeparator = "\n@@\n";
+
+// A folder of this process's own (under /dev/shm when it exists, else TMPDIR),
+// created on first use and removed with its files at exit.
+const std::string& ScratchDir();
+
+// Replaces the file with the bytes; aborts when that is impossible (a broken
+// harness must not pass for a clean run).
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+
+// The first `parts` pieces of the input split at kPartSeparator; the last piece
+// keeps any further separators; missing pieces are empty.
+std::vector<std::string_view> SplitInput(const uint8_t* data, size_t size, size_t parts);
+
+// Little-endian UTF-16 units of the bytes (an odd last byte is dropped).
+std::u16string Utf16FromBytes(std::string_view bytes);
+std::string BytesFromUtf16(std::u16string_view text);
+
+// Joins parts with kPartSeparator (for writing seed inputs).
+std::string JoinParts(const std::vector<std::string>& parts);
+
+}  // namespace tenseki::fuzz
+
+namespace tenseki::fuzz {
+// Routes the core's user messages to nowhere (idempotent, cheap).
+void QuietMessages();
+}  // namespace tenseki::fuzz

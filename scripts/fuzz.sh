@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Short fuzzing sessions with libFuzzer (clang, ASan + UBSan).
+#   scripts/fuzz.sh [target|all] [seconds per target]   (default: all, 60)
+#   scripts/fuzz.sh --seeds                              rewrites fuzz/corpus/ seeds
+# Targets: store index catalogue variants page query. Builds into build-fuzz/
+# (TENSEKI_FUZZ_BUILD_DIR overrides). New inputs go to build-fuzz/corpus/<target>,
+# crashes to build-fuzz/artifacts/<target>/; each session appends a line to
+# build-fuzz/fuzz-stats.tsv, and the totals per target are printed at the end.
+# An input that made a target fail belongs in fuzz/regress/<target>/ once fixed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TENSEKI_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+all=(store index catalogue variants page query)
+
+if [ "${1:-}" = "--seeds" ]; then
+  seeds_build="${TENSEKI_BUILD_DIR:-$root/build}"
+  [ -f "$seeds_build/build.ninja" ] || cmake -S "$root" -B "$seeds_build" -G Ninja >/dev/null
+  cmake --build "$seeds_build" --target fuzz_make_seeds
+  "$seeds_build/bin/fuzz_make_seeds" "$root/fuzz/corpus"
+  exit 0
+fi
+
+target="${1:-all}"
+seconds="${2:-60}"
+if [ "$target" = all ]; then targets=("${all[@]}"); else targets=("$target"); fi
+
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTENSEKI_FUZZ=ON -DTENSEKI_GUI=OFF -DTENSEKI_TESTS=OFF -DTENSEKI_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+
+stats="$build/fuzz-stats.tsv"
+[ -f "$stats" ] || printf 'date\ttarget\tseconds\texecs\texec_per_s\tcpu_s\tfailures\n' >"$stats"
+status=0
+for t in "${targets[@]}"; do
+  work="$build/corpus/$t" artifacts="$build/artifacts/$t"
+  mkdir -p "$work" "$artifacts"
+  log="$build/fuzz-$t.log"
+  before=$(find "$artifacts" -type f | wc -l)
+  start_cpu=$(awk '{print $14+$15+$16+$17}' /proc/$$/stat)
+  set +e
+  "$build/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+    -rss_limit_mb=2048 -malloc_limit_mb=1024 -dict="$root/fuzz/dict/$t.dict" \
+    -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$t" "$root/fuzz/regress/$t" \
+    >"$log" 2>&1
+  rc=$?
+  set -e
+  # CPU time of the finished child, from the shell's accounting (clock ticks).
+  end_cpu=$(awk '{print $14+$15+$16+$17}' /proc/$$/stat)
+  cpu=$(awk -v a="$start_cpu" -v b="$end_cpu" -v hz="$(getconf CLK_TCK)" 'BEGIN{printf "%.1f", (b-a)/hz}')
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  after=$(find "$artifacts" -type f | wc -l)
+  failures=$((after - before))
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "$seconds" "${execs:-0}" \
+    "${rate:-0}" "$cpu" "$failures" >>"$stats"
+  printf '%-10s %10s execs %7s exec/s %8s s CPU %s failures\n' "$t" "${execs:-0}" "${rate:-0}" "$cpu" "$failures"
+  if [ "$rc" -ne 0 ] || [ "$failures" -ne 0 ]; then
+    echo "  fuzz_$t failed (exit $rc): see $log and $artifacts/" >&2
+    status=1
+  fi
+done
+echo "Totals over all sessions (target, executions, CPU seconds):"
+awk -F'\t' 'NR>1 {e[$2]+=$4; c[$2]+=$6} END {for (t in e) printf "  %-10s %12d %10.1f\n", t, e[t], c[t]}' "$stats" | sort
+exit "$status"
