@@ -10,6 +10,10 @@
 CXSliderCtrl::CXSliderCtrl(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   setTickPosition(QSlider::TicksBelow);
   setFocusPolicy(Qt::StrongFocus);
+  // A tick per page, thinned out for long volumes so the ticks stay apart.
+  connect(this, &QSlider::rangeChanged, this, [this](int min, int max) {
+    setTickInterval(qMax(1, (max - min) / 30));
+  });
   // The position shows beside the handle while it is dragged.
   connect(this, &QSlider::sliderMoved, this, [this](int value) {
     QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), QString::number(value), this);

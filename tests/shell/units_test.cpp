@@ -1,5 +1,13 @@
 // Pure helpers of the reader window: the 600-byte copy limit and the command line.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "shell/book.h"
 #include "shell/bookview.h"
@@ -61,4 +69,35 @@ TEST(CommandLine, SwitchesAndDataFolder) {
   EXPECT_FALSE(parse({"--frobnicate"}).error.isEmpty());
   EXPECT_TRUE(parse({"--version"}).version);
   EXPECT_EQ(parse({"notes.txt"}).files, QStringList{"notes.txt"});
+}
+
+// The companion program tidies the private page folder once no reader runs, and
+// never follows a link planted there.
+TEST(Companion, RemovesOnlyItsOwnPageFilesAndFolders) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString base = tmp.path() + QStringLiteral("/tenseki-%1").arg(::getuid());
+  ASSERT_TRUE(QDir().mkpath(base + "/page"));
+  for (const char* name : {"/page/windows.html", "/page/windows1.html", "/Back.gif"}) {
+    QFile f(base + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QProcess end;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", tmp.path());
+  end.setProcessEnvironment(env);
+  end.start(QCoreApplication::applicationDirPath() + "/end", {});
+  ASSERT_TRUE(end.waitForFinished(10000));
+  EXPECT_FALSE(QFileInfo::exists(base));
+
+  // A link in place of the page folder: its target stays untouched.
+  QTemporaryDir elsewhere;
+  QFile victim(elsewhere.path() + "/windows.html");
+  ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+  victim.close();
+  ASSERT_TRUE(QDir().mkpath(base));
+  ASSERT_TRUE(QFile::link(elsewhere.path(), base + "/page"));
+  end.start(QCoreApplication::applicationDirPath() + "/end", {});
+  ASSERT_TRUE(end.waitForFinished(10000));
+  EXPECT_TRUE(victim.exists());
 }

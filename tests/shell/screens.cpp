@@ -1,0 +1,104 @@
+// Takes screenshots of the real reader window (run under an X server by
+// scripts/screenshots.sh): splash, contents, search with a marked hit page,
+// the context menu, the toolbar and the About box.
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QListWidget>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "panel/htmlctrl.h"
+#include "panel/leftform.h"
+#include "panel/sortlistctrl.h"
+#include "reader_data.h"
+#include "shell/book.h"
+#include "shell/bookview.h"
+#include "shell/commands.h"
+#include "shell/mainfrm.h"
+#include "shell/scrolltoolbar.h"
+#include "shell/splash.h"
+
+namespace {
+QString g_out;
+void Shot(const QString& name, const QString& crop = {}) {
+  QStringList args{"-window", "root"};
+  if (!crop.isEmpty()) args << "-crop" << crop;
+  args << g_out + "/" + name;
+  int rc = QProcess::execute("import", args);
+  std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: shell_screens OUTDIR\n");
+    return 2;
+  }
+  g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(g_out);
+  QTemporaryDir data;
+  if (!tenseki::shelltest::WriteReaderDataSet(data.path())) return 1;
+
+  CBookApp theApp;
+  CommandLine cl;
+  cl.dataFolder = data.path();
+  if (!theApp.InitInstance(cl)) return 1;
+  CMainFrame* frame = theApp.MainFrame();
+  CLeftForm* panel = frame->m_pLeftForm;
+
+  std::vector<std::pair<int, std::function<void()>>> steps = {
+      {4500, [] { Shot("splash.png"); }},
+      {100, [&] {
+         CSplashWnd::HideSplash();
+         panel->m_treeContents->expandAll();
+         panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(tenseki::shelltest::kVolume1));
+       }},
+      {1500, [&] { frame->RunCommand(ID_NEXT_PAGE); }},
+      {1500, [] { Shot("contents.png"); }},
+      {100, [&] {
+         QRect bar = frame->m_wndToolBar->geometry();
+         QPoint at = frame->mapToGlobal(bar.topLeft());
+         Shot("toolbar.png", QString("%1x%2+%3+%4").arg(bar.width()).arg(bar.height()).arg(at.x()).arg(at.y()));
+       }},
+      {100, [&] {
+         QPoint inView = frame->m_pBookView->mapToGlobal(QPoint(200, 160));
+         QCursor::setPos(inView);
+         frame->m_pBookView->SelectAll();
+       }},
+      {600, [&] { frame->m_pBookView->ShowContextMenu(); }},
+      {800, [] { Shot("context-menu.png"); }},
+      {100, [&] {
+         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+         panel->m_tabPanel->setCurrentIndex(1);
+         panel->m_htmlInput->setText(QStringLiteral("學"));
+         panel->OnSearch();
+       }},
+      {800, [&] { panel->m_listResults->setCurrentItem(panel->m_listResults->topLevelItem(0)); }},
+      {1500, [&] { frame->RunCommand(ID_NEXT_HIT); }},
+      {1500, [] { Shot("search.png"); }},
+      {100, [&] {
+         auto* about = new CAboutDlg(frame);
+         about->setAttribute(Qt::WA_DeleteOnClose);
+         about->show();
+       }},
+      {1000, [] { Shot("about.png"); }},
+      {100, [&] { QApplication::closeAllWindows(); }},
+  };
+  int delay = 0;
+  for (auto& [wait, step] : steps) {
+    delay += wait;
+    QTimer::singleShot(delay, step);
+  }
+  int rc = QApplication::exec();
+  theApp.ExitInstance();
+  return rc;
+}
