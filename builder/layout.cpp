@@ -160,12 +160,13 @@ class Packer {
     for (const Para& p : item.paras) {
       size_t psize = RunsSize(p.runs);
       if (psize == 0) continue;
-      if (m_used && m_used + psize > m_budget) Flush();
       if (psize <= m_budget) {
+        if (m_used && m_used + psize > m_budget) Flush();
         Append(p.kind, p.runs, psize, false);
         continue;
       }
-      // A long paragraph: its sentences, each run keeping its kind of text.
+      // A long paragraph fills the page sentence by sentence, each run keeping
+      // its kind of text.
       bool first = true;
       for (const Run& r : p.runs) {
         for (std::string& piece : CutText(r.text, m_budget)) {

@@ -1,0 +1,245 @@
+// The builder: page layout, variant groups from Unihan data, format limits and
+// the atomic output folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "builder/builder.h"
+#include "builder/layout.h"
+#include "builder/outdir.h"
+#include "builder/unihan.h"
+#include "builder/verify.h"
+#include "core/filelist.h"
+#include "core/writer.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+using namespace tenseki;
+using namespace tenseki::builder;
+using namespace tenseki::test;
+
+namespace {
+
+Item Poem(const std::string& title, const std::vector<std::string>& lines, const std::string& note = "") {
+  Item item;
+  item.paras.push_back(MakePara(ParaKind::Title, title));
+  for (const auto& l : lines) item.paras.push_back(MakePara(ParaKind::Body, l));
+  if (!note.empty()) item.paras.push_back(MakePara(ParaKind::Body, note, true));
+  return item;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The text the index holds for each page of a volume.
+std::vector<std::string> PageTexts(const std::vector<ByteString>& pages) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    IndexedText t;
+    ExtractIndexedText(pages[i], static_cast<int32_t>(i + 1), t);
+    std::string s;
+    for (uint32_t cp : t.whole) AppendUtf8(s, cp);
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(Layout, WholeItemsStayTogetherAndLongTextsBreakBetweenSentences) {
+  Volume v;
+  v.items.push_back(Poem("甲", {"一二三四五。", "六七八九十。"}));  // 13 characters
+  v.items.push_back(Poem("乙", {"天地玄黃。"}));                    // 6: fits beside the first
+  v.items.push_back(Poem("丙", {"山水。"}));                        // 4: does not fit any more
+  // 5 sentences of 8 characters: cut between sentences, never inside one.
+  v.items.push_back(Poem("丁", {Repeat("春夏秋冬日月星。", 5)}));
+  std::vector<ByteString> pages = LayoutVolume(v, "書 卷", 20);
+  std::vector<std::string> texts = PageTexts(pages);
+  std::vector<std::string> expected = {
+      "甲一二三四五六七八九十乙天地玄黃",  // punctuation is not indexed
+      "丙山水",
+      "丁春夏秋冬日月星春夏秋冬日月星",
+      "春夏秋冬日月星春夏秋冬日月星",
+      "春夏秋冬日月星",
+  };
+  EXPECT_EQ(texts, expected);
+  // The text stands in the cell the page number picks; the title names the page.
+  for (size_t i = 0; i < pages.size(); ++i) {
+    std::string html = Str(pages[i]);
+    EXPECT_NE(html.find("<title>書 卷 " + std::to_string(i + 1) + "</title>"), std::string::npos);
+    size_t text = html.find("line-height");
+    size_t between = html.find("</TD>");
+    EXPECT_EQ(text < between, (i + 1) % 2 == 0) << "page " << i + 1;
+  }
+}
+
+TEST(Layout, OverlongSentencesAndMarkupInText) {
+  Volume v;
+  // One "sentence" of 50 characters with a clause mark: cut at the mark, then hard.
+  v.items.push_back(Poem("題", {Repeat("字", 12) + "，" + Repeat("文", 38)}, "注<p>&"));
+  std::vector<ByteString> pages = LayoutVolume(v, "t", 20);
+  for (const ByteString& p : pages) {
+    IndexedText t;
+    ExtractIndexedText(p, 1, t);
+    EXPECT_LE(t.whole.size(), 20u);
+  }
+  std::vector<std::string> texts = PageTexts(pages);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "題" + Repeat("字", 12));
+  // Mark-up characters in the text are written as entities: no "<p>" reaches
+  // the page, and the note keeps its annotation tag.
+  std::string all;
+  for (const ByteString& p : pages) all += Str(p);
+  EXPECT_EQ(all.find("<p>"), std::string::npos);
+  EXPECT_NE(all.find("<font size=-1 color=\"#993366\">注&lt;p&gt;&amp;</font>"), std::string::npos);
+}
+
+TEST(Unihan, GroupsAreDisjointSmallAndBuiltByRank) {
+  TempDir dir;
+  // 0: simplified/traditional chain 发-發-髮; 1: z-variant; 2: semantic pairs that
+  // would overfill a group; a pair with an unindexed character is dropped.
+  WriteFile(dir.File("u.txt"),
+            "# comment\n"
+            "U+53D1\tkTraditionalVariant\tU+767C U+9AEE\n"
+            "U+767C\tkSimplifiedVariant\tU+53D1\n"
+            "U+5B66\tkTraditionalVariant\tU+5B78\n"
+            "U+5B78\tkSemanticVariant\tU+6585<kMatthews U+6588\n"
+            "U+6585\tkSemanticVariant\tU+6586\n"
+            "U+6586\tkSemanticVariant\tU+6587<kFenn\n"
+            "U+4E00\tkZVariant\tU+5F0C\n"
+            "U+4E00\tkSemanticVariant\tU+0031\n"
+            "U+4E01\tkSpoofingVariant\tU+4E02\n");
+  std::vector<VariantEdge> edges;
+  std::string error;
+  ASSERT_TRUE(ReadUnihanVariants(dir.File("u.txt"), edges, &error)) << error;
+  VariantStats stats;
+  auto groups = MakeVariantGroups(edges, 4, &stats);
+  std::vector<std::vector<uint32_t>> expected = {
+      {0x4E00, 0x5F0C},
+      {0x53D1, 0x767C, 0x9AEE},
+      {0x5B66, 0x5B78, 0x6585, 0x6588},  // the cap of 4 stops 6586 joining
+      {0x6586, 0x6587},
+  };
+  EXPECT_EQ(groups, expected);
+  EXPECT_EQ(stats.skippedByCap, 1u);
+
+  WriteFile(dir.File("u.bz2"), "BZh91AY&SY");
+  EXPECT_FALSE(ReadUnihanVariants(dir.File("u.bz2"), edges, &error));
+  EXPECT_NE(error.find("bzcat"), std::string::npos);
+  EXPECT_FALSE(ReadUnihanVariants(dir.File("missing.txt"), edges, &error));
+}
+
+TEST(Unihan, RealDataFitsTheSlots) {
+  const std::string source = "/usr/share/unicode/Unihan_Variants.txt.bz2";
+  if (!fs::exists(source)) GTEST_SKIP() << source << " missing (package unicode-data)";
+  TempDir dir;
+  ASSERT_EQ(std::system(("bzcat " + source + " > " + dir.File("u.txt")).c_str()), 0);
+  std::vector<VariantEdge> edges;
+  std::string error;
+  ASSERT_TRUE(ReadUnihanVariants(dir.File("u.txt"), edges, &error)) << error;
+  auto groups = MakeVariantGroups(edges, kMaxGroupSize, nullptr);
+  EXPECT_LE(groups.size(), 11935u);
+  std::set<uint32_t> seen;
+  for (const auto& g : groups) {
+    EXPECT_LE(g.size(), kMaxGroupSize);
+    for (uint32_t cp : g) EXPECT_TRUE(seen.insert(cp).second) << std::hex << cp;
+  }
+}
+
+Collection OneBook(int volumes, const std::string& volumeName = "卷") {
+  Collection c;
+  c.categories.push_back(Category{"部", {Book{"書", "test", {}}}});
+  for (int i = 0; i < volumes; ++i)
+    c.categories[0].books[0].volumes.push_back(Volume{volumeName, "vol" + std::to_string(i), {Poem("天", {"地"})}});
+  return c;
+}
+
+// Each format limit ends the build with an error that names the input at fault.
+TEST(Builder, FormatLimitsFailClearly) {
+  struct Case {
+    const char* what;
+    Collection collection;
+    std::vector<std::vector<uint32_t>> groups;
+    size_t budget;
+    const char* message;
+  };
+  Collection longNote = OneBook(1);
+  longNote.categories[0].books[0].volumes[0].items = {Poem("題", {Repeat("之", 70000)})};
+  std::vector<Case> cases = {
+      {"catalogue entries", OneBook(9998), {}, 400, "vol9997): the catalogue passes 9,999 entries"},
+      {"volume name", OneBook(1, Repeat("長", 100)), {}, 400, "longer than 99 UTF-16 units"},
+      {"variant groups", OneBook(1), std::vector<std::vector<uint32_t>>(11936, {0x4E00, 0x4E01}), 400,
+       "at most 11,935"},
+      {"position bytes", longNote, {}, 80000, "書 / 卷 (vol0) page 1: more than 65,535 position bytes"},
+  };
+  for (Case& c : cases) {
+    TempDir dir;
+    BuildReport report;
+    std::string error;
+    EXPECT_FALSE(WriteCollection(c.collection, c.groups, dir.path(), c.budget, report, &error)) << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+  }
+  // Just inside the catalogue limit.
+  TempDir dir;
+  BuildReport report;
+  std::string error;
+  EXPECT_TRUE(WriteCollection(OneBook(9997), {}, dir.path(), 400, report, &error)) << error;
+  EXPECT_EQ(report.entries, 9999u);
+  EXPECT_TRUE(VerifyDataSet(dir.path()).Ok());
+}
+
+TEST(OutputFolder, ReplacesAnEarlierDataSetOnlyOnSuccess) {
+  TempDir dir;
+  WriteTree(dir.File("a"), {{"部/書/卷.txt", "# 題\n天地玄黃\n"}});
+  WriteTree(dir.File("b"), {{"部/書/卷.txt", "# 題\n宇宙洪荒\n"}});
+  WriteTree(dir.File("bad"), {{"部/書/卷.txt", "天{地\n"}});
+  const std::string out = dir.File("data");
+  auto build = [&](const std::string& texts, std::string& error) {
+    BuildOptions o;
+    o.out = out;
+    o.folderDir = dir.File(texts);
+    o.progress = false;
+    BuildReport report;
+    return BuildDataSet(o, report, &error);
+  };
+  std::string error;
+  ASSERT_TRUE(build("a", error)) << error;
+  const std::string first = ReadFile(out + "/Index-fl.cnt");
+  // A failing build leaves the data set as it was, and no temporary folder.
+  EXPECT_FALSE(build("bad", error));
+  EXPECT_NE(error.find("卷.txt:1: annotation"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(out + "/Index-fl.cnt"), first);
+  EXPECT_TRUE(VerifyDataSet(out).Ok());
+  // A successful one replaces it.
+  ASSERT_TRUE(build("b", error)) << error;
+  EXPECT_NE(ReadFile(out + "/Index-fl.cnt"), first);
+  EXPECT_TRUE(VerifyDataSet(out).Ok());
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a", "b", "bad", "data"}));
+  // A folder holding anything but a data set is refused and left alone.
+  WriteFile(out + "/notes.txt", "mine");
+  EXPECT_FALSE(build("a", error));
+  EXPECT_NE(error.find("notes.txt"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(out + "/notes.txt"), "mine");
+  EXPECT_EQ(ReadFile(out + "/Back.gif").size(), BackPicture().size());
+}
+
+TEST(Builder, ChinesePoetryPackageMissing) {
+  TempDir dir;
+  BuildOptions o;
+  o.out = dir.File("out");
+  o.poetryDir = dir.File("nothing");
+  o.progress = false;
+  BuildReport report;
+  std::string error;
+  EXPECT_FALSE(BuildDataSet(o, report, &error));
+  EXPECT_NE(error.find("not the chinese-poetry package"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir.File("out")));
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// tenseki-cli over small data sets: command output, help and version, and one
+// clear line for every error.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/filelist.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+using namespace tenseki;
+using namespace tenseki::test;
+using Json = nlohmann::json;
+
+namespace {
+
+// Two books; 學 and 学 form a variant group.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = BuildFromTexts(dir, {{"1 經部/1 論語/1 學而.txt", "# 學而\n子曰學而時習之{注學}\n"},
+                                  {"1 經部/1 論語/2 為政.txt", "子曰為政以德\n"},
+                                  {"2 集部/1 詩集/卷一.txt", "# 春\n春眠不覺曉\n\n# 学\n学学学\n"}},
+                            {{0x5B78, 0x5B66}});
+  }
+  CliResult Run(std::vector<std::string> args) {
+    args.push_back("--data");
+    args.push_back(folder);
+    return Cli(args);
+  }
+  TempDir dir;
+  std::string folder;
+};
+
+TEST_F(CliTest, SearchRowsSummaryAndRange) {
+  CliResult r = Run({"search", "學"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Rows sorted by page; 學 finds 学 through its variant group.
+  EXPECT_EQ(r.out,
+            "經部\t論語\t學而\t1\t0\t3\n"
+            "集部\t詩集\t卷一\t1\t2\t4\n"
+            "# pages 2 occurrences 7\n");
+  EXPECT_EQ(Run({"search", "--no-variants", "學"}).out, "經部\t論語\t學而\t1\t0\t3\n# pages 1 occurrences 3\n");
+  EXPECT_EQ(Run({"search", "--scope", "notes", "學"}).out, "經部\t論語\t學而\t1\t0\t1\n# pages 1 occurrences 1\n");
+  EXPECT_EQ(Run({"search", "--scope", "main", "--no-variants", "学学"}).out,
+            "集部\t詩集\t卷一\t1\t2\t3\n# pages 1 occurrences 3\n");
+  // --range: a book's slot keeps its hits only, labelled from the range.
+  EXPECT_EQ(Run({"search", "--range", "2", "子曰"}).out,
+            "經部\t論語\t學而\t1\t0\t1\n經部\t論語\t為政\t1\t1\t1\n# pages 2 occurrences 2\n");
+  EXPECT_EQ(Run({"search", "--range", "6", "子曰"}).out, "# pages 0 occurrences 0\n");
+  // and / or
+  EXPECT_EQ(Run({"search", "--raw", "子曰", "德"}).out, "1\t2\n# records 1 occurrences 2\n");
+  EXPECT_EQ(Run({"search", "--raw", "--or", "德", "子曰"}).out, "1\t2\n0\t1\n# records 2 occurrences 3\n");
+}
+
+TEST_F(CliTest, SearchJson) {
+  Json j = Json::parse(Run({"search", "--json", "春", "眠"}).out);
+  EXPECT_EQ(j["query"], "春 眠");
+  EXPECT_EQ(j["pages"], 1);
+  EXPECT_EQ(j["occurrences"], 3);
+  ASSERT_EQ(j["hits"].size(), 1u);
+  EXPECT_EQ(j["hits"][0], Json::parse(R"({"record":2,"count":3,"category":"集部","book":"詩集","volume":"卷一","page":1})"));
+  EXPECT_EQ(Json::parse(Run({"search", "--json", "--raw", "--or", "德", "子曰"}).out),
+            Json::parse(R"({"records":[1,0],"counts":[2,1]})"));
+}
+
+TEST_F(CliTest, RenderPageTextInfoCatalogue) {
+  CliResult page = Run({"page", "--record", "0"});
+  ASSERT_EQ(page.status, 0);
+  CFileList store;
+  ASSERT_TRUE(store.Open(folder, "Index"));
+  ByteString stored;
+  ASSERT_TRUE(store.ReadRecordEntry(0, nullptr, &stored));
+  EXPECT_EQ(page.out, Str(stored));
+
+  CliResult render = Run({"render", "--record", "0", "學"});
+  ASSERT_EQ(render.status, 0) << render.err;
+  EXPECT_EQ(render.err, "anchors: 3\n");  // title, text and note
+  EXPECT_NE(render.out.find("<a name=\"0000\"></a><b style='color:red;background:#D9D9D9;'>學</b>"), std::string::npos);
+  EXPECT_EQ(Run({"render", "--record", "0", "--scope", "main", "學"}).err, "anchors: 2\n");
+
+  std::vector<std::string> lines;
+  std::istringstream text(Run({"text"}).out);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(Json::parse(lines[0])["notes"], "注學");
+
+  Json info = Json::parse(Run({"info", "--json"}).out);
+  EXPECT_EQ(info["records"], 3);
+  EXPECT_EQ(info["variant_groups"], 1);
+  EXPECT_EQ(info["catalogue"]["entries"], 7);
+  EXPECT_GT(info["indexes"]["whole"]["slots_used"].get<int>(), 10);
+
+  EXPECT_EQ(Run({"catalogue"}).out,
+            "1\t經部\trecords 0..1\n"
+            "  2\t論語\trecords 0..1\n"
+            "    3\t學而\trecords 0..0\tpages 1..1\n"
+            "    4\t為政\trecords 1..1\tpages 1..1\n"
+            "5\t集部\trecords 2..2\n"
+            "  6\t詩集\trecords 2..2\n"
+            "    7\t卷一\trecords 2..2\tpages 1..1\n");
+  Json tree = Json::parse(Run({"catalogue", "--json"}).out);
+  EXPECT_EQ(tree[1]["children"][0]["children"][0]["name"], "卷一");
+  EXPECT_EQ(Run({"verify"}).status, 0);
+}
+
+// Every error: non-zero status, exactly one line on stderr, nothing half-printed.
+TEST_F(CliTest, ErrorsAreOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const std::string missing = dir.File("nowhere");
+  std::vector<Case> cases = {
+      {{}, 2, "no command given"},
+      {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+      {{"search", "--bogus", "學"}, 2, "unknown option --bogus for search"},
+      {{"search", "--data"}, 2, "--data needs a value"},
+      {{"search", "--data", folder}, 2, "search needs at least one keyword"},
+      {{"search", "--data", folder, "--scope", "all", "學"}, 2, "--scope is whole, main or notes"},
+      {{"search", "--data", folder, "--variants", "--no-variants", "學"}, 2, "exclude each other"},
+      {{"search", "--data", folder, "abc"}, 1, "invalid query \"abc\""},
+      {{"search", "--data", folder, "學", "1"}, 1, "invalid query"},
+      {{"search", "--data", folder, "--range", "99", "學"}, 1, "--range 99 is not a catalogue slot (1..7)"},
+      {{"search", "--data", folder, "--range", "x", "學"}, 2, "--range needs a number"},
+      {{"search", "--data", missing, "學"}, 1, "cannot open the data set in"},
+      {{"render", "--data", folder, "學"}, 2, "render needs --record N"},
+      {{"render", "--data", folder, "--record", "3", "學"}, 1, "record 3 is not in the data set (records 0..2)"},
+      {{"page", "--data", folder, "--record", "-1"}, 2, "--record needs a number"},
+      {{"page", "--data", missing, "--record", "0"}, 1, "cannot open the book store"},
+      {{"text", "--data", folder, "--record", "4294967295"}, 1, "record 4294967295 is not in the data set"},
+      {{"catalogue", "--data", missing}, 1, "kvr.dir: missing"},
+      {{"build", "--out", dir.File("x")}, 2, "either --chinese-poetry DIR or --folder DIR"},
+      {{"build", "--out", dir.File("x"), "--folder", dir.File("texts"), "--page-size", "5"}, 2, "--page-size must be"},
+      {{"build", "--out", folder + "/..", "--folder", dir.File("texts"), "--quiet"}, 1, "which is no data-set file"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = Cli(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(r.status, c.status) << shown << r.err;
+    EXPECT_EQ(r.err.rfind("tenseki-cli: ", 0), 0u) << shown << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << r.err;
+    EXPECT_EQ(r.out, "") << shown;
+  }
+}
+
+TEST_F(CliTest, HelpForEveryCommand) {
+  for (const char* command : {"build", "search", "render", "page", "text", "info", "catalogue", "verify"}) {
+    CliResult r = Cli({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out.rfind(std::string("Usage: tenseki-cli ") + command, 0), 0u) << r.out;
+  }
+  CliResult r = Cli({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("verify"), std::string::npos);
+  // "--" ends the options: a keyword that looks like an option is no help request.
+  EXPECT_EQ(Cli({"search", "--data", folder, "--", "--help"}).status, 1);
+}
+
+// Damaged data sets: the reading commands and verify report them; none crashes.
+TEST_F(CliTest, CorruptDataSets) {
+  auto patch = [](const std::string& path, uint64_t offset, const std::string& bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+    const char* problem;
+  };
+  std::vector<Case> cases = {
+      {"postings overwritten", [&](const std::string& d) { patch(d + "/Index-idx.m", 0, std::string(4096, '\xFF')); },
+       "Index-idx.h: slot"},
+      {"content truncated", [](const std::string& d) { fs::resize_file(d + "/Index-fl.cnt", 10); },
+       "lies outside the content file"},
+      {"header truncated", [](const std::string& d) { fs::resize_file(d + "/Index_desc-idx.h", 1000); },
+       "Index_desc-idx.h: shorter than its 1,400,000 bytes"},
+      {"catalogue range", [&](const std::string& d) { patch(d + "/kvr.dir", 208, std::string("\x09\0\0\0", 4)); },
+       "kvr.dir entry 1: records 0..8 are not in the store"},
+      {"page number", [&](const std::string& d) { patch(d + "/Index-fl.h", 268 + 5, "9"); },  // "3\\0001.htm" -> "3\\0009.htm"
+       "should carry page 1"},
+      {"text changed", [&](const std::string& d) {
+         // Change 時 (E6 99 82) on a stored page: the index no longer matches it.
+         std::string cnt = ReadFile(d + "/Index-fl.cnt"), shi = "\xE6\x99\x82";
+         for (char& b : shi) b = static_cast<char>(b ^ TENSEKI_SCRAMBLE_KEY);
+         size_t at = cnt.find(shi);
+         ASSERT_NE(at, std::string::npos);
+         patch(d + "/Index-fl.cnt", at + 2, std::string(1, static_cast<char>(cnt[at + 2] ^ 1)));
+       },
+       "index does not match the page's text"},
+  };
+  for (const Case& c : cases) {
+    TempDir copy;
+    for (const auto& e : fs::directory_iterator(folder)) fs::copy(e.path(), copy.File(e.path().filename().string()));
+    c.damage(copy.path());
+    CliResult v = Cli({"verify", "--data", copy.path()});
+    EXPECT_EQ(v.status, 1) << c.what;
+    EXPECT_NE(v.out.find(c.problem), std::string::npos) << c.what << "\n" << v.out;
+    EXPECT_NE(v.out.find("FAILED"), std::string::npos) << c.what;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"search", "學"}, {"search", "--or", "子", "春"}, {"render", "--record", "0", "學"},
+                                               {"text"}, {"info"}, {"catalogue"}}) {
+      std::vector<std::string> a = args;
+      a.insert(a.end(), {"--data", copy.path()});
+      CliResult r = Cli(a);  // succeeds or fails with one line; never crashes
+      if (r.status != 0) {
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << " " << args[0] << r.err;
+      }
+    }
+  }
+}
+
+// The executable itself: version, exit status and one error line.
+TEST(CliProgram, VersionAndExitStatus) {
+  auto run = [](const std::string& args, std::string& output) {
+    std::string command = std::string(TENSEKI_CLI_PATH) + " " + args + " 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    char buf[4096];
+    output.clear();
+    for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+    int status = p ? ::pclose(p) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string output;
+  EXPECT_EQ(run("--version", output), 0);
+  EXPECT_EQ(output, std::string("tenseki-cli ") + TENSEKI_VERSION + "\n");
+  TempDir dir;
+  EXPECT_EQ(run("search --data " + dir.path() + " 學", output), 1);
+  EXPECT_EQ(output.rfind("tenseki-cli: cannot open the data set in " + dir.path(), 0), 0u) << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+}
+
+}  // namespace
