@@ -108,8 +108,11 @@ void CBookView::Navigate2(const QString& address) {
 }
 
 bool CBookView::IsOwnWidget(QObject* object) const {
-  for (QObject* o = object; o; o = o->parent())
+  // The view or a widget inside it; the view's own popup menu is a window of its own.
+  for (QObject* o = object; o; o = o->parent()) {
     if (o == this) return true;
+    if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) return false;
+  }
   return false;
 }
 

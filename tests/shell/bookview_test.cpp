@@ -92,9 +92,10 @@ TEST_F(BookViewTest, RightClickOnAPageOpensTheFixedMenu) {
   EXPECT_TRUE(menu->actions()[0]->isEnabled());
   EXPECT_TRUE(menu->actions()[1]->isEnabled());
 
-  // The menu's select all reaches the page.
-  menu->actions()[1]->trigger();
-  menu->close();
+  // Items answer the right button too; a right press on the menu keeps it open.
+  QTest::mousePress(menu, Qt::RightButton, {}, menu->actionGeometry(menu->actions()[1]).center());
+  EXPECT_EQ(QApplication::activePopupWidget(), menu);
+  QTest::mouseRelease(menu, Qt::RightButton, {}, menu->actionGeometry(menu->actions()[1]).center());
   EXPECT_TRUE(WaitFor([&] { return view->page()->selectedText() == "子曰學而時習之"; }));
 }
 

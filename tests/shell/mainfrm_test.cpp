@@ -16,6 +16,7 @@
 #include "shell/bookview.h"
 #include "shell/commands.h"
 #include "shell/mainfrm.h"
+#include "shell/splash.h"
 #include "shell/st_splitterwnd.h"
 #include "frame_fixture.h"
 #include "shell_test_support.h"
@@ -29,6 +30,7 @@ TEST_F(MainFrameTest, StartsMaximizedWithPanelReadingViewAndBlankPage) {
   EXPECT_EQ(frame->m_wndSplitter->GetPane(0)->width(), 260);
   EXPECT_EQ(frame->m_wndSplitter->GetPane(1), frame->m_pBookView);
   EXPECT_TRUE(frame->m_pBookView->IsBlank());
+  EXPECT_EQ(CSplashWnd::Current(), nullptr) << "no splash with the embedding switch";
 }
 
 TEST_F(MainFrameTest, MenuBarHasTheItemsInOrder) {
