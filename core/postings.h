@@ -62,10 +62,20 @@ struct PostingCursor {
   void JumpTowards(uint32_t target) {
     if (!skip || bad) return;
     const auto& p = skip->points;
-    auto it = std::lower_bound(p.begin() + static_cast<std::ptrdiff_t>(skipNext), p.end(), target,
+    const size_t n = p.size();
+    // Most targets lie before the next skip point: nothing to jump over.
+    if (skipNext >= n || p[skipNext].record >= target) return;
+    // Gallop from the next point (targets are usually near), then search the
+    // last bracket: the first point at or past target, as a full search finds it.
+    size_t lo = skipNext, step = 1;
+    while (lo + step < n && p[lo + step].record < target) {
+      lo += step;
+      step *= 2;
+    }
+    auto it = std::lower_bound(p.begin() + static_cast<std::ptrdiff_t>(lo + 1),
+                               p.begin() + static_cast<std::ptrdiff_t>(std::min(n, lo + step)), target,
                                [](const SkipPoint& s, uint32_t t) { return s.record < t; });
     size_t k = static_cast<size_t>(it - p.begin());
-    if (k == skipNext) return;
     const SkipPoint& sp = p[k - 1];
     skipNext = k;
     if (sp.record <= record) return;
