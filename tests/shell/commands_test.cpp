@@ -11,6 +11,7 @@
 #include "panel/leftform.h"
 #include "shell/commands.h"
 #include "shell/scrolltoolbar.h"
+#include "shell/st_splitterwnd.h"
 #include "shell/xedit.h"
 #include "shell/xsliderctrl.h"
 
@@ -28,7 +29,7 @@ class CommandsTest : public MainFrameTest {
   bool Enabled(int id) {
     QCoreApplication::processEvents();
     frame->UpdateCommandUI();
-    return frame->Action(id)->isEnabled();
+    return frame->Action(id) ? frame->Action(id)->isEnabled() : frame->IsCommandEnabled(id);
   }
   void Select(int slot) {
     CContentsTree* tree = Panel()->m_treeContents;
@@ -230,4 +231,19 @@ TEST_F(CommandsTest, ShutdownDeletesThePageFiles) {
   app->ExitInstance();
   EXPECT_FALSE(QFile::exists(page));
   EXPECT_EQ(CompanionStarts(), 1);
+}
+
+TEST_F(CommandsTest, F6SwitchesPanesAndCtrlPPrintsOnlyFromTheReadingView) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  frame->m_wndSplitter->SetActivePane(0);
+  QTest::keyClick(frame->menuBar(), Qt::Key_F6);
+  EXPECT_EQ(frame->m_wndSplitter->GetActivePane(), 1);
+  EXPECT_TRUE(Enabled(ID_FILE_PRINT));
+  QTest::keyClick(frame->menuBar(), Qt::Key_F6, Qt::ShiftModifier);
+  EXPECT_EQ(frame->m_wndSplitter->GetActivePane(), 0);
+  EXPECT_FALSE(frame->IsCommandEnabled(ID_FILE_PRINT));
+  // The standard editing and file keys have no command.
+  for (int id : {ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE})
+    EXPECT_FALSE(frame->RunCommand(id)) << id;
 }
