@@ -36,9 +36,10 @@ bool OutputFolder::Begin(const std::string& target, std::string* error) {
     return false;
   };
   if (target.empty()) return fail("no output folder given");
-  fs::path path = fs::path(target).lexically_normal();
-  if (path.filename().empty()) path = path.parent_path();  // "dir/" -> "dir"
   std::error_code ec;
+  fs::path path = fs::absolute(target, ec).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();  // "dir/" -> "dir"
+  if (ec || path.empty() || path == path.root_path()) return fail(target + ": not a folder that can be replaced");
   auto status = fs::symlink_status(path, ec);
   if (fs::is_symlink(status)) return fail(target + ": is a link; give the folder itself");
   if (fs::exists(status)) {

@@ -3,7 +3,8 @@
 # folder: the data set goes to <build>/collection and is linked into the
 # program folder <build>/bin (where tenseki and tenseki-cli look for it), and
 # the small sample collection used by the tests goes to <build>/sample. Each is
-# rebuilt only when tenseki-cli, the corpus or the variant data changed.
+# rebuilt only when tenseki-cli, the corpus or the variant data changed, and
+# checked with tenseki-cli verify after each build.
 #   build-collection.sh            both
 #   build-collection.sh --full     the default collection only
 #   build-collection.sh --sample   the sample collection only
@@ -64,6 +65,10 @@ build_set() {  # kind, output folder, extra options
   fi
   rm -f "$out.stamp"
   "$cli" build --chinese-poetry "$package" "${variants[@]}" --out "$out" "$@"
+  if ! report="$("$cli" verify --data "$out")"; then
+    echo "$report" >&2
+    exit 1
+  fi
   echo "$stamp" >"$out.stamp"
 }
 
