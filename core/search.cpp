@@ -33,6 +33,43 @@ size_t TermLength(std::u16string_view s) {
 
 enum class RecordResult { Done, Corrupt };
 
+// One segment (a phrase, perhaps with "?"): the general steps below reduce to
+// this loop, without the segment bookkeeping. Same passes, same reads.
+RecordResult EvaluatePhrase(std::vector<KeyChar>& ch, uint32_t R, bool count,
+                            std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  bool matched = false;
+  for (;;) {
+    uint32_t T = ch[0].v;
+    bool equal = true;
+    for (size_t j = 1; j < ch.size(); ++j) {
+      if (ch[j].v != T) equal = false;
+      T = std::max(T, ch[j].v);
+    }
+    if (equal) {
+      if (!count) {
+        recs.push_back(R);
+        return RecordResult::Done;
+      }
+      if (!matched) {
+        recs.push_back(R);
+        cnts.push_back(1);
+        matched = true;
+      } else {
+        ++cnts.back();
+      }
+      if (T == UINT32_MAX) return RecordResult::Done;  // only in a damaged list
+      ++T;
+    }
+    for (KeyChar& k : ch) {
+      if (k.v < T) {
+        if (k.cur.left == 0) return RecordResult::Done;
+        k.v += k.cur.ReadPositionDelta();
+        if (k.cur.bad) return RecordResult::Corrupt;
+      }
+    }
+  }
+}
+
 // Evaluates record R for all cursors standing on it; appends to the result.
 RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>& seg,
                             uint32_t R, bool count, std::vector<uint32_t>& recs,
@@ -41,6 +78,7 @@ RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>
   for (KeyChar& k : ch) k.v = k.base + k.cur.ReadPositionDelta();
   for (const KeyChar& k : ch)
     if (k.cur.bad) return RecordResult::Corrupt;
+  if (seg.size() == 1) return EvaluatePhrase(ch, R, count, recs, cnts);
   bool matched = false;
   for (;;) {
     const Segment& s0 = seg[0];
