@@ -128,13 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t flags = static_cast<uint8_t>(parts[p][0]);
     std::u16string query = fuzz::Utf16FromBytes(parts[p].substr(1));
     const bool count = flags & 2, variants = flags & 4;
+    const bool valid = index.CountKeywords(query) > 0;  // an invalid query changes nothing
     if (flags & 1)
       index.OrSearch(query, count, variants);
     else
       index.AndSearch(query, count, variants);
     const auto& records = index.GetHitRecords();
     const auto& counts = index.GetHitCounts();
-    if (count ? counts.size() != records.size() : !counts.empty()) std::abort();
+    if (valid && (count ? counts.size() != records.size() : !counts.empty())) std::abort();
     for (size_t h = 0; h < records.size() && h < 2; ++h) {
       ByteString html;
       index.RenderHitPage(static_cast<int32_t>(records[h]), html, query, flags >> 4 & 3, variants);

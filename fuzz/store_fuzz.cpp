@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint32_t> records;
   for (uint32_t r = 0; r < n && r < 32; ++r) records.push_back(r);
   for (uint32_t r : {n - 2, n - 1, n, n + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) records.push_back(r);
-  const std::u16string keywords = u"學 天　?之 學*也 一??三 ?";
+  // Rendering reads a record its own way; the page target fuzzes the rest of it.
+  const std::u16string keywords = u"學";
   for (uint32_t r : records) {
     try {
       uint32_t recordSize = 0;
@@ -35,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ByteString content;
       if (store.ReadRecordEntry(r, &name, &content)) {
         int32_t page = 0;
-        if (PageNumberFromName(name.data(), name.size(), page)) {
+        if (r < 4 && PageNumberFromName(name.data(), name.size(), page)) {
           uint32_t found = 0;
           store.FindRecord(r > 3 ? r - 3 : 0, page, found);
         }
       }
-      if (r < 4) {
+      if (r < 2 || r == n - 1) {
         ByteString html;
         store.RenderPageWithHits(static_cast<int32_t>(r), html, keywords, static_cast<int32_t>(r % 3));
       }

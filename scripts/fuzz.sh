@@ -39,11 +39,12 @@ for t in "${targets[@]}"; do
   log="$build/fuzz-$t.log"
   before=$(find "$artifacts" -type f | wc -l)
   start_cpu=$(awk '{print $14+$15+$16+$17}' /proc/$$/stat)
+  dirs=("$work" "$root/fuzz/corpus/$t")
+  [ -d "$root/fuzz/regress/$t" ] && dirs+=("$root/fuzz/regress/$t")
   set +e
   "$build/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
     -rss_limit_mb=2048 -malloc_limit_mb=1024 -dict="$root/fuzz/dict/$t.dict" \
-    -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$t" "$root/fuzz/regress/$t" \
-    >"$log" 2>&1
+    -artifact_prefix="$artifacts/" "${dirs[@]}" >"$log" 2>&1
   rc=$?
   set -e
   # CPU time of the finished child, from the shell's accounting (clock ticks).
