@@ -174,7 +174,8 @@ Book ReadQuan(const std::string& dist, const std::string& kind, const std::strin
               bool sample) {
   std::string folder = dist + "/quantangshi";
   std::vector<std::string> files = NumberedFiles(folder, "poet." + kind);
-  if (sample) files.resize(1);
+  // The sample takes a file rich in collation notes (poet.tang.52000.json).
+  if (sample) files = {files[std::min<size_t>(files.size() - 1, 52)]};
   std::vector<Poem> poems = ReadPoemFiles(files, [](const Json& j) { return PoemFrom(j); }, name);
   if (sample && poems.size() > 300) poems.resize(300);
   AttachBiographies(poems, folder + "/authors." + kind + ".json", "name", "desc");
@@ -276,9 +277,12 @@ Item PoemItem(const Poem& p) {
   if (!Blank(p.title)) item.paras.push_back(MakePara(ParaKind::Title, p.title));
   if (!Blank(p.author)) item.paras.push_back(MakePara(ParaKind::Byline, p.author));
   if (!Blank(p.bio)) item.paras.push_back(MakePara(ParaKind::Body, p.bio, true));
-  for (const std::string& line : p.body) {
-    if (Blank(line)) continue;
-    item.paras.push_back(p.inlineNotes ? BodyWithInlineNotes(line) : MakePara(ParaKind::Body, line));
+  if (p.inlineNotes) {
+    for (Para& para : BodyWithInlineNotes(p.body))
+      if (!para.runs.empty()) item.paras.push_back(std::move(para));
+  } else {
+    for (const std::string& line : p.body)
+      if (!Blank(line)) item.paras.push_back(MakePara(ParaKind::Body, line));
   }
   for (const std::string& n : p.notes)
     if (!Blank(n)) item.paras.push_back(MakePara(ParaKind::Body, n, true));

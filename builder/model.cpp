@@ -9,24 +9,37 @@ Para MakePara(ParaKind kind, const std::string& text, bool note) {
   return p;
 }
 
-Para BodyWithInlineNotes(const std::string& text) {
+std::vector<Para> BodyWithInlineNotes(const std::vector<std::string>& paragraphs) {
   static const std::string kOpen = "（", kClose = "）";
-  Para p;
-  p.kind = ParaKind::Body;
-  size_t at = 0;
-  while (at < text.size()) {
+  std::string text;
+  for (const std::string& p : paragraphs) {
+    if (!text.empty()) text += '\n';
+    text += p;
+  }
+  // Runs over the joined text; the groups may hold paragraph breaks.
+  std::vector<Run> runs;
+  for (size_t at = 0; at < text.size();) {
     size_t open = text.find(kOpen, at);
-    size_t close = open == std::string::npos ? std::string::npos : text.find(kClose, open);
+    size_t close = open == std::string::npos ? open : text.find(kClose, open);
     if (close == std::string::npos) {
-      p.runs.push_back(Run{text.substr(at), false});
+      runs.push_back(Run{text.substr(at), false});
       break;
     }
-    if (open > at) p.runs.push_back(Run{text.substr(at, open - at), false});
-    p.runs.push_back(Run{text.substr(open, close + kClose.size() - open), true});
+    if (open > at) runs.push_back(Run{text.substr(at, open - at), false});
+    runs.push_back(Run{text.substr(open, close + kClose.size() - open), true});
     at = close + kClose.size();
   }
-  if (p.runs.empty()) p.runs.push_back(Run{});
-  return p;
+  // Back into paragraphs at the breaks.
+  std::vector<Para> out(1);
+  for (const Run& r : runs) {
+    size_t from = 0;
+    for (size_t nl; (nl = r.text.find('\n', from)) != std::string::npos; from = nl + 1) {
+      if (nl > from) out.back().runs.push_back(Run{r.text.substr(from, nl - from), r.note});
+      out.emplace_back();
+    }
+    if (from < r.text.size()) out.back().runs.push_back(Run{r.text.substr(from), r.note});
+  }
+  return out;
 }
 
 std::string ChineseNumber(int n) {

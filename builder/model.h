@@ -49,9 +49,10 @@ struct Collection {
 
 // Helpers for the readers.
 Para MakePara(ParaKind kind, const std::string& text, bool note = false);
-// A body paragraph in which every full-width parenthesised group "（…）" is an
+// Body paragraphs in which every full-width parenthesised group "（…）" is an
 // annotation (editorial notes and stage directions of the poetry collections).
-Para BodyWithInlineNotes(const std::string& text);
+// A group may run on into the next paragraphs; a "（" never closed stays text.
+std::vector<Para> BodyWithInlineNotes(const std::vector<std::string>& paragraphs);
 // Chinese numeral for 1..99,999 (e.g. 1 -> 一, 21 -> 二十一, 900 -> 九百).
 std::string ChineseNumber(int n);
 

@@ -97,6 +97,24 @@ TEST(Layout, OverlongSentencesAndMarkupInText) {
   EXPECT_NE(all.find("<font size=-1 color=\"#993366\">注&lt;p&gt;&amp;</font>"), std::string::npos);
 }
 
+TEST(Model, InlineNotesMayRunOverParagraphs) {
+  auto describe = [](const std::vector<Para>& paras) {
+    std::string out;
+    for (const Para& p : paras) {
+      for (const builder::Run& r : p.runs) out += r.note ? "{" + r.text + "}" : r.text;
+      out += ";";
+    }
+    return out;
+  };
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"甲（注）乙（又）"}, "甲{（注）}乙{（又）};"},
+      {{"伺（張改作「司」。", "）命門前喚"}, "伺{（張改作「司」。};{）}命門前喚;"},
+      {{"甲（未閉", "乙"}, "甲（未閉;乙;"},
+      {{"（正旦唱）", "", "唱詞"}, "{（正旦唱）};;唱詞;"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(describe(BodyWithInlineNotes(in)), out) << out;
+}
+
 TEST(Unihan, GroupsAreDisjointSmallAndBuiltByRank) {
   TempDir dir;
   // 0: simplified/traditional chain 发-發-髮; 1: z-variant; 2: semantic pairs that
@@ -166,6 +184,8 @@ TEST(Builder, FormatLimitsFailClearly) {
     size_t budget;
     const char* message;
   };
+  Collection manyPages = OneBook(1);
+  manyPages.categories[0].books[0].volumes[0].items.assign(65536, Poem("", {Repeat("天", 20)}));
   Collection longNote = OneBook(1);
   longNote.categories[0].books[0].volumes[0].items = {Poem("題", {Repeat("之", 70000)})};
   std::vector<Case> cases = {
@@ -174,6 +194,7 @@ TEST(Builder, FormatLimitsFailClearly) {
       {"variant groups", OneBook(1), std::vector<std::vector<uint32_t>>(11936, {0x4E00, 0x4E01}), 400,
        "at most 11,935"},
       {"position bytes", longNote, {}, 80000, "書 / 卷 (vol0) page 1: more than 65,535 position bytes"},
+      {"pages per volume", manyPages, {}, 20, "書 / 卷 (vol0): 65536 pages; a volume holds at most 65,535"},
   };
   for (Case& c : cases) {
     TempDir dir;

@@ -118,6 +118,29 @@ TEST_F(SampleTest, Verifies) {
   EXPECT_GT(texts.size(), 300u);
 }
 
+// The arrangement of the sample and its annotations: biographies, notes, and
+// the parenthesised collation notes and stage directions of the poetry.
+TEST_F(SampleTest, ArrangementAndAnnotations) {
+  Json tree = Json::parse(Cli({"catalogue", "--json", "--data", folder}).out);
+  std::vector<std::string> categories;
+  for (const Json& c : tree) categories.push_back(c["name"]);
+  EXPECT_EQ(categories, (std::vector<std::string>{"經部", "唐五代", "宋", "元", "清", "蒙學"}));
+  EXPECT_EQ(tree[0]["children"][0]["name"], "論語");
+  EXPECT_EQ(tree[0]["children"][0]["children"][0]["name"], "学而篇");
+  auto anyNote = [&](const std::string& needle, bool inMain) {
+    const Text want = CodePointsOf(needle);
+    for (const auto& t : texts)
+      if (std::search(t[inMain ? 1 : 2].begin(), t[inMain ? 1 : 2].end(), want.begin(), want.end()) !=
+          t[inMain ? 1 : 2].end())
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(anyNote("張改作", false));   // 全唐詩: 「（張改作…）」
+  EXPECT_FALSE(anyNote("張改作", true));
+  EXPECT_TRUE(anyNote("正旦唱", false));   // 元曲: stage directions
+  EXPECT_TRUE(anyNote("帝姓李氏", false)); // 御定全唐詩: a biography
+}
+
 // ---- Search against a brute-force count over the text -------------------------
 
 struct Hits {
