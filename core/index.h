@@ -111,6 +111,7 @@ class CIndex {
   PostingSource m_source;
   std::vector<uint32_t> m_hitRecords;
   std::vector<uint32_t> m_hitCounts;
+  std::vector<uint32_t> m_resultRecords, m_resultCounts;  // one keyword's result, reused
   int32_t m_nHits = 0;
   std::vector<std::vector<uint32_t>> m_variantGroups;
   std::unordered_map<uint32_t, uint32_t> m_variantOf;  // code point -> first group

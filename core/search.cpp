@@ -305,7 +305,12 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       chars[j].cur.skip = SkipTableFor(slot);
     }
   }
-  std::vector<uint32_t> recs, cnts;
+  // The keyword result reuses the buffers of earlier results (no growth or
+  // page faults once warm).
+  std::vector<uint32_t>& recs = m_resultRecords;
+  std::vector<uint32_t>& cnts = m_resultCounts;
+  recs.clear();
+  cnts.clear();
   bool done = false;
   for (KeyChar& k : chars) {
     if (!k.cur.EnterEntry()) {
@@ -371,24 +376,46 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
 void CIndex::MergeResult(int32_t merge, bool count, std::vector<uint32_t>& recs,
                          std::vector<uint32_t>& cnts) {
   if (merge == MERGE_REPLACE) {
-    m_hitRecords = std::move(recs);
-    m_hitCounts = count ? std::move(cnts) : std::vector<uint32_t>{};
+    m_hitRecords.swap(recs);
+    m_hitCounts.swap(cnts);
+    if (!count) m_hitCounts.clear();
   } else {
     const bool withCounts = count && m_hitCounts.size() == m_hitRecords.size();
-    // Position of each old record, for lookups (the old list need not be sorted).
-    std::vector<std::pair<uint32_t, uint32_t>> byRecord(m_hitRecords.size());
+    // Position of each old record, for lookups. An ascending old list (always
+    // under "and") is searched in place; otherwise a sorted copy is made.
     bool sorted = true;
-    for (uint32_t i = 0; i < m_hitRecords.size(); ++i) {
-      byRecord[i] = {m_hitRecords[i], i};
-      if (i && m_hitRecords[i] <= m_hitRecords[i - 1]) sorted = false;
+    for (size_t i = 1; i < m_hitRecords.size() && sorted; ++i)
+      if (m_hitRecords[i] <= m_hitRecords[i - 1]) sorted = false;
+    std::vector<std::pair<uint32_t, uint32_t>> byRecord;
+    if (!sorted) {
+      byRecord.resize(m_hitRecords.size());
+      for (uint32_t i = 0; i < m_hitRecords.size(); ++i) byRecord[i] = {m_hitRecords[i], i};
+      std::sort(byRecord.begin(), byRecord.end());
     }
-    if (!sorted) std::sort(byRecord.begin(), byRecord.end());
+    const size_t oldSize = m_hitRecords.size();  // a union appends behind it
+    auto key = [&](size_t i) { return sorted ? m_hitRecords[i] : byRecord[i].first; };
+    // The first old entry at or past r, searched from `from` on: both lists
+    // ascend, so the answer is usually near; gallop, then bisect the bracket.
     auto find = [&](uint32_t r, size_t& from) -> int64_t {
-      auto it = std::lower_bound(byRecord.begin() + static_cast<std::ptrdiff_t>(from), byRecord.end(),
-                                 std::make_pair(r, 0u));
-      from = static_cast<size_t>(it - byRecord.begin());
-      if (it != byRecord.end() && it->first == r) return it->second;
-      return -1;
+      size_t lo = from, step = 1;
+      if (lo < oldSize && key(lo) < r) {
+        while (lo + step < oldSize && key(lo + step) < r) {
+          lo += step;
+          step *= 2;
+        }
+        size_t hi = std::min(oldSize, lo + step);  // key(hi) >= r, or hi is the end
+        ++lo;
+        while (lo < hi) {
+          size_t mid = lo + (hi - lo) / 2;
+          if (key(mid) < r)
+            lo = mid + 1;
+          else
+            hi = mid;
+        }
+      }
+      from = lo;
+      if (lo == oldSize || key(lo) != r) return -1;
+      return sorted ? static_cast<int64_t>(lo) : byRecord[lo].second;
     };
     size_t from = 0;  // keyword results ascend, so lookups move forward
     if (merge == MERGE_UNION) {
