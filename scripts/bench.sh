@@ -41,7 +41,7 @@ cli="$build/bin/tenseki-cli"
 
 if [ -z "$data" ]; then
   if [ -x "$root/scripts/build-collection.sh" ]; then
-    TENSEKI_BUILD_DIR="$build" "$root/scripts/build-collection.sh"
+    TENSEKI_BUILD_DIR="$build" "$root/scripts/build-collection.sh" --full
     data="$build/bin"
   else
     data="$build/synthetic"
