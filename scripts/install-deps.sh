@@ -9,14 +9,18 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
   libgl-dev fonts-noto-cjk
-  unicode-data nodejs npm nlohmann-json3-dev
+  unicode-data bzip2 nlohmann-json3-dev
   xvfb xauth
+  valgrind
   libsqlite3-dev libxapian-dev ripgrep time
 )
 if [ "${TENSEKI_EXTRA_PACKAGES:-}" ]; then
   # shellcheck disable=SC2206
   packages+=(${TENSEKI_EXTRA_PACKAGES})
 fi
+
+# The corpus is fetched with npm; a machine with its own Node.js keeps it.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
