@@ -1,13 +1,17 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/, made
-// from the sample data set with the library's own writers. Usage:
-//   fuzz_make_seeds <folder>
+// from the sample data set with the library's own writers and, when a built
+// collection is named, from its first pages, catalogue entries and variant
+// groups (rewritten small with the same writers). Usage:
+//   fuzz_make_seeds <folder> [collection folder]
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/catalogue.h"
 #include "core/filelist.h"
+#include "core/index.h"
 #include "core/slots.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/sample.h"
@@ -65,11 +69,69 @@ std::string IndexInput(const std::string& header, const std::string& postings,
   return fuzz::JoinParts(parts);
 }
 
+// Seeds from the first pages of a built collection.
+bool CollectionSeeds(const std::string& folder, const std::string& work) {
+  CFileList store;
+  if (!store.Open(folder, "Index")) {
+    std::fprintf(stderr, "%s: no book store\n", folder.c_str());
+    return false;
+  }
+  std::vector<PageRecord> pages;
+  for (uint32_t r = 0; r < store.GetRecordCount() && pages.size() < 6; ++r) {
+    PageRecord p;
+    if (store.ReadRecordEntry(r, &p.name, &p.html) && p.html.size() < 3000) pages.push_back(std::move(p));
+  }
+  std::string yitizi;
+  platform::ReadWholeFile(platform::JoinPath(folder, "yitizi.txt"), yitizi);
+  size_t cut = 0;
+  for (int line = 0; line < 40 && cut != std::string::npos; ++line) cut = yitizi.find('\n', cut + 1);
+  yitizi = yitizi.substr(0, cut == std::string::npos ? yitizi.size() : cut + 1);
+  std::vector<std::vector<uint32_t>> groups;
+  {
+    CIndex parser;
+    fuzz::WriteFileBytes(work + "/yitizi.txt", yitizi);
+    parser.LoadVariants(work);
+    groups = parser.VariantGroups();
+  }
+  const std::string mini = work + "/collection";
+  fs::create_directories(mini);
+  std::string error;
+  if (pages.empty() || !WriteDataSet(mini, pages, groups, &error)) {
+    std::fprintf(stderr, "collection seeds: %s\n", error.c_str());
+    return false;
+  }
+  Seed("store", "collection", fuzz::JoinParts({ReadIn(mini, "Index-fl.h"), ReadIn(mini, "Index-fl.cnt")}));
+  // Queries: the first two and three indexed characters of each page.
+  std::vector<std::string> queries;
+  int n = 0;
+  for (const PageRecord& p : pages) {
+    int32_t number = 0;
+    PageNumberFromName(p.name.data(), p.name.size(), number);
+    IndexedText text;
+    ExtractIndexedText(p.html, number, text);
+    std::u16string phrase;
+    for (size_t i = 0; i < text.whole.size() && i < 3; ++i) AppendUtf16(phrase, text.whole[i]);
+    if (phrase.empty()) continue;
+    if (queries.size() < 2) queries.push_back(std::string("\x06") + U16(phrase));
+    const std::string page(p.html.begin(), p.html.end());
+    const std::string kw = Utf16ToUtf8(phrase.substr(0, 2));
+    Seed("page", "collection-" + std::to_string(n), fuzz::JoinParts({page, kw, std::string("\x01") + U16(phrase)}));
+    Seed("variants", "collection-" + std::to_string(n), fuzz::JoinParts({yitizi, U16(phrase), page}));
+    ++n;
+  }
+  Seed("index", "collection", IndexInput(ReadIn(mini, "Index-idx.h"), ReadIn(mini, "Index-idx.m"), queries));
+  std::vector<CatalogueEntry> entries;
+  ReadCatalogue(platform::JoinPath(folder, "kvr.dir"), entries, 12);
+  Seed("catalogue", "collection",
+       std::string(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(CatalogueEntry)));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fuzz_make_seeds <folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds <folder> [collection folder]\n");
     return 2;
   }
   g_root = argv[1];
@@ -153,6 +215,7 @@ int main(int argc, char** argv) {
   };
   n = 0;
   for (const Q& q : qs) Seed("query", "q" + std::to_string(n++), std::string(1, static_cast<char>(q.flags)) + U16(q.text));
+  if (argc == 3 && !CollectionSeeds(argv[2], work)) return 1;
   std::printf("seeds written to %s\n", g_root.c_str());
   return 0;
 }

@@ -2,6 +2,7 @@
 # Short fuzzing sessions with libFuzzer (clang, ASan + UBSan).
 #   scripts/fuzz.sh [target|all] [seconds per target]   (default: all, 60)
 #   scripts/fuzz.sh --seeds                              rewrites fuzz/corpus/ seeds
+#                                    (from the sample data set and, when built, the sample collection)
 # Targets: store index catalogue variants page query. Builds into build-fuzz/
 # (TENSEKI_FUZZ_BUILD_DIR overrides). New inputs go to build-fuzz/corpus/<target>,
 # crashes to build-fuzz/artifacts/<target>/; each session appends a line to
@@ -16,7 +17,11 @@ if [ "${1:-}" = "--seeds" ]; then
   seeds_build="${TENSEKI_BUILD_DIR:-$root/build}"
   [ -f "$seeds_build/build.ninja" ] || cmake -S "$root" -B "$seeds_build" -G Ninja >/dev/null
   cmake --build "$seeds_build" --target fuzz_make_seeds
-  "$seeds_build/bin/fuzz_make_seeds" "$root/fuzz/corpus"
+  # With the sample collection built (scripts/build-collection.sh --sample), its
+  # first pages, entries and groups become seeds too.
+  collection=()
+  [ -f "$seeds_build/sample/Index-fl.h" ] && collection=("$seeds_build/sample")
+  "$seeds_build/bin/fuzz_make_seeds" "$root/fuzz/corpus" "${collection[@]}"
   exit 0
 fi
 
