@@ -1,4 +1,5 @@
-// Readers that turn a corpus into the builder's collection model.
+// Readers that turn a corpus into the builder's collection model. The caller
+// owns the Collection filled; readers keep nothing between calls.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
-// Shared pieces of the chinese-poetry readers (internal to the builder).
+// Shared pieces of the chinese-poetry readers (internal to the builder). All
+// values are returned by value; errors are thrown as CorpusError.
 #pragma once
 
 #include <nlohmann/json.hpp>

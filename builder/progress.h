@@ -1,5 +1,5 @@
-// A progress bar on the terminal (stderr), drawn only when stderr is a
-// terminal, and the time each stage took. Add() may be called from any thread.
+// A progress bar on stderr (drawn only on a terminal) and the time each stage
+// took. Add() may be called from any thread; the rest from one.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,5 @@
-// A full consistency check of a data-set folder: store, the three indexes
-// (every posting list decoded and checked against the pages' text), variant
-// file and catalogue. Reads only; never trusts a size or offset it reads.
+// A full check of a data-set folder (store, indexes against the pages' text,
+// variants, catalogue). Reads only; never trusts a size or offset it reads.
 #pragma once
 
 #include <cstdint>

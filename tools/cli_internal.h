@@ -1,4 +1,5 @@
 // Argument parsing and the commands of tenseki-cli (internal to tools/).
+// Commands write to the streams given and throw CliError for the user.
 #pragma once
 
 #include <map>

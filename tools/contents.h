@@ -1,6 +1,5 @@
-// The contents tree of a catalogue and the labelling of search hits with
-// category, book, volume and page, as the result list does it. Qt-free, for
-// the command-line tool. The tree owns its nodes; it never changes after Load.
+// The contents tree of a catalogue and the hit labels of the result list, for
+// the command-line tool. The tree owns its nodes and never changes once built.
 #pragma once
 
 #include <cstdint>
