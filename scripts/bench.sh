@@ -53,15 +53,15 @@ if [ -z "$data" ]; then
   fi
 fi
 
-min=0.5
-[ "$quick" = 1 ] && min=0.05
+min=0.2 rounds=5
+[ "$quick" = 1 ] && min=0.05 rounds=1
 {
   echo "# $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "# data set: $data"
 } | tee "$out/environment.txt"
 
 echo "== In-process latency (median, 99th percentile) and decoding limit"
-"$bench" search --data "$data" --min-seconds "$min" --json "$out/search.json" | tee "$out/search.txt"
+"$bench" search --data "$data" --min-seconds "$min" --rounds "$rounds" --json "$out/search.json" | tee "$out/search.txt"
 
 if [ "$peers" = 1 ]; then
   echo "== Side by side with ripgrep, SQLite FTS5 and Xapian"
@@ -91,7 +91,7 @@ if [ "$scale" -gt 1 ]; then
   /usr/bin/env time -v "$bench" scale --data "$data" --out "$out/scaled" --factor "$scale" \
     2> "$out/scale-time.txt" | tee "$out/scale.txt"
   grep -E "Maximum resident|Elapsed" "$out/scale-time.txt" | tee -a "$out/scale.txt"
-  "$bench" search --data "$out/scaled" --min-seconds "$min" --json "$out/search-scaled.json" \
+  "$bench" search --data "$out/scaled" --min-seconds "$min" --rounds "$rounds" --json "$out/search-scaled.json" \
     | tee "$out/search-scaled.txt"
 fi
 echo "Results in $out"

@@ -153,33 +153,47 @@ int RunSearchBench(const SearchOptions& o) {
   platform::SetMessageHandler([](std::string_view) {});
   IndexSet indexes(o.data);
   std::vector<QueryFigures> figures;
-  std::vector<double> all;
+  std::vector<std::vector<double>> samples;
   for (const BenchQuery& q : QuerySet()) {
     if (!o.only.empty() && q.id.find(o.only) == std::string::npos) continue;
-    std::string error;
-    CIndex* index = indexes.Get(q.kind, &error);
-    if (!index) {
-      std::fprintf(stderr, "tenseki-bench: %s: %s\n", o.data.c_str(), error.c_str());
-      return 1;
-    }
     QueryFigures f;
     f.query = q;
-    QueryAnswer answer;
-    RunQuery(*index, q, &answer);  // warm-up: pages in the lists, builds skip points
-    f.pages = uint32_t(answer.records.size());
-    f.occurrences = answer.Occurrences();
-    std::vector<double> samples;
-    double total = 0;
-    while (samples.size() < o.minRuns || (total < o.minSeconds * 1000 && samples.size() < o.maxRuns)) {
-      auto t0 = Clock::now();
-      RunQuery(*index, q, nullptr);
-      samples.push_back(MsSince(t0));
-      total += samples.back();
-    }
-    all.insert(all.end(), samples.begin(), samples.end());
-    f.time = Summarise(samples);
-    DecodeLimit(*index, q, f.postingBytes, f.decodeMs);
     figures.push_back(f);
+  }
+  samples.resize(figures.size());
+  // Rounds over the whole set spread the runs of each query over time, so a
+  // burst of load elsewhere does not fall on one query alone.
+  for (size_t round = 0; round < std::max<size_t>(o.rounds, 1); ++round) {
+    for (size_t i = 0; i < figures.size(); ++i) {
+      QueryFigures& f = figures[i];
+      const BenchQuery& q = f.query;
+      std::string error;
+      CIndex* index = indexes.Get(q.kind, &error);
+      if (!index) {
+        std::fprintf(stderr, "tenseki-bench: %s: %s\n", o.data.c_str(), error.c_str());
+        return 1;
+      }
+      QueryAnswer answer;
+      RunQuery(*index, q, &answer);  // warm-up: pages in the lists, builds skip points
+      f.pages = uint32_t(answer.records.size());
+      f.occurrences = answer.Occurrences();
+      std::vector<double>& s = samples[i];
+      const size_t before = s.size();
+      double total = 0;
+      while (s.size() - before < o.minRuns ||
+             (total < o.minSeconds * 1000 && s.size() - before < o.maxRuns)) {
+        auto t0 = Clock::now();
+        RunQuery(*index, q, nullptr);
+        s.push_back(MsSince(t0));
+        total += s.back();
+      }
+      if (round == 0) DecodeLimit(*index, q, f.postingBytes, f.decodeMs);
+    }
+  }
+  std::vector<double> all;
+  for (size_t i = 0; i < figures.size(); ++i) {
+    figures[i].time = Summarise(samples[i]);
+    all.insert(all.end(), samples[i].begin(), samples[i].end());
   }
 
   std::printf("%-22s %-18s %9s %10s %9s %9s %11s %9s %7s\n", "query", "class", "pages", "occurr.",

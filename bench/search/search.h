@@ -40,6 +40,7 @@ struct SearchOptions {
   double minSeconds = 0.3;  // per query
   size_t minRuns = 11;
   size_t maxRuns = 2000;
+  size_t rounds = 1;        // passes over the whole set
   std::string json;         // write results here too
   std::string only;         // run only queries whose id contains this
 };

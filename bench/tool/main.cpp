@@ -21,7 +21,7 @@ const char kUsage[] =
     "usage: tenseki-bench COMMAND [options]\n"
     "  make-data --out DIR [--pages N] [--seed S]   synthetic data set\n"
     "  texts --data DIR --out FILE                  indexed texts, one JSON line per page\n"
-    "  search --data DIR [--min-seconds S] [--runs N] [--json FILE] [--only ID]\n"
+    "  search --data DIR [--min-seconds S] [--runs N] [--rounds N] [--json FILE] [--only ID]\n"
     "  peers --data DIR --texts FILE --work DIR [--engines LIST] [--cli PATH]\n"
     "        [--min-seconds S] [--reuse] [--only ID]\n"
     "  scale --data DIR --out DIR [--factor N]      a data set N times as large\n"
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   Args a{std::vector<std::string>(argv + 2, argv + argc)};
   std::string data, out, texts, work, json, only, engines, cli, index, engine;
-  double pages = 20000, seed = 1, minSeconds = -1, runs = -1, factor = 10;
+  double pages = 20000, seed = 1, minSeconds = -1, runs = -1, factor = 10, rounds = 1;
   bool reuse = false;
   for (std::string key; a.ok && a.Next(key);) {
     if (key == "--data") data = a.Value(key);
@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     else if (key == "--min-seconds") a.ok = ToNumber(a.Value(key), minSeconds);
     else if (key == "--runs") a.ok = ToNumber(a.Value(key), runs);
     else if (key == "--factor") a.ok = ToNumber(a.Value(key), factor);
+    else if (key == "--rounds") a.ok = ToNumber(a.Value(key), rounds);
     else {
       std::fprintf(stderr, "tenseki-bench: unknown option %s\n%s", key.c_str(), kUsage);
       return 2;
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
     o.only = only;
     if (minSeconds >= 0) o.minSeconds = minSeconds;
     if (runs > 0) o.minRuns = size_t(runs);
+    if (rounds >= 1) o.rounds = size_t(rounds);
     return RunSearchBench(o);
   }
   if (cmd == "peers" || cmd == "peer-build" || cmd == "peer-query") {
