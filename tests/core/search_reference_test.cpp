@@ -190,7 +190,9 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
           const bool star = k.segs.size() > 1;
           for (uint32_t r = 0; r < indexed.size(); ++r) {
             uint32_t c = CountRecord(k, indexed[r]);
-            if (!star) EXPECT_EQ(c, CountAlignments(k, indexed[r]));
+            if (!star) {
+              EXPECT_EQ(c, CountAlignments(k, indexed[r]));
+            }
             if (c) {
               kr.push_back(r);
               kc.push_back(c);
