@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The whole test suite under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer, nothing recovering:
+#   scripts/sanitize.sh [ctest arguments...]
+# Configures build-asan/ (TENSEKI_ASAN_BUILD_DIR overrides) with
+# -DTENSEKI_SANITIZE=ON, builds everything and runs ctest there.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TENSEKI_ASAN_BUILD_DIR:-$root/build-asan}"
+"$root/scripts/install-deps.sh"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENSEKI_SANITIZE=ON \
+    -DTENSEKI_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)"
+# No single allocation may pass 2 GiB: a damaged file must not ask for one.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:max_allocation_size_mb=2048:allocator_may_return_null=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# Leaks inside the system libraries that the GUI tests load are not ours.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export QT_QPA_PLATFORM=offscreen
+export QTWEBENGINE_DISABLE_SANDBOX=1
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 1200 "$@"
