@@ -136,9 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& records = index.GetHitRecords();
     const auto& counts = index.GetHitCounts();
     if (valid && (count ? counts.size() != records.size() : !counts.empty())) std::abort();
-    for (size_t h = 0; h < records.size() && h < 2; ++h) {
+    // A hit record comes from the index, not the store: the first one is shown
+    // (rendering itself is the page and query targets' business).
+    if (p == 3 && !records.empty()) {
       ByteString html;
-      index.RenderHitPage(static_cast<int32_t>(records[h]), html, query, flags >> 4 & 3, variants);
+      index.RenderHitPage(static_cast<int32_t>(records[0]), html, query, flags >> 4 & 3, variants);
     }
   }
   return 0;
