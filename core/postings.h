@@ -155,10 +155,22 @@ struct PostingCursor {
 
   // Reads the next entry's head; false (and bad) when it breaks the format.
   inline bool EnterEntry() {
-    uint32_t delta = ReadNumber();
-    uint32_t lo = ReadByte();
-    uint32_t hi = ReadByte();
-    if (bad) return false;
+    uint32_t delta, lo, hi;
+    if (offset + 5 <= blockLimit) [[likely]] {
+      // The whole head (at most 5 bytes) lies in this block: read it directly.
+      const uint8_t* q = blockData + offset;
+      const uint32_t b = q[0];
+      const uint32_t n = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+      delta = n == 1 ? b : n == 2 ? (b & 0x3F) << 8 | q[1] : (b & 0x3F) << 16 | q[1] << 8 | q[2];
+      lo = q[n];
+      hi = q[n + 1];
+      offset += n + 2;
+    } else {
+      delta = ReadNumber();
+      lo = ReadByte();
+      hi = ReadByte();
+      if (bad) return false;
+    }
     if ((started && delta == 0) || record + delta < record) {
       Fail();
       return false;

@@ -319,6 +319,32 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       break;
     }
   }
+  if (!done && chars.size() == 1) {
+    // One character: every entry matches, once per position. The same steps
+    // as the loop below takes for it, without the multi-cursor bookkeeping.
+    PostingCursor& c = chars[0].cur;
+    for (;;) {
+      const uint32_t R = c.record;
+      if (count) {
+        uint32_t n = c.CountPositions();
+        if (c.bad) {
+          m_bCorrupt = true;
+          break;
+        }
+        recs.push_back(R);
+        cnts.push_back(n);
+      } else {
+        recs.push_back(R);
+      }
+      if (R == c.last || R == UINT32_MAX) break;
+      c.SkipEntry();
+      if (!c.EnterEntry()) {
+        m_bCorrupt = true;
+        break;
+      }
+    }
+    done = true;
+  }
   while (!done) {
     uint32_t R = chars[0].cur.record;
     bool same = true;
