@@ -1,0 +1,57 @@
+// Occurrences of a query on one page, each with its anchor and a few characters
+// of context either side, found by the same marking passes a hit page is made
+// with. Works on the caller's CIndex (its store and variant groups); no state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/codeconverter.h"
+
+class CIndex;
+class CFileList;
+
+namespace tenseki::scholar {
+
+// One occurrence: a hit of one keyword form. `anchor` is the hit's first anchor
+// on the hit page ("#%04d" opens the page there); left, hit and right are the
+// page's visible text (tags dropped, annotations in 〔〕, line breaks as ／).
+struct Occurrence {
+  int32_t anchor = 0;
+  int32_t form = 0;     // index into PageHits::forms
+  uint32_t offset = 0;  // where the hit starts in the visible text (UTF-16 units)
+  std::u16string left, hit, right;
+};
+
+struct PageHits {
+  int32_t anchors = 0;              // anchors of the whole rendering
+  std::vector<std::u16string> forms;  // the distinct keywords marked, in marking order
+  std::vector<Occurrence> occurrences;  // by anchor
+};
+
+inline constexpr char16_t kLineMark = u'／';
+inline constexpr char16_t kNoteOpenMark = u'〔';
+inline constexpr char16_t kNoteCloseMark = u'〕';
+
+// The keywords of a query text (separated by U+0020 or U+3000, up to a NUL).
+std::vector<std::u16string> SplitKeywords(const std::u16string& query);
+
+// The occurrences on stored record `record` of `query` (the text the last search
+// left), marked within `scope` (0 whole, 1 main, 2 notes), with every variant
+// form when `variants`, as CIndex::RenderHitPage marks them; `context` code
+// points either side. False (and `out` empty) when the record cannot be read.
+// Read errors of the store propagate as platform::FileException.
+bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& query, int32_t scope,
+                     bool variants, size_t context, PageHits& out);
+
+// The same on page bytes already read, for these keyword forms in marking order
+// (duplicates are marked once); `pageNumber` picks the cell.
+void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pageNumber,
+                           const std::vector<std::u16string>& forms, int32_t scope,
+                           size_t context, PageHits& out);
+
+// Cuts text to at most n code points, from its end (`fromEnd`) or its start.
+std::u16string TakeCodePoints(std::u16string_view text, size_t n, bool fromEnd);
+
+}  // namespace tenseki::scholar

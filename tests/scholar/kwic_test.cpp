@@ -1,0 +1,176 @@
+// Occurrences in context: anchors as the hit page numbers them, the visible
+// text around each hit, and agreement with the real rendering.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/index.h"
+#include "scholar/concordance.h"
+#include "scholar/kwic.h"
+#include "support/fixtures.h"
+
+using namespace tenseki;
+using namespace tenseki::test;
+using namespace tenseki::scholar;
+
+namespace {
+
+std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
+
+// "anchor:left[hit]right" for every occurrence, in anchor order.
+std::vector<std::string> Lines(const PageHits& hits) {
+  std::vector<std::string> out;
+  for (const Occurrence& o : hits.occurrences)
+    out.push_back(std::to_string(o.anchor) + ":" + U8(o.left) + "[" + U8(o.hit) + "]" + U8(o.right));
+  return out;
+}
+
+PageHits OnCell(const std::string& cell, const std::vector<std::string>& forms, int32_t scope = 0,
+                size_t context = 3) {
+  CFileList store;
+  std::vector<std::u16string> f;
+  for (const std::string& s : forms) f.push_back(Utf8ToUtf16(s));
+  PageHits hits;
+  FindOccurrencesInPage(store, MakePage("t", cell, "x"), 2, f, scope, context, hits);
+  return hits;
+}
+
+constexpr char kNote[] = "<font size=-1 color=\"#993366\">";
+
+TEST(Kwic, OccurrencesOnACell) {
+  struct Case {
+    const char* what;
+    std::string cell;
+    std::vector<std::string> forms;
+    int32_t scope;
+    int32_t anchors;
+    std::vector<std::string> lines;
+  };
+  const std::string note = kNote;
+  const Case cases[] = {
+      {"one literal, two hits", "甲天乙天丙", {"天"}, 0, 2, {"0:甲[天]乙天丙", "1:甲天乙[天]丙"}},
+      {"context cut to three characters", "一二三四五天六七八九", {"天"}, 0, 1, {"0:三四五[天]六七八"}},
+      {"a gap: three anchors for one hit", "甲丙乙丁甲戊乙", {"甲?乙"}, 0, 6,
+       {"0:[甲丙乙]丁甲戊", "3:丙乙丁[甲戊乙]"}},
+      {"a star: two anchors, the text between inside the hit", "子甲丙丁乙丑", {"甲*乙"}, 0, 2,
+       {"0:子[甲丙丁乙]丑"}},
+      {"a star never crosses a paragraph", "甲丙<p>乙甲乙", {"甲*乙"}, 0, 2, {"0:丙／乙[甲乙]"}},
+      {"two keywords: anchors pass by pass", "天地天", {"地", "天"}, 0, 3,
+       {"0:天[地]天", "1:[天]地天", "2:天地[天]"}},
+      {"a repeated form is marked once", "天天", {"天", "天"}, 0, 2, {"0:[天]天", "1:天[天]"}},
+      {"a later form inside an earlier highlight", "甲天地乙", {"天地", "天"}, 0, 2,
+       {"0:甲[天地]乙", "1:甲[天]地乙"}},
+      {"an earlier highlight hides a later form", "天地", {"天", "天地"}, 0, 1, {"0:[天]地"}},
+      {"annotations in 〔〕, line breaks as ／", "甲<br>天" + note + "注天</font>乙", {"天"}, 0, 2,
+       {"0:甲／[天]〔注天", "1:天〔注[天]〕乙"}},
+      {"main text only", "天" + note + "天</font>", {"天"}, 1, 1, {"0:[天]〔天〕"}},
+      {"annotations only", "天" + note + "天</font>", {"天"}, 2, 1, {"0:天〔[天]〕"}},
+      {"entities and white space", "&amp;&#x5929; a\t\tb天&lt;", {"天"}, 0, 1, {"0:a b[天]<"}},
+      {"no literal: nothing", "天", {"*", "?"}, 0, 0, {}},
+      {"absent keyword", "天", {"地"}, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    PageHits hits = OnCell(c.cell, c.forms, c.scope);
+    EXPECT_EQ(hits.anchors, c.anchors) << c.what;
+    EXPECT_EQ(Lines(hits), c.lines) << c.what;
+  }
+}
+
+TEST(Kwic, FormsAndPlacesOfOccurrences) {
+  PageHits hits = OnCell("天地天", {"地", "天", "地"}, 0, 5);
+  ASSERT_EQ(hits.forms.size(), 2u);  // the repeat is left out
+  EXPECT_EQ(U8(hits.forms[0]), "地");
+  ASSERT_EQ(hits.occurrences.size(), 3u);
+  EXPECT_EQ(hits.occurrences[0].form, 0);
+  EXPECT_EQ(hits.occurrences[1].form, 1);
+  // Offsets give the order on the page, whatever the anchors.
+  EXPECT_EQ(hits.occurrences[0].offset, 1u);
+  EXPECT_EQ(hits.occurrences[1].offset, 0u);
+  EXPECT_EQ(hits.occurrences[2].offset, 2u);
+}
+
+TEST(Kwic, ContextCountsCharactersNotUnits) {
+  // U+20000 is one character of two UTF-16 units.
+  const std::string big = "\xF0\xA0\x80\x80";
+  PageHits hits = OnCell(big + big + "天" + big + "甲", {"天"}, 0, 1);
+  ASSERT_EQ(hits.occurrences.size(), 1u);
+  EXPECT_EQ(U8(hits.occurrences[0].left), big);
+  EXPECT_EQ(U8(hits.occurrences[0].right), big);
+  EXPECT_EQ(U8(TakeCodePoints(u"ab", 5, true)), "ab");
+  EXPECT_EQ(U8(TakeCodePoints(u"abc", 0, false)), "");
+}
+
+TEST(Kwic, SplitKeywords) {
+  std::vector<std::u16string> k = SplitKeywords(u"  天\u3000地 人  ");
+  ASSERT_EQ(k.size(), 3u);
+  EXPECT_EQ(U8(k[2]), "人");
+  EXPECT_TRUE(SplitKeywords(std::u16string(u"\u3000 ")).empty());
+  EXPECT_EQ(SplitKeywords(std::u16string(u"天\0地", 3)).size(), 1u);
+}
+
+// On a data set: the anchors agree with the reader's rendering, with and
+// without variants, in every scope, and a page that cannot be read says so.
+TEST(Kwic, AgreesWithRenderHitPage) {
+  TempDir dir;
+  const std::string note = kNote;
+  BuildDataSet(dir, {"學而時習之" + note + "学者覺也</font>", "學學学", "無"}, {{0x5B78, 0x5B66}});
+  CIndex index;
+  ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+  for (uint32_t record = 0; record < 3; ++record)
+    for (int32_t scope = 0; scope < 3; ++scope)
+      for (bool variants : {false, true}) {
+        ByteString html;
+        const std::u16string query = u"學";
+        int32_t anchors = index.RenderHitPage(int32_t(record), html, query, scope, variants);
+        PageHits hits;
+        ASSERT_TRUE(FindOccurrences(index, record, query, scope, variants, 4, hits));
+        EXPECT_EQ(hits.anchors, anchors) << record << " " << scope << " " << variants;
+        EXPECT_EQ(int32_t(hits.occurrences.size()), anchors);
+      }
+  PageHits hits;
+  ASSERT_TRUE(FindOccurrences(index, 1, u"學", 0, true, 4, hits));
+  EXPECT_EQ(Lines(hits), (std::vector<std::string>{"0:[學]學学", "1:學[學]学", "2:學學[学]"}));
+  ASSERT_NE(FirstOccurrence(hits), nullptr);
+  EXPECT_EQ(FirstOccurrence(hits)->anchor, 0);
+  EXPECT_FALSE(FindOccurrences(index, 99, u"學", 0, true, 4, hits));
+  EXPECT_TRUE(hits.occurrences.empty());
+  index.Close();
+  EXPECT_FALSE(FindOccurrences(index, 0, u"學", 0, true, 4, hits));
+}
+
+// Over the sample collection: for every hit page of a few queries the
+// occurrences number exactly the anchors of the page, and a one-literal hit is
+// the form it was found as.
+TEST(Kwic, SampleCollectionAgreesWithTheMarker) {
+  const char* env = std::getenv("TENSEKI_SAMPLE_DIR");
+  const std::string folder = env ? env : TENSEKI_SAMPLE_DIR;
+  if (!std::filesystem::exists(folder + "/Index-fl.h")) GTEST_SKIP() << "no sample collection";
+  CIndex index;
+  ASSERT_TRUE(index.Open(folder, "Index", INDEX_WHOLE));
+  size_t checked = 0;
+  for (std::u16string query : {u"明月", u"天?地", u"春*花", u"學　而", u"之"}) {
+    std::u16string q = query;
+    index.AndSearch(q, true, true);
+    std::vector<uint32_t> records = index.GetHitRecords();
+    checked += records.size();
+    if (records.size() > 150) records.resize(150);
+    for (uint32_t r : records) {
+      ByteString html;
+      int32_t anchors = index.RenderHitPage(int32_t(r), html, q, 0, true);
+      PageHits hits;
+      ASSERT_TRUE(FindOccurrences(index, r, q, 0, true, 8, hits));
+      ASSERT_EQ(hits.anchors, anchors) << U8(query) << " record " << r;
+      for (const Occurrence& o : hits.occurrences) {
+        const std::u16string& form = hits.forms[size_t(o.form)];
+        if (form.find_first_of(u"*?") == std::u16string::npos) {
+          EXPECT_EQ(o.hit, form) << r;
+        }
+        EXPECT_FALSE(o.hit.empty());
+      }
+    }
+  }
+  EXPECT_GT(checked, 100u);
+}
+
+}  // namespace
