@@ -1,0 +1,41 @@
+# The Debian package, tenseki_<version>_<arch>.deb, made by CPack from the
+# install rules (cmake/Install.cmake): `cpack -G DEB` in a build folder whose
+# data set is built (scripts/test-package.sh does all of it). The package
+# carries the built default collection: it works offline at once and the data
+# set stays read-only beside the program, where the reader looks for it.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tenseki)
+set(CPACK_PACKAGE_VENDOR "Tenseki developers")
+set(CPACK_PACKAGE_CONTACT "Tenseki developers <tenseki@example.invalid>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reader and full-text search for classical Chinese texts")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tenseki (典籍) is a desktop reader for classical Chinese texts with a Japanese user "
+    "interface. It browses a collection by category, book and volume, searches it for "
+    "words and phrases with wildcards, joined by and/or, in the whole text, the main "
+    "text or the annotations, optionally treating variant characters as one, and shows "
+    "every hit highlighted.\n"
+    "The package includes the default collection, built from the chinese-poetry corpus "
+    "(Tang and Song poetry, Song ci, Yuan qu, the Four Books, the Book of Songs and "
+    "more), and the command-line tool tenseki-cli, which builds data sets from your "
+    "own texts and searches them.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_THREADS 0)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Library dependencies come from dpkg-shlibdeps (the Qt 6 Core, Gui, Widgets,
+# Svg, PrintSupport and WebEngine libraries, libstdc++ ...); the rest are what
+# the programs load or need at run time: the CJK fonts the pages are set in.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
+# Help opens in the desktop's browser; Wayland sessions without qt6-wayland
+# run the reader through XWayland; Qt's own dialogs in Japanese.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+
+include(CPack)

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, with a small data set built for
+# the purpose, and checks the layout: the program folder, the links in bin/
+# (the programs started through them find the data set beside themselves), the
+# desktop entry, icons, manual pages, the versions; and that a missing data set
+# stops the install with a clear message.
+#   install_layout.sh BUILD_DIR PROGRAM_DIR VERSION TENSEKI_CLI gui|nogui
+set -euo pipefail
+build="$1" progdir="$2" version="$3" cli="$4" gui="$5"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+mkdir -p "$tmp/texts/01 集部/01 唐詩"
+printf '# 春曉\n@ 孟浩然\n春眠不覺曉，處處聞啼鳥。\n夜來風雨聲，花落知多少。\n' \
+  >"$tmp/texts/01 集部/01 唐詩/01 五言絕句.txt"
+"$cli" build --folder "$tmp/texts" --out "$tmp/data" --quiet >/dev/null
+
+prefix="$tmp/prefix"
+TENSEKI_INSTALL_DATA_SET="$tmp/data" cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
+
+# The whole tree, exactly.
+expected=(
+  "bin/tenseki-cli -> ../$progdir/tenseki-cli"
+  "$progdir/tenseki-cli"
+  "$progdir/Back.gif" "$progdir/kvr.dir"
+  "$progdir/Index-fl.h" "$progdir/Index-fl.cnt" "$progdir/Index-idx.h" "$progdir/Index-idx.m"
+  "$progdir/Index_content-idx.h" "$progdir/Index_content-idx.m"
+  "$progdir/Index_desc-idx.h" "$progdir/Index_desc-idx.m"
+  share/man/man1/tenseki.1.gz share/man/man1/tenseki-cli.1.gz
+  share/doc/tenseki/README.md share/doc/tenseki/copyright
+)
+if [ "$gui" = gui ]; then
+  expected+=(
+    "bin/tenseki -> ../$progdir/tenseki"
+    "$progdir/tenseki" "$progdir/end" "$progdir/help/help.html"
+    share/applications/tenseki.desktop share/icons/hicolor/scalable/apps/tenseki.svg
+  )
+  for size in 16 22 24 32 48 64 128 256 512; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/tenseki.png")
+  done
+fi
+printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
+(cd "$prefix" && find . -type f -printf '%P\n' -o -type l -printf '%P -> %l\n' -o ! -type d -printf '%P ?\n' |
+  sort) >"$tmp/actual"
+diff -u "$tmp/expected" "$tmp/actual" >"$tmp/diff" || fail "installed tree differs:$(printf '\n'; cat "$tmp/diff")"
+
+# Executables and data files are real files, with the usual modes.
+for f in tenseki-cli tenseki end; do
+  [ "$gui" = gui ] || [ "$f" = tenseki-cli ] || continue
+  [ -f "$prefix/$progdir/$f" ] && [ ! -L "$prefix/$progdir/$f" ] && [ -x "$prefix/$progdir/$f" ] ||
+    fail "$progdir/$f is not an executable file"
+done
+for f in kvr.dir Index-fl.cnt; do
+  [ ! -L "$prefix/$progdir/$f" ] || fail "$progdir/$f is a link, not a file"
+  [ "$(stat -c %a "$prefix/$progdir/$f")" = 644 ] || fail "$progdir/$f mode $(stat -c %a "$prefix/$progdir/$f")"
+done
+cmp -s "$tmp/data/kvr.dir" "$prefix/$progdir/kvr.dir" || fail "kvr.dir differs from the data set's"
+
+# Started through the link in bin/, from elsewhere, the tool finds the installed data set.
+out="$(cd / && PATH="$prefix/bin:$PATH" tenseki-cli --version)"
+[ "$out" = "tenseki-cli $version" ] || fail "tenseki-cli --version printed '$out'"
+out="$(cd / && PATH="$prefix/bin:$PATH" tenseki-cli search 春眠)" || fail "tenseki-cli search through bin/ failed"
+grep -q '^# pages 1 occurrences 1$' <<<"$out" || fail "search through bin/ did not find the data set: $out"
+if [ "$gui" = gui ]; then
+  out="$(cd / && PATH="$prefix/bin:$PATH" tenseki --version)"
+  [ "$out" = "tenseki $version" ] || fail "tenseki --version printed '$out'"
+  grep -q '^Exec=tenseki$' "$prefix/share/applications/tenseki.desktop" || fail "desktop entry without Exec=tenseki"
+  grep -q '^Icon=tenseki$' "$prefix/share/applications/tenseki.desktop" || fail "desktop entry without Icon=tenseki"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/tenseki.desktop" || fail "desktop entry does not validate"
+  fi
+  file "$prefix/share/icons/hicolor/48x48/apps/tenseki.png" | grep -q '48 x 48' || fail "48x48 icon is not 48x48"
+fi
+for page in tenseki tenseki-cli; do
+  zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"Tenseki $version\"" ||
+    fail "$page.1 does not carry version $version"
+done
+
+# A missing data set stops the install and says what to do; an empty name installs none.
+if TENSEKI_INSTALL_DATA_SET="$tmp/none" cmake --install "$build" --prefix "$tmp/p2" --component data \
+     >"$tmp/missing.log" 2>&1; then
+  fail "install with a missing data set succeeded"
+fi
+grep -q "$tmp/none/Index-fl.h is missing" "$tmp/missing.log" || fail "no clear message: $(cat "$tmp/missing.log")"
+TENSEKI_INSTALL_DATA_SET="" cmake --install "$build" --prefix "$tmp/p3" --component data >/dev/null
+[ ! -e "$tmp/p3/$progdir/kvr.dir" ] || fail "an empty TENSEKI_INSTALL_DATA_SET installed a data set"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install layout OK"
