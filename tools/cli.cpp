@@ -66,9 +66,11 @@ const std::vector<Command>& Commands() {
        CommandBuild},
       {"search",
        {{"data", true}, {"or", false}, {"scope", true}, {"variants", false}, {"no-variants", false},
-        {"range", true}, {"raw", false}, {"json", false}},
+        {"range", true}, {"raw", false}, {"json", false}, {"format", true}, {"concordance", false},
+        {"context", true}, {"order", true}},
        "Usage: tenseki-cli search [--data DIR] [--or] [--scope whole|main|notes]\n"
        "                          [--variants|--no-variants] [--range SLOT] [--raw] [--json]\n"
+       "                          [--format csv|tsv [--context N] [--concordance [--order O]]]\n"
        "                          KEYWORD...\n"
        "\n"
        "Runs the query as the reader's search panel does: the keywords joined by\n"
@@ -81,7 +83,14 @@ const std::vector<Command>& Commands() {
        "  --range SLOT  only hits inside this catalogue node (see the catalogue command)\n"
        "  --raw         the hit list as the index gives it: \"record<TAB>count\" lines\n"
        "  --json        {\"query\",\"pages\",\"occurrences\",\"hits\":[...]}; with --raw\n"
-       "                {\"records\":[...],\"counts\":[...]}\n",
+       "                {\"records\":[...],\"counts\":[...]}\n"
+       "  --format csv|tsv  a table in UTF-8 with a header record: category, book,\n"
+       "                volume, page, count and each page's first occurrence in\n"
+       "                context (left, hit, right), found as the hit page marks it\n"
+       "  --context N   characters of context either side (default 10)\n"
+       "  --concordance every occurrence, one record each, with its anchor number\n"
+       "                (tsv unless --format says otherwise)\n"
+       "  --order O     concordance order: collection (default), left, right or hit\n",
        CommandSearch},
       {"render",
        {{"data", true}, {"record", true}, {"scope", true}, {"variants", false}, {"no-variants", false}},

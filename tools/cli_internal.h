@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class CIndex;
+
 namespace tenseki::cli {
 
 // A failure the user must see: one line, and the exit status.
@@ -43,6 +45,15 @@ Args ParseArgs(const std::string& command, const std::vector<std::string>& args,
 
 // The data folder: --data, or the program folder.
 std::string DataFolder(const Args& args);
+
+// search --format/--concordance (cli_table.cpp): whether the table is wanted,
+// and the table of the rows (each page's first occurrence in context, or every
+// occurrence) for the query text the search left in `query`.
+struct ResultRow;
+bool WantsTable(const Args& args);
+void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& query,
+                      int32_t scope, bool variants, const std::vector<ResultRow>& rows,
+                      std::ostream& out);
 
 int CommandBuild(const Args& args, std::ostream& out, std::ostream& err);
 int CommandSearch(const Args& args, std::ostream& out, std::ostream& err);

@@ -94,6 +94,7 @@ std::vector<CatalogueEntry> LoadCatalogue(const std::string& folder, bool requir
 int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
   const Scope scope = ParseScope(args);
   const bool variants = Variants(args);
+  const bool table = WantsTable(args);
   std::u16string query = Query(args, u' ');
   const std::string folder = DataFolder(args);
   const bool hasRange = args.values.count("range") > 0;
@@ -134,7 +135,9 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
   }
   uint64_t occurrences = 0;
   std::vector<ResultRow> rows = BuildResults(tree, range, records, counts, occurrences);
-  if (args.Has("json")) {
+  if (table) {
+    WriteSearchTable(args, *index, query, scope.render, variants, rows, out);
+  } else if (args.Has("json")) {
     Json hits = Json::array();
     for (const ResultRow& r : rows)
       hits.push_back(Json{{"record", r.record},

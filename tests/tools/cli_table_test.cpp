@@ -1,0 +1,81 @@
+// tenseki-cli search --format csv|tsv and --concordance: the tables, their
+// context and their errors.
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace tenseki::test;
+
+namespace {
+
+class CliTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = BuildFromTexts(dir, {{"1 經部/1 論語/1 學而.txt", "子曰學而時習之, 不亦說乎{注學也}\n"},
+                                  {"1 經部/1 論語/2 為政.txt", "為政以德\n"},
+                                  {"2 集部/1 詩集/卷一.txt", "学而不思則罔\n"}},
+                            {{0x5B78, 0x5B66}});
+  }
+  CliResult Run(std::vector<std::string> args) {
+    args.push_back("--data");
+    args.push_back(folder);
+    return Cli(args);
+  }
+  TempDir dir;
+  std::string folder;
+};
+
+TEST_F(CliTableTest, RowsWithTheirFirstOccurrence) {
+  CliResult csv = Run({"search", "--format", "csv", "--context", "2", "學而"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "類別,書名,巻,頁,箇所数,左文脈,検索語,右文脈\r\n"
+            "經部,論語,學而,1,1,子曰,學而,時習\r\n"
+            "集部,詩集,卷一,1,1,,学而,不思\r\n");
+  // TSV, annotations only: the page's hit in the annotation; line breaks as ／.
+  CliResult tsv = Run({"search", "--format", "tsv", "--scope", "notes", "--no-variants", "--context", "3", "學"});
+  ASSERT_EQ(tsv.status, 0) << tsv.err;
+  EXPECT_EQ(tsv.out,
+            "類別\t書名\t巻\t頁\t箇所数\t左文脈\t検索語\t右文脈\n"
+            "經部\t論語\t學而\t1\t1\t乎〔注\t學\t也〕／\n");
+}
+
+TEST_F(CliTableTest, ConcordanceInEachOrder) {
+  CliResult c = Run({"search", "--concordance", "--context", "1", "學"});
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out,
+            "類別\t書名\t巻\t頁\t箇所数\tアンカー\t左文脈\t検索語\t右文脈\n"
+            "經部\t論語\t學而\t1\t2\t0\t曰\t學\t而\n"
+            "經部\t論語\t學而\t1\t2\t1\t注\t學\t也\n"
+            "集部\t詩集\t卷一\t1\t1\t0\t\t学\t而\n");
+  CliResult left = Run({"search", "--concordance", "--format", "csv", "--order", "left", "--context", "1", "學"});
+  ASSERT_EQ(left.status, 0) << left.err;
+  // Left context read outward: none, then 曰 (U+66F0), then 注 (U+6CE8).
+  EXPECT_NE(left.out.find("\r\n集部,詩集,卷一,1,1,0,,学,而\r\n經部,論語,學而,1,2,0,曰,學,而\r\n經部,論語,學而,1,2,1,注,學,也\r\n"),
+            std::string::npos)
+      << left.out;
+}
+
+TEST_F(CliTableTest, Errors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"search", "--format", "xlsx", "學"}, "--format is csv or tsv"},
+      {{"search", "--format", "csv", "--json", "學"}, "without --json and --raw"},
+      {{"search", "--concordance", "--raw", "學"}, "without --json and --raw"},
+      {{"search", "--format", "csv", "--order", "left", "學"}, "--order goes with --concordance"},
+      {{"search", "--concordance", "--order", "up", "學"}, "--order is collection, left, right or hit"},
+      {{"search", "--format", "csv", "--context", "1001", "學"}, "at most 1000"},
+      {{"search", "--context", "5", "學"}, "go with --format or --concordance"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+
+}  // namespace
