@@ -75,6 +75,7 @@ class CLeftForm : public QWidget {
   int32_t m_nHitCount = 0;  // anchors on the hit page shown last
   int32_t m_nCurHit = 0;    // current anchor on it, from 0
   QString m_strHitFile;     // path of the hit page written last
+  int32_t m_nHitRecord = -1;  // store record of that hit page; -1 none
   CIndex m_index;
 
   // ---- Operations (also driven directly by the tests) ----
@@ -94,6 +95,10 @@ class CLeftForm : public QWidget {
   void OnNextListPage();
   void OnResultItemChanged();
   void UpdateData(bool saveAndValidate);  // true: controls -> members
+  // Renders record's hit page for these keywords and opens it at anchor, as
+  // choosing a result row does at anchor 0; false when nothing could be shown.
+  bool ShowHitPageAt(int32_t record, int32_t anchor, const QString& keywords, int32_t scope,
+                     bool variants);
 
   // The control with this id (object name), or null.
   QWidget* Control(int id) const;
@@ -141,6 +146,13 @@ class CLeftForm : public QWidget {
   QGroupBox* m_grpRange = nullptr;
   QFrame* m_lineSeparator = nullptr;
   QIcon m_imgTree;  // tree items: picture 160, 159 while selected
+
+ signals:
+  // For the window's tools: a search filled the result list; a list page was
+  // shown; a hit page of this record was opened.
+  void SearchFinished();
+  void ListPageShown();
+  void HitPageShown(int record);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -81,6 +81,7 @@ void CLeftForm::ShowListPage() {
     items.append(item);
   }
   m_listResults->addTopLevelItems(items);
+  emit ListPageShown();
 }
 
 void CLeftForm::UpdatePageCounter() {
@@ -154,4 +155,6 @@ void CLeftForm::OnResultItemChanged() {
   Navigate(target + QLatin1Char('#') + QString::fromStdString(AnchorName(0)));
   m_strHitFile = target;
   m_bHitFileToggle = !m_bHitFileToggle;
+  m_nHitRecord = record;
+  emit HitPageShown(record);
 }

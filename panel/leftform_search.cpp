@@ -109,6 +109,7 @@ void CLeftForm::OnSearch() {
     ArrangeResultArea();
   }
   finish();
+  emit SearchFinished();
 }
 
 void CLeftForm::Reopen(int32_t kind, int32_t scope) {

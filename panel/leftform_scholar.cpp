@@ -1,0 +1,29 @@
+// The panel's entry for the scholar tools: a hit page opened at a given anchor.
+#include <algorithm>
+
+#include "panel/leftform.h"
+#include "render/htmlmodel.h"
+
+bool CLeftForm::ShowHitPageAt(int32_t record, int32_t anchor, const QString& keywords, int32_t scope,
+                              bool variants) {
+  ByteString html;
+  int32_t anchors = 0;
+  try {
+    anchors = m_index.RenderHitPage(record, html, keywords.toStdU16String(), scope, variants);
+  } catch (const std::exception&) {
+    return false;  // a read error of the store: the page is not shown
+  }
+  if (html.empty()) return false;
+  const QString& target = m_bHitFileToggle ? m_strHitFile1 : m_strHitFile2;
+  if (!WritePageFile(target, QByteArray(reinterpret_cast<const char*>(html.data()),
+                                        static_cast<qsizetype>(html.size()))))
+    return false;
+  m_nHitCount = anchors;
+  m_nCurHit = anchors > 0 ? std::clamp(anchor, 0, anchors - 1) : 0;
+  Navigate(target + QLatin1Char('#') + QString::fromStdString(AnchorName(m_nCurHit)));
+  m_strHitFile = target;
+  m_bHitFileToggle = !m_bHitFileToggle;
+  m_nHitRecord = record;
+  emit HitPageShown(record);
+  return true;
+}

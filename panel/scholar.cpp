@@ -1,0 +1,414 @@
+#include "panel/scholar.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "core/index.h"
+#include "panel/concordance.h"
+#include "panel/contents.h"
+#include "panel/kwicdelegate.h"
+#include "panel/leftform.h"
+#include "panel/sortlistctrl.h"
+#include "panel/statistics.h"
+#include "platform/qt/platform.h"
+#include "scholar/queryrun.h"
+#include "scholar/stats.h"
+
+using namespace tenseki;
+
+namespace {
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+std::u16string U(const QString& s) { return s.toStdU16String(); }
+
+int32_t IndexKindOfScope(int32_t scope) {
+  return scope == SCOPE_MAIN ? INDEX_MAIN : scope == SCOPE_NOTES ? INDEX_NOTES : INDEX_WHOLE;
+}
+
+const char16_t* ScopeName(int32_t scope) {
+  return scope == SCOPE_MAIN ? u"正文" : scope == SCOPE_NOTES ? u"注釈" : u"全文";
+}
+}  // namespace
+
+CScholar::CScholar(CLeftForm* panel, QWidget* window) : QObject(window), m_panel(panel), m_window(window) {
+  connect(&m_listWorker, &CKwicWorker::Chunk, this, &CScholar::OnListChunk);
+}
+
+CScholar::~CScholar() { StopQueryRun(); }
+
+void CScholar::Attach() {
+  if (!m_panel) return;
+  CSortListCtrl* list = m_panel->m_listResults;
+  list->setColumnCount(kContextColumn + 1);
+  list->headerItem()->setText(kContextColumn, QStringLiteral("文脈"));
+  list->setColumnWidth(kContextColumn, 220);
+  list->setItemDelegateForColumn(kContextColumn, new CKwicDelegate(list));
+  connect(m_panel, &CLeftForm::SearchFinished, this, &CScholar::OnSearchFinished);
+  connect(m_panel, &CLeftForm::ListPageShown, this, &CScholar::OnListPageShown);
+}
+
+void CScholar::SetViews(CStatisticsView* statistics, CQueryRunView* queryRun) {
+  if (m_statistics) disconnect(m_statistics, nullptr, this, nullptr);
+  m_statistics = statistics;
+  m_queryRun = queryRun;
+  if (m_statistics) {
+    connect(m_statistics, &CStatisticsView::NarrowTo, this, &CScholar::NarrowTo);
+    connect(m_statistics, &CStatisticsView::RestoreRange, this, &CScholar::RestoreRange);
+  }
+  UpdateStatistics();
+  if (m_queryRun && m_search.valid) RefreshQueryRun();
+}
+
+std::vector<scholar::HitRow> CScholar::Rows() const {
+  std::vector<scholar::HitRow> rows;
+  if (!m_panel) return rows;
+  rows.reserve(m_panel->m_vecResults.size());
+  for (const SearchNodeTag& r : m_panel->m_vecResults)
+    rows.push_back({U(r.strCategory), U(r.strBook), U(r.strVolume), uint32_t(r.nRecord), r.nPage,
+                    uint32_t(std::max(0, r.nCount))});
+  return rows;
+}
+
+// ---- After a search ----
+
+void CScholar::OnSearchFinished() {
+  CLeftForm* p = m_panel;
+  m_search = Search{};
+  m_search.valid = true;
+  m_search.query = U(p->m_strKeyword);
+  m_search.scope = p->m_nScope;
+  m_search.variants = p->m_bVariants != 0;
+  m_search.rangeSlot = p->m_nScopeEntry;
+  m_search.rangePath = p->m_strScopePath;
+  // The facade still holds the whole hit list the panel just filtered.
+  m_search.records = p->m_index.GetHitRecords();
+  m_search.counts = p->m_index.GetHitCounts();
+  UpdateStatistics();
+  if (m_queryRun) RefreshQueryRun();
+}
+
+QString CScholar::Description() const {
+  return QStringLiteral("検索語「%1」　%2　異体字の関連%3　範囲：%4")
+      .arg(Q(m_search.query), QString::fromUtf16(ScopeName(m_search.scope)),
+           m_search.variants ? QStringLiteral("あり") : QStringLiteral("なし"),
+           m_panel ? m_panel->m_strScopePath : QString());
+}
+
+// ---- The context column ----
+
+void CScholar::OnListPageShown() {
+  CLeftForm* p = m_panel;
+  const ContextKey key{p->m_strKeyword, p->m_nScope, p->m_bVariants != 0};
+  if (!(key == m_contextKey)) {
+    // Another query, or another marking scope: what the list shows changes.
+    m_contexts.clear();
+    m_contextKey = key;
+  }
+  std::vector<uint32_t> missing;
+  for (int row = 0; row < p->m_listResults->RowCount(); ++row) {
+    const uint32_t record = uint32_t(p->m_listResults->RowRecord(row));
+    if (!m_contexts.count(record)) missing.push_back(record);
+  }
+  FillContextColumn();
+  if (missing.empty()) {
+    m_listWorker.Cancel();
+    emit ListContextsReady();
+    return;
+  }
+  KwicRequest request;
+  request.folder = platform::DataFolder();
+  request.query = U(key.query);
+  request.scope = key.scope;
+  request.variants = key.variants;
+  request.context = kListContext;
+  request.records = missing;
+  request.firstOnly = true;
+  m_listRecords = missing;
+  m_nListJob = m_listWorker.Start(std::move(request));
+}
+
+void CScholar::OnListChunk(quint64 job, std::shared_ptr<const KwicChunk> chunk) {
+  if (job != m_nListJob || !chunk) return;
+  for (size_t k = 0; k < chunk->pages.size(); ++k) {
+    const size_t at = chunk->first + k;
+    if (at >= m_listRecords.size()) break;
+    Context c;
+    if (const scholar::Occurrence* o = scholar::FirstOccurrence(chunk->pages[k])) {
+      c.found = true;
+      c.left = Q(o->left);
+      c.hit = Q(o->hit);
+      c.right = Q(o->right);
+    }
+    m_contexts[m_listRecords[at]] = std::move(c);
+  }
+  FillContextColumn();
+  if (chunk->first + chunk->pages.size() >= m_listRecords.size()) emit ListContextsReady();
+}
+
+void CScholar::FillContextColumn() {
+  CSortListCtrl* list = m_panel->m_listResults;
+  for (int row = 0; row < list->RowCount(); ++row) {
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    auto it = m_contexts.find(uint32_t(list->RowRecord(row)));
+    if (it == m_contexts.end() || item->data(kContextColumn, KwicHitRole).isValid()) continue;
+    const Context& c = it->second;
+    if (!c.found) {
+      item->setText(kContextColumn, QStringLiteral("―"));
+      item->setToolTip(kContextColumn, QStringLiteral("この頁の印の付く範囲には見つかりません。"));
+      continue;
+    }
+    const QString text = KwicText(c.left, c.hit, c.right);
+    item->setText(kContextColumn, text);
+    item->setToolTip(kContextColumn, text);
+    item->setData(kContextColumn, KwicLeftRole, c.left);
+    item->setData(kContextColumn, KwicRightRole, c.right);
+    item->setData(kContextColumn, KwicHitRole, c.hit);
+  }
+}
+
+// ---- Statistics and narrowing ----
+
+void CScholar::UpdateStatistics() {
+  if (!m_statistics) return;
+  if (!m_search.valid || !m_panel) {
+    m_statistics->Clear(QStringLiteral("検索するとここに集計が出ます。"));
+    return;
+  }
+  const auto& cat = m_panel->m_catalogue;
+  std::vector<CatalogueEntry> entries(cat.begin() + 1,
+                                      cat.begin() + std::clamp<int32_t>(m_panel->m_nNextEntry, 1, int32_t(cat.size())));
+  scholar::StatNode root = scholar::HitStatistics(entries, m_search.rangeSlot, m_search.records, m_search.counts);
+  m_statistics->SetStatistics(root, m_search.rangePath, m_search.narrowedSlot);
+}
+
+void CScholar::NarrowTo(int slot) {
+  if (!m_search.valid || !m_panel || slot <= 0 || slot >= m_panel->m_nNextEntry) return;
+  m_search.narrowedSlot = slot == m_search.rangeSlot ? 0 : slot;
+  ApplyRange(slot);
+}
+
+void CScholar::RestoreRange() {
+  if (!m_search.valid) return;
+  m_search.narrowedSlot = 0;
+  ApplyRange(m_search.rangeSlot);
+}
+
+void CScholar::ApplyRange(int slot) {
+  CLeftForm* p = m_panel;
+  if (slot <= 0 || slot >= int(p->m_slotNodes.size()) || !p->m_slotNodes[size_t(slot)]) return;
+  // The tree shows the new range without choosing it (no page opens).
+  QString path;
+  if (QTreeWidgetItem* item = p->m_treeContents->FindSlot(slot)) {
+    QSignalBlocker block(p->m_treeContents);
+    p->m_treeContents->SelectItem(item);
+    item->setSelected(true);
+    path = item->text(0);
+    for (QTreeWidgetItem* a = item->parent(); a; a = a->parent()) path = a->text(0) + QLatin1Char('\\') + path;
+  } else {
+    path = p->m_slotNodes[size_t(slot)]->name;
+  }
+  p->m_nScopeEntry = uint16_t(slot);
+  p->m_strScopePath = path;
+  p->m_stcScopePath->setText(path);
+
+  // The rows of the same query inside the new range, as the search lists them.
+  p->m_listResults->clear();
+  p->m_arrHitRecords = m_search.records;
+  p->m_arrHitCounts = m_search.counts;
+  const int64_t occurrences = p->BuildResults(p->m_slotNodes[size_t(slot)]);
+  p->m_nListPages = int32_t((p->m_vecResults.size() + 99) / 100);
+  p->m_stcSummary->setText(QStringLiteral("全部で %1 頁で、%2 箇所でした。")
+                               .arg(qulonglong(p->m_vecResults.size()))
+                               .arg(occurrences));
+  p->m_nCurListPage = p->m_nListPages > 0 ? 1 : 0;
+  p->ArrangeResultArea();
+  if (p->m_nListPages > 0) p->ShowListPage();
+  UpdateStatistics();
+}
+
+// ---- The query as run ----
+
+void CScholar::StopQueryRun() {
+  if (m_queryCancel) m_queryCancel->store(true);
+  if (m_queryThread.joinable()) m_queryThread.join();
+  m_bQueryRunBusy = false;
+}
+
+void CScholar::RefreshQueryRun() {
+  if (!m_queryRun || !m_panel) return;
+  StopQueryRun();
+  if (!m_search.valid) {
+    m_queryRun->Clear(QStringLiteral("検索するとここに検索した字形が出ます。"));
+    return;
+  }
+  // An index of our own, opened here (a failure shows its message on this
+  // thread); the reader's index keeps its hit list.
+  auto index = std::make_shared<CIndex>();
+  if (!m_panel->m_index.IsOpen() ||
+      !index->Open(QFile::encodeName(platform::DataFolder()).toStdString(), "Index",
+                   IndexKindOfScope(m_search.scope))) {
+    m_queryRun->Clear(QStringLiteral("索引を開けないため、字形ごとの数を出せません。"));
+    return;
+  }
+  scholar::RecordRange range;
+  if (m_search.rangeSlot > 0 && m_search.rangeSlot < int(m_panel->m_slotNodes.size()))
+    if (const ContentsNodeTag* node = m_panel->m_slotNodes[size_t(m_search.rangeSlot)]) {
+      range.first = uint32_t(node->docID) - 1u;
+      range.last = uint32_t(node->docID) + uint32_t(node->docNo) - 2u;
+      if (node->docNo <= 0) range = scholar::RecordRange{1, 0};  // covers nothing
+    }
+  m_queryRun->Clear(QStringLiteral("検索した字形を数えています…"));
+  m_queryCancel = std::make_shared<std::atomic<bool>>(false);
+  const quint64 generation = ++m_nQueryGeneration;
+  m_bQueryRunBusy = true;
+  m_queryThread = std::thread([this, index, cancel = m_queryCancel, query = m_search.query,
+                               variants = m_search.variants, range, generation,
+                               rangePath = m_search.rangePath] {
+    auto run = std::make_shared<scholar::QueryRun>(
+        scholar::DescribeQuery(*index, query, variants, range, 64, cancel.get()));
+    if (cancel->load()) return;
+    QMetaObject::invokeMethod(this, [this, run, generation, rangePath] {
+      if (generation != m_nQueryGeneration) return;
+      m_bQueryRunBusy = false;
+      if (m_queryRun) m_queryRun->SetQueryRun(*run, rangePath);
+      emit QueryRunReady();
+    }, Qt::QueuedConnection);
+  });
+}
+
+// ---- Concordance and export ----
+
+CConcordanceWnd* CScholar::OpenConcordance() {
+  if (!m_search.valid || !m_panel) {
+    platform::MessageBox(m_window, QStringLiteral("先に検索をして下さい。"));
+    return nullptr;
+  }
+  if (!m_concordance) {
+    m_concordance = new CConcordanceWnd(m_window);
+    m_concordance->setAttribute(Qt::WA_DeleteOnClose, false);
+    connect(m_concordance, &CConcordanceWnd::OpenOccurrence, this,
+            [this](int record, int anchor, const QString& query, int scope, bool variants) {
+              if (m_panel) m_panel->ShowHitPageAt(record, anchor, query, scope, variants);
+            });
+  }
+  ConcordanceSource source;
+  source.folder = platform::DataFolder();
+  source.query = U(m_panel->m_strKeyword);
+  source.scope = m_panel->m_nScope;
+  source.variants = m_panel->m_bVariants != 0;
+  source.rows = Rows();
+  source.description = Description();
+  m_concordance->Load(std::move(source));
+  m_concordance->show();
+  m_concordance->raise();
+  m_concordance->activateWindow();
+  return m_concordance;
+}
+
+CConcordanceWnd* CScholar::Concordance() const { return m_concordance; }
+
+void CScholar::ExportConcordance() {
+  CConcordanceWnd* wnd = m_concordance && m_concordance->isVisible() ? m_concordance.data() : OpenConcordance();
+  if (!wnd) return;
+  if (!wnd->IsLoading()) {
+    wnd->OnExport();
+    return;
+  }
+  auto* once = new QObject(wnd);
+  connect(wnd, &CConcordanceWnd::LoadFinished, once, [wnd, once] {
+    once->deleteLater();
+    wnd->OnExport();
+  });
+}
+
+void CScholar::ExportRows() {
+  if (!m_panel || m_panel->m_vecResults.empty()) {
+    platform::MessageBox(m_window, QStringLiteral("書き出す検索結果がありません。"));
+    return;
+  }
+  scholar::TableFormat format = scholar::TableFormat::Csv;
+  QString path = AskExportFile(m_window, QStringLiteral("検索結果の書き出し"), QStringLiteral("検索結果"), format);
+  if (!path.isEmpty()) ExportRowsTo(path, format);
+}
+
+bool CScholar::ExportRowsTo(const QString& path, scholar::TableFormat format) {
+  if (!m_panel) return false;
+  const std::vector<scholar::HitRow> rows = Rows();
+  KwicRequest request;
+  request.folder = platform::DataFolder();
+  request.query = U(m_panel->m_strKeyword);
+  request.scope = m_panel->m_nScope;
+  request.variants = m_panel->m_bVariants != 0;
+  request.context = 10;
+  request.firstOnly = true;
+  for (const auto& r : rows) request.records.push_back(r.record);
+
+  // The contexts are found in the background; the window stays live and a
+  // progress dialog shows once it takes a moment.
+  CKwicWorker worker;
+  std::vector<scholar::Occurrence> first(rows.size());
+  std::vector<const scholar::Occurrence*> found(rows.size(), nullptr);
+  QString error;
+  bool finished = false;
+  QEventLoop loop;
+  QProgressDialog progress(QStringLiteral("文脈を集めています…"), QStringLiteral("中止"), 0, int(rows.size()), m_window);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  connect(&worker, &CKwicWorker::Chunk, &loop, [&](quint64, std::shared_ptr<const KwicChunk> chunk) {
+    for (size_t k = 0; k < chunk->pages.size() && chunk->first + k < rows.size(); ++k)
+      if (const scholar::Occurrence* o = scholar::FirstOccurrence(chunk->pages[k])) {
+        first[chunk->first + k] = *o;
+        found[chunk->first + k] = &first[chunk->first + k];
+      }
+    progress.setValue(int(chunk->first + chunk->pages.size()));
+  });
+  connect(&worker, &CKwicWorker::Finished, &loop, [&](quint64, const QString& why) {
+    error = why;
+    finished = true;
+    loop.quit();
+  });
+  connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+  worker.Start(std::move(request));
+  loop.exec();
+  progress.reset();
+  if (!finished) return false;  // cancelled
+  if (!error.isEmpty()) {
+    platform::MessageBox(m_window, error);
+    return false;
+  }
+  return WriteTableFile(m_window, path, scholar::ResultTable(rows, found, format));
+}
+
+// ---- Citation source ----
+
+scholar::CitationSource CScholar::SourceOf(const QString& address, const QString& title) const {
+  scholar::CitationSource src;
+  src.title = U(title);
+  if (!m_panel) return src;
+  const CLeftForm* p = m_panel;
+  const QString path = address.section(QLatin1Char('#'), 0, 0);
+  const ContentsNodeTag* volume = nullptr;
+  if (!path.isEmpty() && path == p->m_strPageFile) {
+    if (p->m_nCurEntry > 0 && p->m_nCurEntry < int32_t(p->m_slotNodes.size()))
+      volume = p->m_slotNodes[size_t(p->m_nCurEntry)];
+    if (volume) src.page = p->m_nCurPage;
+  } else if (!path.isEmpty() && path == p->m_strHitFile && p->m_nHitRecord >= 0 && p->m_pRootNode) {
+    const uint32_t d = uint32_t(p->m_nHitRecord);
+    HitLabels labels = LabelHit(*p->m_pRootNode, d);
+    src.category = U(labels.category);
+    src.book = U(labels.book);
+    volume = labels.volume;
+    if (volume) src.page = int64_t(d) + volume->curFileName + 1 - volume->docID;
+  }
+  if (volume) {
+    src.volume = U(volume->name);
+    if (src.book.empty() && volume->pParent) src.book = U(volume->pParent->name);
+    if (src.category.empty() && volume->pParent && volume->pParent->pParent)
+      src.category = U(volume->pParent->pParent->name);
+  }
+  return src;
+}

@@ -1,0 +1,254 @@
+// The scholar tools over the real panel, offscreen: the context column, the
+// statistics with narrowing, the forms searched, the concordance (opening a hit
+// page at its anchor) and the exports.
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "panel/concordance.h"
+#include "panel/htmlctrl.h"
+#include "panel/kwicdelegate.h"
+#include "panel/scholar.h"
+#include "panel/sortlistctrl.h"
+#include "panel/statistics.h"
+#include "panel_fixture.h"
+#include "render/htmlmodel.h"
+
+namespace tenseki::test {
+namespace {
+
+const std::string kNote = std::string(kAnnotationOpen) + "學也" + kAnnotationClose;
+
+// Slots: 1 經部, 2 論語, 3 學而第一, 4 為政第二, 5 孟子, 6 梁惠王上, 7 史部, 8 史記, 9 本紀.
+// Records: 0..2 學而第一, 3..4 為政第二, 5 梁惠王上, 6..7 本紀.
+class ScholarPanelTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    VolumeSpec xue{"學而第一", {"子曰學而時習之", "不亦說乎學學", "甲" + kNote}};
+    VolumeSpec wei{"為政第二", {"為政以德", "学而不思則罔"}};
+    VolumeSpec liang{"梁惠王上", {"孟子見梁惠王學"}};
+    VolumeSpec benji{"本紀", {"五帝本紀學而", "夏本紀"}, 7};
+    BuildCollection(data,
+                    {{"經部", {{"論語", {xue, wei}}, {"孟子", {liang}}}},
+                     {"史部", {{"史記", {benji}}}}},
+                    {{0x5B78, 0x5B66}});
+    panel = MakePanel(520, 700);
+    panel->m_tabPanel->setCurrentIndex(1);
+    scholar = std::make_unique<CScholar>(panel.get(), nullptr);
+    scholar->Attach();
+  }
+  void TearDown() override {
+    scholar.reset();
+    panel.reset();
+    PanelTest::TearDown();
+  }
+  void Search(int slot, const QString& keyword) {
+    panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(slot));
+    qobject_cast<CHtmlCtrl*>(panel->Control(IDC_KEYWORD))->setText(keyword);
+    QTest::mouseClick(panel->m_btnSearch, Qt::LeftButton);
+  }
+  QStringList Rows() const {
+    QStringList rows;
+    for (int r = 0; r < panel->m_listResults->RowCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < 4; ++c) cells << panel->m_listResults->Text(r, c);
+      rows << cells.join(QLatin1Char('/'));
+    }
+    return rows;
+  }
+  // The context column of the row showing record: "left[hit]right", or its text.
+  QString Context(int record) const {
+    for (int r = 0; r < panel->m_listResults->RowCount(); ++r) {
+      if (panel->m_listResults->RowRecord(r) != record) continue;
+      QTreeWidgetItem* item = panel->m_listResults->topLevelItem(r);
+      if (!item->data(CScholar::kContextColumn, KwicHitRole).isValid()) return item->text(CScholar::kContextColumn);
+      return item->data(CScholar::kContextColumn, KwicLeftRole).toString() + "[" +
+             item->data(CScholar::kContextColumn, KwicHitRole).toString() + "]" +
+             item->data(CScholar::kContextColumn, KwicRightRole).toString();
+    }
+    return QStringLiteral("(no row)");
+  }
+  bool WaitContexts(QSignalSpy& spy) { return !spy.isEmpty() || spy.wait(10000); }
+  QString Summary() const { return Text(panel->Control(IDC_SUMMARY)); }
+
+  std::unique_ptr<CLeftForm> panel;
+  std::unique_ptr<CScholar> scholar;
+};
+
+TEST_F(ScholarPanelTest, ContextColumnShowsEachPagesFirstHit) {
+  QSignalSpy ready(scholar.get(), &CScholar::ListContextsReady);
+  Search(1, QStringLiteral("學"));
+  ASSERT_TRUE(WaitContexts(ready));
+  // The four columns keep their texts; the context is a fifth.
+  QTreeWidgetItem* header = panel->m_listResults->headerItem();
+  ASSERT_EQ(panel->m_listResults->columnCount(), 5);
+  EXPECT_EQ(header->text(3), QStringLiteral("頁"));
+  EXPECT_EQ(header->text(4), QStringLiteral("文脈"));
+  EXPECT_EQ(Rows(), QStringList({"經部/論語/學而第一/1", "經部/孟子/梁惠王上/1", "經部/論語/學而第一/2",
+                                 "經部/論語/為政第二/2", "經部/論語/學而第一/3"}));
+  EXPECT_EQ(Context(0), QStringLiteral("子曰[學]而時習之"));
+  EXPECT_EQ(Context(1), QStringLiteral("不亦說乎[學]學"));
+  EXPECT_EQ(Context(2), QStringLiteral("甲〔[學]也〕"));
+  EXPECT_EQ(Context(4), QStringLiteral("[学]而不思則罔"));
+  // The 頁 header still sorts the rows shown; the contexts go with their rows.
+  panel->m_listResults->header()->sectionClicked(3);
+  EXPECT_EQ(Context(0), QStringLiteral("子曰[學]而時習之"));
+
+  // Marking only the main text, the annotation's hit is no longer marked.
+  ready.clear();
+  panel->m_radScope[1]->click();
+  panel->ShowListPage();
+  ASSERT_TRUE(WaitContexts(ready));
+  EXPECT_EQ(Context(2), QStringLiteral("―"));
+  EXPECT_EQ(Context(0), QStringLiteral("子曰[學]而時習之"));
+}
+
+TEST_F(ScholarPanelTest, StatisticsNarrowTheRangeAndRestoreIt) {
+  CStatisticsView stats;
+  stats.resize(400, 400);
+  stats.show();
+  scholar->SetViews(&stats, nullptr);
+  Search(1, QStringLiteral("學"));
+  QTreeWidget* tree = stats.Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* top = tree->topLevelItem(0);
+  EXPECT_EQ(top->text(0), QStringLiteral("經部"));
+  EXPECT_EQ(top->text(1), QStringLiteral("5"));
+  EXPECT_EQ(top->text(2), QStringLiteral("6"));
+  ASSERT_EQ(top->childCount(), 2);
+  EXPECT_EQ(top->child(0)->text(0) + top->child(0)->text(1) + "/" + top->child(0)->text(2), QStringLiteral("論語4/5"));
+  EXPECT_EQ(top->child(1)->text(0) + top->child(1)->text(1), QStringLiteral("孟子1"));
+
+  // A double click on 為政第二 narrows the list and the range; no page opens.
+  const int navigations = int(host.navigations.size());
+  QTreeWidgetItem* volume = stats.ItemForSlot(4);
+  ASSERT_NE(volume, nullptr);
+  tree->scrollToItem(volume);
+  const QPoint at = tree->visualItemRect(volume).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(Rows(), QStringList({"經部/論語/為政第二/2"}));
+  EXPECT_EQ(Summary(), QStringLiteral("全部で 1 頁で、1 箇所でした。"));
+  EXPECT_EQ(panel->m_nScopeEntry, 4);
+  EXPECT_EQ(Text(panel->Control(IDC_SCOPE_PATH)), QStringLiteral("經部\\論語\\為政第二"));
+  EXPECT_EQ(int(host.navigations.size()), navigations);
+  EXPECT_EQ(scholar->NarrowedSlot(), 4);
+  // The statistics keep the search's own range, the chosen node in bold.
+  volume = stats.ItemForSlot(4);
+  EXPECT_TRUE(volume->font(0).bold());
+
+  scholar->RestoreRange();
+  EXPECT_EQ(Rows().size(), 5);
+  EXPECT_EQ(panel->m_nScopeEntry, 1);
+  EXPECT_EQ(Text(panel->Control(IDC_SCOPE_PATH)), QStringLiteral("經部"));
+
+  // The next search runs in the range chosen last.
+  scholar->NarrowTo(9);
+  Search(9, QStringLiteral("學"));
+  EXPECT_EQ(Rows(), QStringList({"史部/史記/本紀/7"}));
+  EXPECT_EQ(stats.Tree()->topLevelItem(0)->text(0), QStringLiteral("本紀"));
+}
+
+TEST_F(ScholarPanelTest, FormsSearchedWithTheirHits) {
+  CQueryRunView view;
+  scholar->SetViews(nullptr, &view);
+  QSignalSpy ready(scholar.get(), &CScholar::QueryRunReady);
+  Search(1, QStringLiteral("學而"));
+  ASSERT_TRUE(ready.wait(10000));
+  QTreeWidget* tree = view.Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* keyword = tree->topLevelItem(0);
+  EXPECT_EQ(keyword->text(0), QStringLiteral("「學而」"));
+  EXPECT_EQ(keyword->text(1), QStringLiteral("2"));  // 學而 on page 1, 学而 on 為政 2 (within 經部)
+  QTreeWidgetItem* xue = keyword->child(0);
+  EXPECT_EQ(xue->text(0), QStringLiteral("學 → 學・学"));
+  ASSERT_EQ(xue->childCount(), 2);
+  EXPECT_EQ(xue->child(0)->text(0) + xue->child(0)->text(2), QStringLiteral("學1"));
+  EXPECT_EQ(xue->child(1)->text(0) + xue->child(1)->text(2), QStringLiteral("学1"));
+  EXPECT_EQ(keyword->child(1)->text(0) + keyword->child(1)->text(2), QStringLiteral("而2"));
+  EXPECT_TRUE(view.Head()->text().contains(QStringLiteral("異体字の関連：あり")));
+
+  // Without variants each character is itself.
+  panel->m_chkVariants->setChecked(false);
+  Search(1, QStringLiteral("學而"));
+  ASSERT_TRUE(ready.wait(10000));
+  EXPECT_EQ(view.Tree()->topLevelItem(0)->child(0)->text(0), QStringLiteral("學"));
+  EXPECT_EQ(view.Tree()->topLevelItem(0)->text(2), QStringLiteral("1"));
+  EXPECT_TRUE(view.Head()->text().contains(QStringLiteral("異体字の関連：なし")));
+}
+
+TEST_F(ScholarPanelTest, ConcordanceListsEveryOccurrenceAndOpensIt) {
+  Search(1, QStringLiteral("學"));
+  CConcordanceWnd* wnd = scholar->OpenConcordance();
+  ASSERT_NE(wnd, nullptr);
+  QSignalSpy done(wnd, &CConcordanceWnd::LoadFinished);
+  if (wnd->IsLoading()) {
+    ASSERT_TRUE(done.wait(10000));
+  }
+  auto lines = [&] {
+    QStringList out;
+    for (const auto& l : wnd->Lines())
+      out << QString::number(l.record) + ":" + QString::fromStdU16String(l.occ.hit) + "#" +
+                 QString::number(l.occ.anchor);
+    return out;
+  };
+  EXPECT_EQ(lines(), QStringList({"0:學#0", "1:學#0", "1:學#1", "2:學#0", "4:学#0", "5:學#0"}));
+  EXPECT_TRUE(wnd->Status()->text().startsWith(QStringLiteral("5 頁、6 箇所")));
+  EXPECT_TRUE(wnd->ExportButton()->isEnabled());
+
+  // Left context order: read outward from the hit.
+  wnd->SetOrder(tenseki::scholar::ConcordanceOrder::Left);
+  EXPECT_EQ(lines().first(), QStringLiteral("4:学#0"));  // nothing on its left
+
+  // A double click on the second hit of record 1 opens its page at anchor 0001.
+  wnd->SetOrder(tenseki::scholar::ConcordanceOrder::Collection);
+  QTableView* view = wnd->View();
+  view->scrollTo(view->model()->index(2, 0));
+  const QPoint at = view->visualRect(view->model()->index(2, CConcordanceModel::ColHit)).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_FALSE(host.navigations.isEmpty());
+  EXPECT_TRUE(host.navigations.last().endsWith(QStringLiteral("#0001"))) << host.navigations.last().toStdString();
+  EXPECT_EQ(panel->m_nHitRecord, 1);
+  EXPECT_EQ(panel->m_nCurHit, 1);
+  EXPECT_EQ(panel->m_nHitCount, 2);
+
+  // Export in the order shown.
+  const std::string path = temp.File("concordance.csv");
+  ASSERT_TRUE(wnd->ExportTo(QString::fromStdString(path), tenseki::scholar::TableFormat::Csv));
+  const std::string csv = ReadFile(path);
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
+            "類別,書名,巻,頁,箇所数,アンカー,左文脈,検索語,右文脈\r\n"
+            "經部,論語,學而第一,1,1,0,子曰,學,而時習之\r\n");
+  EXPECT_FALSE(wnd->ExportTo(QString::fromStdString(temp.File("no/such/folder/x.csv")),
+                             tenseki::scholar::TableFormat::Csv));
+  EXPECT_TRUE(messages.last().startsWith(QStringLiteral("ファイルに書き出せませんでした。")));
+  wnd->close();
+}
+
+TEST_F(ScholarPanelTest, ExportRowsWithTheirContext) {
+  Search(3, QStringLiteral("學"));
+  const std::string path = temp.File("rows.tsv");
+  ASSERT_TRUE(scholar->ExportRowsTo(QString::fromStdString(path), tenseki::scholar::TableFormat::Tsv));
+  EXPECT_EQ(ReadFile(path),
+            "類別\t書名\t巻\t頁\t箇所数\t左文脈\t検索語\t右文脈\n"
+            "經部\t論語\t學而第一\t1\t1\t子曰\t學\t而時習之\n"
+            "經部\t論語\t學而第一\t2\t2\t不亦說乎\t學\t學\n"
+            "經部\t論語\t學而第一\t3\t1\t甲〔\t學\t也〕\n");
+}
+
+TEST_F(ScholarPanelTest, WithoutASearchNothingOpens) {
+  EXPECT_FALSE(scholar->HasSearch());
+  EXPECT_EQ(scholar->OpenConcordance(), nullptr);
+  EXPECT_EQ(messages.last(), QStringLiteral("先に検索をして下さい。"));
+}
+
+}  // namespace
+}  // namespace tenseki::test
