@@ -34,6 +34,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   CSplashWnd::ShowSplash(this);
   OnCreateClient();
   BuildMenus();
+  BuildScholarTools();
   BuildAccelerators();
   CreateToolBar();
   setWindowTitle(platform::ProductTitle());
@@ -92,6 +93,7 @@ void CMainFrame::OnInitialUpdate() {
 #ifdef TENSEKI_HAVE_PANEL
   m_pLeftForm->OnInitialUpdate();
 #endif
+  AttachScholarTools();
   m_pBookView->OnInitialUpdate();
   QList<QKeySequence> keys;
   for (const auto& [id, actions] : m_accelerators)

@@ -15,6 +15,8 @@ class CSCrollToolBar;
 class ST_SplitterWnd;
 class QAction;
 class QMenu;
+class QDockWidget;
+class CScholar;
 
 class CMainFrame : public QMainWindow, public IReaderHost {
   Q_OBJECT
@@ -44,6 +46,12 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   CLeftForm* m_pLeftForm = nullptr;  // null while the panel is not built in
   ST_SplitterWnd* m_wndSplitter = nullptr;
   CSCrollToolBar* m_wndToolBar = nullptr;
+  CScholar* m_pScholar = nullptr;          // scholar tools (null without the panel)
+  QDockWidget* m_pScholarDock = nullptr;   // statistics and query views, beside the panel
+
+  // Puts the reading view's selection (300 characters at most) and its source,
+  // after the user's citation format, on the clipboard.
+  void CopyCitation();
 
   // Program started once the window is gone; tests point it elsewhere.
   static QString CompanionProgram();
@@ -93,6 +101,12 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   void StepPage(int delta);
   void StepVolume(bool forward);
   void SetLabelFromPanel();
+
+  // Scholar tools (mainfrm_scholar.cpp): commands, menu items and the dock;
+  // then, after the panel's initial update, their hooks into the panel.
+  void BuildScholarTools();
+  void AttachScholarTools();
+  void ShowScholarTab(int tab);
 
   std::map<int, Command> m_commands;
   std::map<int, QList<QAction*>> m_accelerators;
