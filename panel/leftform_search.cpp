@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "panel/htmlctrl.h"
+#include "panel/keywordinput.h"
 #include "panel/leftform.h"
 #include "panel/sortlistctrl.h"
 #include "platform/qt/platform.h"
@@ -36,6 +37,8 @@ QString WithSpaces(QString s) {
 
 void CLeftForm::OnSearch() {
   m_nCurHit = 0;
+  // Code-point notation ("U+20000") becomes the character, in the field too.
+  tenseki::panel::ExpandCodePointsInField(this);
   UpdateData(true);
   const QString previous = m_strKeyword;
   m_strKeyword = WithSpaces(m_editKeyword->text());

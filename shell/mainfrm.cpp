@@ -11,6 +11,9 @@
 
 #include "platform/qt/platform.h"
 #include "shell/bookview.h"
+#ifdef TENSEKI_HAVE_PANEL
+#include "shell/readeraids.h"
+#endif
 #include "shell/commands.h"
 #include "shell/splash.h"
 #include "shell/st_splitterwnd.h"
@@ -37,6 +40,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   BuildScholarTools();
   BuildAccelerators();
   CreateToolBar();
+#ifdef TENSEKI_HAVE_PANEL
+  m_pReaderAids = new tenseki::shell::CReaderAids(this);
+#endif
   setWindowTitle(platform::ProductTitle());
   QIcon icon(tenseki::shell::ResourcePath(tenseki::shell::IDI_SMALL));
   icon.addFile(tenseki::shell::ResourcePath(tenseki::shell::IDR_MAINFRAME));
@@ -47,6 +53,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 }
 
 CMainFrame::~CMainFrame() {
+  if (m_pReaderAids) m_pReaderAids->OnClosing();  // while the panes still show the position
   QWidget* leftPane = m_wndSplitter ? m_wndSplitter->GetPane(0) : nullptr;
   if (m_wndSplitter) m_wndSplitter->CaptureSizes();
   // The panes go first: the panel closes the data set and deletes its page files.
@@ -99,6 +106,7 @@ void CMainFrame::OnInitialUpdate() {
   for (const auto& [id, actions] : m_accelerators)
     for (QAction* a : actions) keys += a->shortcuts();
   m_pBookView->SetCommandKeys(keys);
+  if (m_pReaderAids) m_pReaderAids->OnInitialUpdate();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

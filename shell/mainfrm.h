@@ -17,6 +17,9 @@ class QAction;
 class QMenu;
 class QDockWidget;
 class CScholar;
+namespace tenseki::shell {
+class CReaderAids;
+}
 
 class CMainFrame : public QMainWindow, public IReaderHost {
   Q_OBJECT
@@ -48,6 +51,7 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   CSCrollToolBar* m_wndToolBar = nullptr;
   CScholar* m_pScholar = nullptr;          // scholar tools (null without the panel)
   QDockWidget* m_pScholarDock = nullptr;   // statistics and query views, beside the panel
+  tenseki::shell::CReaderAids* m_pReaderAids = nullptr;  // reading aids (null without the panel)
 
   // Puts the reading view's selection (300 characters at most) and its source,
   // after the user's citation format, on the clipboard.
@@ -108,6 +112,7 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   void AttachScholarTools();
   void ShowScholarTab(int tab);
 
+  friend class tenseki::shell::CReaderAids;  // adds its commands and menu items
   std::map<int, Command> m_commands;
   std::map<int, QList<QAction*>> m_accelerators;
 };

@@ -47,13 +47,20 @@ TEST_F(MainFrameTest, MenuBarHasTheItemsInOrder) {
         {32790, "次の巻へ"}, {0, ""}, {32805, "上の検索結果"}, {32806, "次の検索結果"}}},
       {"ヘルプ(&H)", {{57664, "バージョン(&A)..."}, {32798, "ヘルプ"}}},
   };
-  QList<QAction*> popups = frame->menuBar()->actions();
+  // Further popups may stand between these, and further items after a
+  // separator at the end of each; the items here come first, in this order.
+  QList<QAction*> popups;
+  for (QAction* a : frame->menuBar()->actions())
+    for (const auto& menu : menus)
+      if (a->text() == QString::fromUtf8(menu.first)) popups << a;
   ASSERT_EQ(popups.size(), int(menus.size()));
   for (size_t m = 0; m < menus.size(); ++m) {
     EXPECT_EQ(popups[m]->text(), QString::fromUtf8(menus[m].first));
     QList<QAction*> items = popups[m]->menu()->actions();
-    ASSERT_EQ(items.size(), int(menus[m].second.size())) << menus[m].first;
-    for (qsizetype i = 0; i < items.size(); ++i) {
+    const qsizetype n = qsizetype(menus[m].second.size());
+    ASSERT_GE(items.size(), n) << menus[m].first;
+    if (items.size() > n) EXPECT_TRUE(items[n]->isSeparator()) << menus[m].first;
+    for (qsizetype i = 0; i < n; ++i) {
       const Item& want = menus[m].second[i];
       if (want.id == 0) {
         EXPECT_TRUE(items[i]->isSeparator());

@@ -1,0 +1,215 @@
+#include "shell/bookmarks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+#include <algorithm>
+
+namespace tenseki::shell {
+
+namespace {
+const QString kFormat = QStringLiteral("tenseki-bookmarks");
+constexpr int kVersion = 1;
+constexpr qint64 kMaxFileBytes = 64ll << 20;  // far beyond any real list
+constexpr qint64 kChunk = 64 << 10;
+
+CBookmarkFile::WriteHook& Hook() {
+  static CBookmarkFile::WriteHook hook;
+  return hook;
+}
+
+bool IsWholeNumber(const QJsonValue& v) {
+  return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())) &&
+         v.toDouble() >= INT32_MIN && v.toDouble() <= INT32_MAX;
+}
+
+QJsonObject ToJson(const Bookmark& b) {
+  return QJsonObject{{QStringLiteral("id"), b.id},
+                     {QStringLiteral("slot"), b.slot},
+                     {QStringLiteral("page"), b.page},
+                     {QStringLiteral("volume"), b.volumePath},
+                     {QStringLiteral("note"), b.note},
+                     {QStringLiteral("created"), b.created.toUTC().toString(Qt::ISODate)}};
+}
+
+void SetError(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+}  // namespace
+
+CBookmarkFile::CBookmarkFile(QString path) : m_strPath(std::move(path)) {}
+
+QString CBookmarkFile::DefaultPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+         QStringLiteral("/bookmarks.json");
+}
+
+void CBookmarkFile::SetWriteHookForTesting(WriteHook hook) { Hook() = std::move(hook); }
+
+CBookmarkFile::Status CBookmarkFile::Load(std::vector<Bookmark>& out, QString* error) const {
+  out.clear();
+  QFile file(m_strPath);
+  if (!file.exists()) return Status::Missing;
+  if (!file.open(QIODevice::ReadOnly)) {
+    SetError(error, file.errorString());
+    return Status::Unreadable;
+  }
+  if (file.size() > kMaxFileBytes) {
+    SetError(error, QStringLiteral("file too large"));
+    return Status::Corrupt;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    SetError(error, file.errorString());
+    return Status::Unreadable;
+  }
+  QJsonParseError parse;
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
+  if (parse.error != QJsonParseError::NoError) {
+    SetError(error, QStringLiteral("offset %1: %2").arg(parse.offset).arg(parse.errorString()));
+    return Status::Corrupt;
+  }
+  const QJsonObject root = doc.object();
+  if (!doc.isObject() || root.value(QStringLiteral("format")).toString() != kFormat ||
+      !root.value(QStringLiteral("bookmarks")).isArray()) {
+    SetError(error, QStringLiteral("not a bookmark list"));
+    return Status::Corrupt;
+  }
+  const QJsonArray list = root.value(QStringLiteral("bookmarks")).toArray();
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    const QJsonObject o = list.at(i).toObject();
+    if (!list.at(i).isObject() || !IsWholeNumber(o.value(QStringLiteral("slot"))) ||
+        !IsWholeNumber(o.value(QStringLiteral("page")))) {
+      // One unreadable entry makes the whole file suspect: nothing is dropped silently.
+      SetError(error, QStringLiteral("entry %1 has no slot and page").arg(i + 1));
+      out.clear();
+      return Status::Corrupt;
+    }
+    Bookmark b;
+    b.id = o.value(QStringLiteral("id")).toString();
+    if (b.id.isEmpty()) b.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    b.slot = o.value(QStringLiteral("slot")).toInt();
+    b.page = o.value(QStringLiteral("page")).toInt();
+    b.volumePath = o.value(QStringLiteral("volume")).toString();
+    b.note = o.value(QStringLiteral("note")).toString();
+    b.created = QDateTime::fromString(o.value(QStringLiteral("created")).toString(), Qt::ISODate);
+    out.push_back(std::move(b));
+  }
+  return Status::Ok;
+}
+
+bool CBookmarkFile::Save(const std::vector<Bookmark>& list, QString* error) const {
+  QJsonArray array;
+  for (const Bookmark& b : list) array.append(ToJson(b));
+  const QByteArray bytes =
+      QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
+                                {QStringLiteral("version"), kVersion},
+                                {QStringLiteral("bookmarks"), array}})
+          .toJson(QJsonDocument::Indented);
+
+  const QString folder = QFileInfo(m_strPath).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    SetError(error, QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder)));
+    return false;
+  }
+  // A temporary file beside the list, renamed over it once complete and synced.
+  QSaveFile file(m_strPath);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) {
+    SetError(error, file.errorString());
+    return false;
+  }
+  for (qint64 at = 0; at < bytes.size(); at += kChunk) {
+    const qint64 n = std::min<qint64>(kChunk, bytes.size() - at);
+    if (file.write(bytes.constData() + at, n) != n) {
+      SetError(error, file.errorString());
+      file.cancelWriting();
+      return false;
+    }
+    if (Hook()) {
+      file.flush();
+      Hook()(at + n, bytes.size());
+    }
+  }
+  if (!file.commit()) {
+    SetError(error, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool CBookmarkFile::Modify(const Change& change, QString* error) {
+  std::vector<Bookmark> list;
+  QString why;
+  switch (Load(list, &why)) {
+    case Status::Ok:
+    case Status::Missing:
+      break;
+    case Status::Corrupt:
+    case Status::Unreadable:
+      SetError(error, why);
+      return false;
+  }
+  if (!change(list)) return true;
+  return Save(list, error);
+}
+
+bool CBookmarkFile::Add(const Bookmark& bookmark, QString* error) {
+  return Modify(
+      [&](std::vector<Bookmark>& list) {
+        list.push_back(bookmark);
+        return true;
+      },
+      error);
+}
+
+bool CBookmarkFile::Remove(const QString& id, QString* error) {
+  return Modify(
+      [&](std::vector<Bookmark>& list) {
+        auto end = std::remove_if(list.begin(), list.end(),
+                                  [&](const Bookmark& b) { return b.id == id; });
+        bool removed = end != list.end();
+        list.erase(end, list.end());
+        return removed;
+      },
+      error);
+}
+
+bool CBookmarkFile::SetNote(const QString& id, const QString& note, QString* error) {
+  return Modify(
+      [&](std::vector<Bookmark>& list) {
+        for (Bookmark& b : list)
+          if (b.id == id) {
+            b.note = note;
+            return true;
+          }
+        return false;
+      },
+      error);
+}
+
+QString CBookmarkFile::SetAside() const {
+  const QString target =
+      m_strPath + QStringLiteral(".broken-") +
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  return QFile::rename(m_strPath, target) ? target : QString();
+}
+
+Bookmark MakeBookmark(int32_t slot, int32_t page, const QString& volumePath, const QString& note) {
+  Bookmark b;
+  b.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  b.slot = slot;
+  b.page = page;
+  b.volumePath = volumePath;
+  b.note = note;
+  b.created = QDateTime::currentDateTimeUtc();
+  return b;
+}
+
+}  // namespace tenseki::shell

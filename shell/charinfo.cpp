@@ -1,0 +1,172 @@
+#include "shell/charinfo.h"
+
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/index.h"
+#include "core/slots.h"
+#include "panel/keywordinput.h"
+
+namespace tenseki::shell {
+
+namespace {
+QString CodePointText(uint32_t cp) {
+  return QStringLiteral("U+") + QStringLiteral("%1").arg(cp, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Char(uint32_t cp) {
+  char32_t c = cp;
+  return QString::fromUcs4(&c, 1);
+}
+
+QString Utf8Bytes(uint32_t cp) {
+  QByteArray bytes = Char(cp).toUtf8();
+  QStringList parts;
+  for (char b : bytes) parts << QStringLiteral("%1").arg(uint8_t(b), 2, 16, QLatin1Char('0')).toUpper();
+  return parts.join(QLatin1Char(' '));
+}
+
+QString Row(const QString& name, const QString& value) {
+  return QStringLiteral("<tr><th align=left valign=top style=\"padding-right:12px;white-space:nowrap\">%1</th>"
+                        "<td>%2</td></tr>")
+      .arg(name, value);
+}
+}  // namespace
+
+CharacterInfo DescribeCharacter(const CIndex& index, char32_t cp) {
+  CharacterInfo info;
+  info.codePoint = cp;
+  info.slot = CharSlot(cp);
+  info.indexOpen = index.IsOpen();
+  if (info.indexOpen && info.slot >= 0) info.hasPostings = index.FirstBlock(uint32_t(info.slot)) != kNoList;
+  uint32_t group = 0;
+  if (index.FindVariantSlot(cp, group)) {
+    info.variantSlot = int32_t(group);
+    info.variantHasPostings = info.indexOpen && index.FirstBlock(group) != kNoList;
+  }
+  for (const std::vector<uint32_t>& g : index.VariantGroups())
+    if (std::find(g.begin(), g.end(), uint32_t(cp)) != g.end()) info.groups.push_back(g);
+  return info;
+}
+
+QString CharacterReport(const CharacterInfo& info, const QString& indexName) {
+  const uint32_t cp = info.codePoint;
+  QString rows;
+  rows += Row(QStringLiteral("符号位置"), CodePointText(cp) + QStringLiteral("（UTF-8: ") +
+                                              Utf8Bytes(cp) + QStringLiteral("）"));
+  if (info.slot < 0) {
+    rows += Row(QStringLiteral("索引"), QStringLiteral("索引の対象にならない字です。この字では検索できません。"));
+  } else {
+    rows += Row(QStringLiteral("索引の字位置"), QString::number(info.slot));
+    QString where;
+    if (!info.indexOpen)
+      where = QStringLiteral("データが開かれていないため、分かりません。");
+    else if (info.hasPostings)
+      where = QStringLiteral("あり（%1の索引に出てくる字です）").arg(indexName);
+    else
+      where = QStringLiteral("なし（%1の索引には出てきません）").arg(indexName);
+    rows += Row(QStringLiteral("索引での出現"), where);
+  }
+  if (info.groups.empty()) {
+    rows += Row(QStringLiteral("異体字"), QStringLiteral("登録された異体字はありません。"));
+  } else {
+    QStringList lines;
+    for (const std::vector<uint32_t>& g : info.groups) {
+      QStringList forms;
+      for (uint32_t member : g) {
+        QString form = Char(member) + QStringLiteral(" ") + CodePointText(member);
+        forms << (member == cp ? QStringLiteral("<b>%1</b>").arg(form) : form);
+      }
+      lines << forms.join(QStringLiteral("、"));
+    }
+    rows += Row(QStringLiteral("異体字"), lines.join(QStringLiteral("<br>")));
+    if (info.variantSlot >= 0) {
+      rows += Row(QStringLiteral("異体字の検索"),
+                  QStringLiteral("「異体字の関連」で検索すると、字位置 %1 にまとめて探します（%2）。")
+                      .arg(info.variantSlot)
+                      .arg(!info.indexOpen ? QStringLiteral("出現は不明")
+                           : info.variantHasPostings ? QStringLiteral("出現あり")
+                                                     : QStringLiteral("出現なし")));
+    } else {
+      rows += Row(QStringLiteral("異体字の検索"),
+                  QStringLiteral("この字の異体字はまとめて検索されません（この字だけで探します）。"));
+    }
+  }
+  return QStringLiteral("<table cellspacing=4>") + rows + QStringLiteral("</table>");
+}
+
+char32_t FirstCharacter(const QString& text) {
+  const QString t = text.trimmed();
+  if (auto cp = panel::ParseCodePoint(t)) return *cp;
+  const QList<uint> ucs = t.toUcs4();
+  return ucs.isEmpty() ? 0 : char32_t(ucs.first());
+}
+
+CCharInfoDlg::CCharInfoDlg(const CIndex& index, const QString& indexName, char32_t character,
+                           QWidget* parent)
+    : QDialog(parent), m_index(index), m_strIndexName(indexName) {
+  setWindowTitle(QStringLiteral("文字情報"));
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  m_pGlyph = new QLabel(this);
+  m_pGlyph->setObjectName(QStringLiteral("glyph"));
+  QFont big(QStringLiteral("Noto Serif CJK JP"));
+  big.setPixelSize(64);
+  m_pGlyph->setFont(big);
+  m_pGlyph->setMinimumSize(96, 96);
+  m_pGlyph->setAlignment(Qt::AlignCenter);
+  m_pGlyph->setFrameShape(QFrame::StyledPanel);
+  top->addWidget(m_pGlyph);
+  auto* side = new QVBoxLayout;
+  side->addWidget(new QLabel(QStringLiteral("字、または符号位置（例 U+20000）："), this));
+  m_pField = new QLineEdit(this);
+  m_pField->setObjectName(QStringLiteral("character"));
+  side->addWidget(m_pField);
+  auto* show = new QPushButton(QStringLiteral("表示"), this);
+  show->setAutoDefault(true);
+  show->setDefault(true);
+  side->addWidget(show, 0, Qt::AlignLeft);
+  side->addStretch();
+  top->addLayout(side, 1);
+  layout->addLayout(top);
+  m_pReport = new QTextBrowser(this);
+  m_pReport->setObjectName(QStringLiteral("report"));
+  m_pReport->setMinimumSize(460, 190);
+  layout->addWidget(m_pReport);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
+  buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(show, &QPushButton::clicked, this, [this] { ShowCharacter(m_pField->text()); });
+  connect(m_pField, &QLineEdit::returnPressed, this, [this] { ShowCharacter(m_pField->text()); });
+
+  if (character != 0) {
+    m_pField->setText(QString::fromUcs4(&character, 1));
+    ShowCharacter(m_pField->text());
+  } else {
+    m_pReport->setHtml(QStringLiteral("調べる字を入力して「表示」を押して下さい。"));
+  }
+}
+
+void CCharInfoDlg::ShowCharacter(const QString& input) {
+  const char32_t cp = FirstCharacter(input);
+  if (cp == 0) {
+    m_pGlyph->clear();
+    m_pReport->setHtml(QStringLiteral("字が入力されていません。"));
+    return;
+  }
+  m_pGlyph->setText(QString::fromUcs4(&cp, 1));
+  m_pReport->setHtml(CharacterReport(DescribeCharacter(m_index, cp), m_strIndexName));
+}
+
+QString CCharInfoDlg::ReportText() const { return m_pReport->toPlainText(); }
+
+}  // namespace tenseki::shell

@@ -1,0 +1,58 @@
+// Character information (文字情報): what the open index knows of one character, its
+// code point, index slot, posting list and variant groups, and the dialog that shows it.
+// The dialog borrows the index; it must not outlive the panel that owns it.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class CIndex;
+class QLabel;
+class QLineEdit;
+class QTextBrowser;
+
+namespace tenseki::shell {
+
+struct CharacterInfo {
+  char32_t codePoint = 0;
+  int32_t slot = -1;           // CharSlot: -1 when the index has no place for the character
+  bool indexOpen = false;
+  bool hasPostings = false;    // the open index holds a posting list at slot
+  int32_t variantSlot = -1;    // the group slot a variant search uses; -1 none
+  bool variantHasPostings = false;
+  std::vector<std::vector<uint32_t>> groups;  // every variant group holding the character
+};
+
+CharacterInfo DescribeCharacter(const CIndex& index, char32_t cp);
+
+// The report the dialog shows, as HTML; indexName names the open index (全文 ...).
+QString CharacterReport(const CharacterInfo& info, const QString& indexName);
+
+// The first character of text (a supplementary one whole), or of the character a
+// code-point notation names; 0 when there is none.
+char32_t FirstCharacter(const QString& text);
+
+class CCharInfoDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Shows character (when not 0) at once; the user can type another character or a
+  // code point ("U+20000") into the field.
+  CCharInfoDlg(const CIndex& index, const QString& indexName, char32_t character,
+               QWidget* parent = nullptr);
+
+  void ShowCharacter(const QString& input);
+  QString ReportText() const;  // the report as plain text
+  QLineEdit* Field() const { return m_pField; }
+
+ private:
+  const CIndex& m_index;
+  QString m_strIndexName;
+  QLineEdit* m_pField = nullptr;
+  QLabel* m_pGlyph = nullptr;
+  QTextBrowser* m_pReport = nullptr;
+};
+
+}  // namespace tenseki::shell

@@ -1,0 +1,372 @@
+#include "shell/readeraids.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QWebEnginePage>
+
+#include "panel/history.h"
+#include "panel/keywordinput.h"
+#include "panel/leftform.h"
+#include "platform/qt/platform.h"
+#include "shell/bookmarkdlg.h"
+#include "shell/bookview.h"
+#include "shell/charinfo.h"
+#include "shell/mainfrm.h"
+#include "shell/readercommands.h"
+
+namespace tenseki::shell {
+
+namespace {
+const QString kReading = QStringLiteral("Reading/");
+constexpr int kMaxPickedChars = 20;
+
+QString PlaceText(const QString& volumePath, int32_t page) {
+  QString place = volumePath;
+  place.replace(QLatin1Char('\\'), QStringLiteral(" › "));
+  return place + QStringLiteral("　%1頁").arg(page);
+}
+
+// The typeface and text size of the reading view; false when cancelled.
+bool AskFont(QWidget* parent, ReadingStyle& style) {
+  QDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("readingFont"));
+  dialog.setWindowTitle(QStringLiteral("書体と文字の大きさ"));
+  auto* form = new QFormLayout(&dialog);
+  auto* ownFamily = new QCheckBox(QStringLiteral("頁の書体のまま"), &dialog);
+  ownFamily->setObjectName(QStringLiteral("ownFamily"));
+  auto* family = new QFontComboBox(&dialog);
+  family->setObjectName(QStringLiteral("family"));
+  family->setWritingSystem(QFontDatabase::TraditionalChinese);
+  if (!style.fontFamily.isEmpty()) family->setCurrentFont(QFont(style.fontFamily));
+  ownFamily->setChecked(style.fontFamily.isEmpty());
+  family->setEnabled(!ownFamily->isChecked());
+  QObject::connect(ownFamily, &QCheckBox::toggled, family, [family](bool on) { family->setEnabled(!on); });
+  auto* size = new QSpinBox(&dialog);
+  size->setObjectName(QStringLiteral("size"));
+  size->setRange(ReadingStyle::kMinFontPixels - 1, ReadingStyle::kMaxFontPixels);
+  size->setSpecialValueText(QStringLiteral("頁の大きさのまま"));
+  size->setSuffix(QStringLiteral(" px"));
+  size->setValue(style.fontPixels > 0 ? style.fontPixels : ReadingStyle::kMinFontPixels - 1);
+  form->addRow(ownFamily);
+  form->addRow(QStringLiteral("書体："), family);
+  form->addRow(QStringLiteral("文字の大きさ："), size);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+  form->addRow(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  style.fontFamily = ownFamily->isChecked() ? QString() : family->currentFont().family();
+  style.fontPixels = size->value() >= ReadingStyle::kMinFontPixels ? size->value() : 0;
+  return true;
+}
+}  // namespace
+
+CReaderAids::CReaderAids(CMainFrame* frame)
+    : QObject(frame), m_pFrame(frame), m_bookmarks(CBookmarkFile::DefaultPath()) {
+  m_pStyler = new CReadingStyler(frame->m_pBookView);
+  m_pStyler->Apply(ReadingStyle::Load());
+  m_bRestoreAtStart =
+      platform::Profile()->value(kReading + QStringLiteral("RestoreLastPosition"), false).toBool();
+  AddCommands();
+  AddMenuItems();
+  AddViewKeys();
+}
+
+CLeftForm* CReaderAids::Panel() const { return m_pFrame->m_pLeftForm; }
+
+QMenu* CReaderAids::Menu(const QString& title) const {
+  for (QAction* a : m_pFrame->menuBar()->actions())
+    if (a->menu() && a->text() == title) return a->menu();
+  return nullptr;
+}
+
+QString CReaderAids::SelectedText() const {
+  CBookView* view = m_pFrame->m_pBookView;
+  return view && !view->IsBlank() ? view->page()->selectedText() : QString();
+}
+
+void CReaderAids::AddCommands() {
+  CMainFrame* f = m_pFrame;
+  auto always = [] { return true; };
+  f->AddCommand(ID_VIEW_VERTICAL, always, [this] {
+    ReadingStyle s = m_pStyler->Style();
+    s.vertical = !s.vertical;
+    SetStyle(s);
+  });
+  f->m_commands[ID_VIEW_VERTICAL].checked = [this] { return m_pStyler->Style().vertical; };
+  f->AddCommand(ID_VIEW_ZOOM_IN, [this] { return m_pStyler->Style().zoomPercent < 300; },
+                [this] { Zoom(1); });
+  f->AddCommand(ID_VIEW_ZOOM_OUT, [this] { return m_pStyler->Style().zoomPercent > 50; },
+                [this] { Zoom(-1); });
+  f->AddCommand(ID_VIEW_ZOOM_RESET, always, [this] { Zoom(0); });
+  f->AddCommand(ID_VIEW_FONT, always, [this] { ChooseFont(); });
+  for (bool dark : {false, true}) {
+    const int id = dark ? ID_VIEW_THEME_DARK : ID_VIEW_THEME_LIGHT;
+    f->AddCommand(id, always, [this, dark] {
+      ReadingStyle s = m_pStyler->Style();
+      s.dark = dark;
+      SetStyle(s);
+    });
+    f->m_commands[id].checked = [this, dark] { return m_pStyler->Style().dark == dark; };
+  }
+  f->AddCommand(ID_BOOKMARK_ADD, [this] { return CurrentPosition().slot != 0; },
+                [this] { AddBookmark(); });
+  f->AddCommand(ID_BOOKMARK_LIST, always, [this] { ShowBookmarkList(); });
+  f->AddCommand(ID_RESTORE_POSITION, always, [this] { SetRestoreAtStart(!m_bRestoreAtStart); });
+  f->m_commands[ID_RESTORE_POSITION].checked = [this] { return m_bRestoreAtStart; };
+  f->AddCommand(ID_CLEAR_HISTORY, [this] { return m_pHistory && !m_pHistory->Entries().empty(); },
+                [this] { m_pHistory->Clear(); });
+  f->AddCommand(ID_PICK_CHARACTER, [this] { return !SelectedText().isEmpty(); },
+                [this] { PickCharacter(); });
+  f->AddCommand(ID_CHAR_INFO, always, [this] { ShowCharacterInfo(); });
+}
+
+void CReaderAids::AddMenuItems() {
+  CMainFrame* f = m_pFrame;
+  if (QMenu* view = Menu(QStringLiteral("表示(&V)"))) {
+    view->addSeparator();
+    f->AddMenuItem(view, ID_VIEW_VERTICAL, QStringLiteral("縦書き(&W)"))->setCheckable(true);
+    f->AddMenuItem(view, ID_VIEW_ZOOM_IN, QStringLiteral("文字を大きく(&L)\t+"));
+    f->AddMenuItem(view, ID_VIEW_ZOOM_OUT, QStringLiteral("文字を小さく(&M)\t-"));
+    f->AddMenuItem(view, ID_VIEW_ZOOM_RESET, QStringLiteral("標準の大きさ(&R)\t0"));
+    f->AddMenuItem(view, ID_VIEW_FONT, QStringLiteral("書体と文字の大きさ(&F)..."));
+    view->addSeparator();
+    auto* themes = new QActionGroup(this);
+    for (int id : {ID_VIEW_THEME_LIGHT, ID_VIEW_THEME_DARK}) {
+      QAction* a = f->AddMenuItem(view, id, id == ID_VIEW_THEME_DARK ? QStringLiteral("暗い配色(&D)")
+                                                                     : QStringLiteral("明るい配色(&H)"));
+      a->setCheckable(true);
+      themes->addAction(a);
+    }
+  }
+  if (QMenu* list = Menu(QStringLiteral("一覧"))) {
+    list->addSeparator();
+    f->AddMenuItem(list, ID_BOOKMARK_ADD, QStringLiteral("しおりを挟む(&B)..."));
+    f->AddMenuItem(list, ID_BOOKMARK_LIST, QStringLiteral("しおりの一覧(&K)..."));
+    list->addSeparator();
+    f->AddMenuItem(list, ID_RESTORE_POSITION, QStringLiteral("起動時に前回の頁を開く(&R)"))
+        ->setCheckable(true);
+    f->AddMenuItem(list, ID_CLEAR_HISTORY, QStringLiteral("検索履歴を消す(&H)"));
+  }
+  if (QMenu* edit = Menu(QStringLiteral("編集(&E)"))) {
+    edit->addSeparator();
+    f->AddMenuItem(edit, ID_PICK_CHARACTER, QStringLiteral("選んだ字を検索語に入れる(&W)"));
+    f->AddMenuItem(edit, ID_CHAR_INFO, QStringLiteral("文字情報(&I)..."));
+  }
+}
+
+void CReaderAids::AddViewKeys() {
+  // Keys of the reading view alone, none with the Control key (the view keeps that
+  // for its copy hint) and none from the window's accelerator table.
+  const std::pair<int, QKeySequence> keys[] = {
+      {ID_VIEW_ZOOM_IN, QKeySequence(Qt::Key_Plus)},
+      {ID_VIEW_ZOOM_IN, QKeySequence(Qt::Key_Equal)},
+      {ID_VIEW_ZOOM_OUT, QKeySequence(Qt::Key_Minus)},
+      {ID_VIEW_ZOOM_RESET, QKeySequence(Qt::Key_0)},
+  };
+  for (const auto& [id, key] : keys) {
+    auto* a = new QAction(m_pFrame->m_pBookView);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { m_pFrame->RunCommand(id); });
+    m_pFrame->m_pBookView->addAction(a);
+  }
+}
+
+void CReaderAids::OnInitialUpdate() {
+  if (CLeftForm* panel = Panel()) m_pHistory = new panel::CKeywordHistory(panel);
+  ExtendContextMenu();
+  if (RestoreAtStart()) RestoreLastPosition();
+}
+
+void CReaderAids::ExtendContextMenu() {
+  QMenu* menu = m_pFrame->m_pBookView->ContextMenu();
+  if (!menu) return;
+  menu->addSeparator();
+  for (int id : {ID_PICK_CHARACTER, ID_CHAR_INFO, ID_BOOKMARK_ADD})
+    if (QAction* a = m_pFrame->Action(id)) menu->addAction(a);
+  // After the view's own handler, which enables every item of its menu alike.
+  connect(menu, &QMenu::aboutToShow, m_pFrame, &CMainFrame::UpdateCommandUI);
+}
+
+void CReaderAids::OnClosing() {
+  if (m_pBookmarkList) delete m_pBookmarkList;
+  if (m_pCharInfo) delete m_pCharInfo;
+  const Position p = CurrentPosition();
+  if (p.slot == 0) return;
+  auto profile = platform::Profile();
+  profile->setValue(kReading + QStringLiteral("LastSlot"), p.slot);
+  profile->setValue(kReading + QStringLiteral("LastPage"), p.page);
+  profile->setValue(kReading + QStringLiteral("LastVolume"), VolumePath(p.slot));
+}
+
+void CReaderAids::SetRestoreAtStart(bool on) {
+  m_bRestoreAtStart = on;
+  platform::Profile()->setValue(kReading + QStringLiteral("RestoreLastPosition"), on);
+  m_pFrame->UpdateCommandUI();
+}
+
+void CReaderAids::RestoreLastPosition() {
+  auto profile = platform::Profile();
+  const int32_t slot = profile->value(kReading + QStringLiteral("LastSlot"), 0).toInt();
+  const int32_t page = profile->value(kReading + QStringLiteral("LastPage"), 0).toInt();
+  const QString path = profile->value(kReading + QStringLiteral("LastVolume")).toString();
+  // The slot when it still names the same volume, else the volume of that name.
+  int32_t target = slot > 0 && VolumePath(slot) == path ? slot : FindVolume(path);
+  if (target != 0) GoTo(target, page);
+}
+
+CReaderAids::Position CReaderAids::CurrentPosition() const {
+  const CLeftForm* f = Panel();
+  const CBookView* view = m_pFrame->m_pBookView;
+  if (!f || !view || view->IsBlank()) return {};
+  const QString path = view->GetLocationURL().section(QLatin1Char('#'), 0, 0);
+  if (!path.isEmpty() && path == f->m_strHitFile && f->m_nHitRecord >= 0) {
+    const int64_t d = f->m_nHitRecord;
+    for (int32_t s = 1; s < f->m_nNextEntry && s < int32_t(f->m_catalogue.size()); ++s) {
+      const CatalogueEntry& e = f->m_catalogue[size_t(s)];
+      if (e.level == 3 && int64_t(e.docID) - 1 <= d && d <= int64_t(e.docID) + e.docNo - 2)
+        return {s, int32_t(d + e.curFileName + 1 - e.docID)};
+    }
+    return {};
+  }
+  if (f->m_nCurEntry > 0) return {f->m_nCurEntry, f->m_nCurPage};
+  return {};
+}
+
+QString CReaderAids::VolumePath(int32_t slot) const {
+  const CLeftForm* f = Panel();
+  if (!f || slot <= 0 || slot >= int32_t(f->m_slotNodes.size()) || !f->m_slotNodes[size_t(slot)])
+    return {};
+  QStringList names;
+  for (const ContentsNodeTag* n = f->m_slotNodes[size_t(slot)]; n && n->level > 0; n = n->pParent)
+    names.prepend(n->name);
+  return names.join(QLatin1Char('\\'));
+}
+
+int32_t CReaderAids::FindVolume(const QString& path) const {
+  const CLeftForm* f = Panel();
+  if (!f || path.isEmpty()) return 0;
+  for (int32_t s = 1; s < f->m_nNextEntry && s < int32_t(f->m_catalogue.size()); ++s)
+    if (f->m_catalogue[size_t(s)].level == 3 && VolumePath(s) == path) return s;
+  return 0;
+}
+
+bool CReaderAids::GoTo(int32_t slot, int32_t page) {
+  CLeftForm* f = Panel();
+  if (!f || slot <= 0 || slot >= f->m_nNextEntry || slot >= int32_t(f->m_catalogue.size()))
+    return false;
+  const CatalogueEntry& e = f->m_catalogue[size_t(slot)];
+  const int64_t first = e.curFileName, last = int64_t(e.curFileName) + e.docNo - 1;
+  if (e.level != 3 || page < first || page > last) return false;
+  // The tree follows, so the search range is the volume read.
+  if (CContentsTree* tree = f->m_treeContents) {
+    QTreeWidgetItem* item = tree->FindSlot(slot);
+    if (item && item != tree->SelectedItem()) tree->SelectItem(item);
+  }
+  f->m_nCurEntry = slot;
+  f->m_nCurPage = page;
+  f->ShowPage(slot, 0, page);
+  m_pFrame->SetPageSliderRange(int(first), int(last), true);
+  m_pFrame->SetPageSliderPos(page);
+  m_pFrame->SetLabelFromPanel();
+  return true;
+}
+
+bool CReaderAids::OpenBookmark(const Bookmark& b) {
+  int32_t slot = b.slot;
+  if (!b.volumePath.isEmpty() && VolumePath(slot) != b.volumePath) slot = FindVolume(b.volumePath);
+  if (slot != 0 && GoTo(slot, b.page)) return true;
+  platform::MessageBox(m_pFrame->m_pBookView,
+                       slot == 0 ? QStringLiteral("このしおりの巻は、今のデータの目録にありません。\n%1")
+                                       .arg(PlaceText(b.volumePath, b.page))
+                                 : QStringLiteral("このしおりの頁は、今のデータのこの巻にありません。\n%1")
+                                       .arg(PlaceText(b.volumePath, b.page)));
+  return false;
+}
+
+void CReaderAids::SetStyle(const ReadingStyle& style) {
+  m_pStyler->Apply(style);
+  style.Save();
+  m_pFrame->UpdateCommandUI();
+}
+
+void CReaderAids::Zoom(int direction) {
+  ReadingStyle s = m_pStyler->Style();
+  s.zoomPercent = direction == 0 ? 100 : NextZoomStep(s.zoomPercent, direction);
+  if (!(s == m_pStyler->Style())) SetStyle(s);
+}
+
+void CReaderAids::ChooseFont() {
+  ReadingStyle s = m_pStyler->Style();
+  if (AskFont(m_pFrame, s)) SetStyle(s);
+}
+
+bool CReaderAids::AddBookmark() {
+  const Position p = CurrentPosition();
+  if (p.slot == 0) return false;
+  const QString path = VolumePath(p.slot);
+  QString note;
+  if (!AskBookmarkNote(m_pFrame, PlaceText(path, p.page), note)) return false;
+  if (!PrepareBookmarkFile(m_pFrame, m_bookmarks)) return false;
+  QString why;
+  if (!m_bookmarks.Add(MakeBookmark(p.slot, p.page, path, note), &why)) {
+    platform::MessageBox(m_pFrame, QStringLiteral("しおりを保存できませんでした。\n%1\n%2")
+                                       .arg(QDir::toNativeSeparators(m_bookmarks.Path()), why));
+    return false;
+  }
+  if (m_pBookmarkList) m_pBookmarkList->Reload();
+  return true;
+}
+
+void CReaderAids::ShowBookmarkList() {
+  if (!PrepareBookmarkFile(m_pFrame, m_bookmarks)) return;
+  if (!m_pBookmarkList)
+    m_pBookmarkList = new CBookmarkListDlg(
+        m_bookmarks, [this](const Bookmark& b) { return OpenBookmark(b); }, m_pFrame);
+  m_pBookmarkList->show();
+  m_pBookmarkList->raise();
+  m_pBookmarkList->activateWindow();
+  m_pBookmarkList->Reload();
+}
+
+void CReaderAids::PickCharacter() {
+  const QString chars = panel::KeywordCharacters(SelectedText(), kMaxPickedChars);
+  if (chars.isEmpty()) {
+    platform::MessageBox(m_pFrame, QStringLiteral("読んでいる頁の中で、検索語に入れる字を選んで下さい。"));
+    return;
+  }
+  panel::InsertIntoKeywordField(Panel(), chars);
+}
+
+void CReaderAids::ShowCharacterInfo() {
+  CLeftForm* f = Panel();
+  if (!f) return;
+  const QString picked = panel::KeywordCharacters(SelectedText(), 1);
+  const char32_t cp = picked.isEmpty() ? 0 : char32_t(picked.toUcs4().value(0));
+  static const char16_t* names[3] = {u"全文", u"正文", u"注釈"};
+  const QString indexName = QString::fromUtf16(names[f->m_nScope >= 0 && f->m_nScope <= 2 ? f->m_nScope : 0]);
+  // One window at a time; it follows the index that is open now.
+  if (m_pCharInfo) delete m_pCharInfo;
+  m_pCharInfo = new CCharInfoDlg(f->m_index, indexName, cp, m_pFrame);
+  m_pCharInfo->setAttribute(Qt::WA_DeleteOnClose);
+  m_pCharInfo->show();
+  m_pCharInfo->raise();
+  m_pCharInfo->activateWindow();
+}
+
+}  // namespace tenseki::shell

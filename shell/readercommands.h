@@ -1,0 +1,21 @@
+// Command numbers of the reading aids (vertical text, reading comfort, bookmarks,
+// rare characters). They lie above the reader's original commands and never reuse one.
+#pragma once
+
+enum ReaderAidCommand : int {
+  ID_VIEW_VERTICAL = 33101,     // 縦書き (checked while on)
+  ID_VIEW_ZOOM_IN = 33102,      // 文字を大きく ("+" in the reading view)
+  ID_VIEW_ZOOM_OUT = 33103,     // 文字を小さく ("-" in the reading view)
+  ID_VIEW_ZOOM_RESET = 33104,   // 標準の大きさ ("0" in the reading view)
+  ID_VIEW_FONT = 33105,         // 書体と文字の大きさ...
+  ID_VIEW_THEME_LIGHT = 33106,  // 明るい配色
+  ID_VIEW_THEME_DARK = 33107,   // 暗い配色
+
+  ID_BOOKMARK_ADD = 33111,       // しおりを挟む...
+  ID_BOOKMARK_LIST = 33112,      // しおりの一覧...
+  ID_RESTORE_POSITION = 33113,   // 起動時に前回の頁を開く (checked while on)
+  ID_CLEAR_HISTORY = 33114,      // 検索履歴を消す
+
+  ID_PICK_CHARACTER = 33121,  // 選んだ字を検索語に入れる
+  ID_CHAR_INFO = 33122,       // 文字情報...
+};

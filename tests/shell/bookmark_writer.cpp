@@ -1,0 +1,51 @@
+// A child process for the bookmark crash tests: writes a bookmark list and is killed
+// while it does.
+//   bookmark_writer FILE pause N   writes a list of N bookmarks; after the first chunk it
+//                                  prints "mid" and waits to be killed
+//   bookmark_writer FILE loop N    saves lists of N, N+1, N+2 ... bookmarks for ever,
+//                                  printing "saved K" after each
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "shell/bookmarks.h"
+
+using tenseki::shell::Bookmark;
+using tenseki::shell::CBookmarkFile;
+
+static std::vector<Bookmark> List(int n) {
+  std::vector<Bookmark> list;
+  for (int i = 0; i < n; ++i)
+    list.push_back(tenseki::shell::MakeBookmark(
+        3, i + 1, QStringLiteral("經部\\論語\\學而"),
+        QStringLiteral("メモ %1 ").arg(i) + QString(200, QChar(0x5B78))));
+  return list;
+}
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc != 4) return 2;
+  CBookmarkFile file(QString::fromLocal8Bit(argv[1]));
+  const int n = std::atoi(argv[3]);
+  if (std::strcmp(argv[2], "pause") == 0) {
+    CBookmarkFile::SetWriteHookForTesting([](qint64, qint64) {
+      std::printf("mid\n");
+      std::fflush(stdout);
+      for (;;) ::pause();
+    });
+    file.Save(List(n));
+    return 1;  // never reached: the hook waits for the kill
+  }
+  if (std::strcmp(argv[2], "loop") == 0) {
+    for (int k = n;; ++k) {
+      if (!file.Save(List(k))) return 1;
+      std::printf("saved %d\n", k);
+      std::fflush(stdout);
+    }
+  }
+  return 2;
+}

@@ -1,0 +1,463 @@
+// The reading aids through the real window: vertical text over plain and hit pages,
+// zoom keys, theme and typeface kept across runs, search history, the last reading
+// position, bookmarks, and rare characters typed as code points or picked from a page.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QFile>
+#include <QInputDialog>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include "aids_fixture.h"
+#include "core/index.h"
+#include "panel/history.h"
+#include "panel/htmlctrl.h"
+#include "panel/sortlistctrl.h"
+#include "shell/bookmarkdlg.h"
+#include "shell/charinfo.h"
+#include "shell/commands.h"
+#include "shell/readercommands.h"
+#include "shell/scrolltoolbar.h"
+#include "shell/xedit.h"
+#include "shell/xsliderctrl.h"
+
+using namespace tenseki::shelltest;
+using tenseki::shell::Bookmark;
+using tenseki::shell::CBookmarkFile;
+using tenseki::shell::ReadingStyle;
+
+namespace {
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Where the anchor of a hit lies in the view: its box against the window.
+struct AnchorBox {
+  double left = -1, top = -1;
+  double width = 0, height = 0;  // of the window
+  double scrollX = 0, scrollY = 0;
+  bool Visible() const { return left >= 0 && left < width && top >= 0 && top < height; }
+};
+
+class AidsWindowTest : public ReaderAidsTest {
+ protected:
+  QWebEnginePage* Page() { return View()->page(); }
+
+  AnchorBox Anchor(int n) {
+    const QVariantList v =
+        PageValue(Page(), QString("(function(){var a=document.getElementsByName('%1')[0];"
+                                  "if(!a)return [];var r=a.getBoundingClientRect();"
+                                  "return [r.left,r.top,innerWidth,innerHeight,scrollX,scrollY];})()")
+                              .arg(n, 4, 10, QChar('0')))
+            .toList();
+    if (v.size() != 6) return {};
+    return {v[0].toDouble(), v[1].toDouble(), v[2].toDouble(),
+            v[3].toDouble(), v[4].toDouble(), v[5].toDouble()};
+  }
+  QString Computed(const QString& selector, const QString& property) {
+    return PageValue(Page(), QString("(function(){var e=document.querySelector('%1');"
+                                     "return e?getComputedStyle(e)['%2']:'';})()")
+                                 .arg(selector, property))
+        .toString();
+  }
+  // Waits until the page shown has taken the style (the style element is in place).
+  bool Styled(bool expectSheet) {
+    return WaitFor([&] {
+      return PageValue(Page(), "!!document.getElementById('tenseki-reading-style')").toBool() ==
+             expectSheet;
+    });
+  }
+  // Chooses the first row of the result list and waits for the hit page.
+  QString OpenFirstHit() {
+    QTreeWidget* list = Panel()->m_listResults;
+    EXPECT_GT(list->topLevelItemCount(), 0);
+    if (list->topLevelItemCount() == 0) return {};
+    list->setCurrentItem(list->topLevelItem(0));
+    const QString address = Panel()->m_strHitFile + "#0000";
+    EXPECT_TRUE(WaitForPage(address));
+    return address;
+  }
+  QWidget* ViewSurface() { return View()->focusProxy() ? View()->focusProxy() : View(); }
+  void SelectFirst(const QString& character) {
+    PageValue(Page(), QString("(function(){var w=document.createTreeWalker(document.body,"
+                              "NodeFilter.SHOW_TEXT),n;while((n=w.nextNode())){var i=n.data.indexOf('%1');"
+                              "if(i>=0){var r=document.createRange();r.setStart(n,i);"
+                              "r.setEnd(n,i+'%1'.length);getSelection().removeAllRanges();"
+                              "getSelection().addRange(r);return true;}}return false;})()")
+                          .arg(character));
+    EXPECT_TRUE(WaitFor([&] { return Page()->selectedText() == character; }));
+  }
+};
+
+}  // namespace
+
+TEST_F(AidsWindowTest, VerticalTextKeepsThePagesAndStepsThroughHitsAlongTheColumns) {
+  frame->Action(ID_VIEW_VERTICAL)->trigger();
+  frame->UpdateCommandUI();
+  EXPECT_TRUE(frame->Action(ID_VIEW_VERTICAL)->isChecked());
+
+  // A plain page: the file holds the stored bytes; the view sets them vertically.
+  Select(kAidsVolumeA);
+  ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
+  ASSERT_TRUE(Styled(true));
+  uint32_t record = 0, size = 0;
+  ASSERT_TRUE(Panel()->m_index.FindRecord(0, 1, record));
+  ASSERT_TRUE(Panel()->m_index.GetRecordSize(record, size));
+  std::vector<uint8_t> stored(size + 2);
+  ASSERT_TRUE(Panel()->m_index.ReadRecord(record, stored.data()));
+  EXPECT_EQ(FileBytes(Panel()->m_strPageFile), QByteArray(reinterpret_cast<char*>(stored.data()), size));
+  EXPECT_EQ(Computed("html", "writingMode"), "vertical-rl");
+  const double mainSize = Computed("td div div", "fontSize").remove("px").toDouble();
+  const double noteSize = Computed("font[color=\"#993366\"]", "fontSize").remove("px").toDouble();
+  EXPECT_GT(mainSize, 0);
+  EXPECT_LT(noteSize, mainSize * 0.8) << "annotations are set small";
+
+  // A hit page: the renderer's bytes, unchanged; every anchor is brought into view.
+  Search("學");
+  ASSERT_FALSE(Panel()->m_vecResults.empty());
+  const QString first = OpenFirstHit();
+  ASSERT_TRUE(Styled(true));
+  ByteString expected;
+  const int32_t anchors = Panel()->m_index.RenderHitPage(Panel()->m_vecResults[0].nRecord, expected,
+                                                         Panel()->m_strKeyword.toStdU16String(),
+                                                         SCOPE_WHOLE, true);
+  EXPECT_EQ(anchors, 6);
+  EXPECT_EQ(Panel()->m_nHitCount, 6);
+  EXPECT_EQ(FileBytes(Panel()->m_strHitFile),
+            QByteArray(reinterpret_cast<const char*>(expected.data()), qsizetype(expected.size())));
+  AnchorBox box = Anchor(0);
+  EXPECT_TRUE(box.Visible()) << box.left << "," << box.top;
+  const double startX = box.scrollX;
+
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  for (int n = 1; n < 6; ++n) {
+    ASSERT_TRUE(Enabled(ID_NEXT_HIT));  // the idle refresh of the keys, as the event loop runs it
+    QTest::keyClick(frame->menuBar(), Qt::Key_F3);
+    ASSERT_TRUE(WaitForPage(Panel()->m_strHitFile + QString::asprintf("#%04d", n)));
+    EXPECT_TRUE(WaitFor([&] { return Anchor(n).Visible(); })) << "anchor " << n;
+  }
+  box = Anchor(5);
+  EXPECT_LT(box.scrollX, startX) << "the view moved left along the columns";
+  EXPECT_EQ(box.scrollY, 0);
+  ASSERT_TRUE(Enabled(ID_PREV_HIT));
+  QTest::keyClick(frame->menuBar(), Qt::Key_F3, Qt::AltModifier);
+  ASSERT_TRUE(WaitForPage(Panel()->m_strHitFile + "#0004"));
+  EXPECT_TRUE(WaitFor([&] { return Anchor(4).Visible(); }));
+
+  // Back to horizontal while the hit page is shown: it stays at its anchor.
+  frame->RunCommand(ID_VIEW_VERTICAL);
+  ASSERT_TRUE(WaitFor([&] { return Computed("html", "writingMode") == "horizontal-tb"; }));
+  EXPECT_TRUE(WaitFor([&] { return Anchor(4).Visible(); }));
+  EXPECT_GT(Anchor(4).scrollY, 0) << "the view moved down the page";
+  EXPECT_FALSE(ReadingStyle::Load().vertical);
+  (void)first;
+}
+
+TEST_F(AidsWindowTest, ZoomKeysWorkInTheReadingViewOnlyAndTheStyleIsKeptAcrossRuns) {
+  Select(kAidsVolumeA);
+  ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  ViewSurface()->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return ViewSurface()->hasFocus(); }));
+  QTest::keyClick(ViewSurface(), Qt::Key_Plus);
+  QTest::keyClick(ViewSurface(), Qt::Key_Plus);
+  EXPECT_EQ(Aids()->Styler()->Style().zoomPercent, 125);
+  EXPECT_DOUBLE_EQ(View()->zoomFactor(), 1.25);
+  QTest::keyClick(ViewSurface(), Qt::Key_Minus);
+  EXPECT_EQ(Aids()->Styler()->Style().zoomPercent, 110);
+
+  // Typed into the keyword field, the same keys are text.
+  Panel()->m_tabPanel->setCurrentIndex(1);
+  Panel()->m_htmlInput->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return Panel()->m_htmlInput->hasFocus(); }));
+  QTest::keyClick(Panel()->m_htmlInput, Qt::Key_Plus, Qt::NoModifier);
+  QTest::keyClick(Panel()->m_htmlInput, Qt::Key_0, Qt::NoModifier);
+  EXPECT_EQ(Panel()->m_htmlInput->text(), "+0");
+  EXPECT_EQ(Aids()->Styler()->Style().zoomPercent, 110);
+
+  // None of the new keys uses Control or a key of the window's accelerator table.
+  const QList<QKeySequence> reserved = {
+      QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins"), QKeySequence("F3"), QKeySequence("Alt+F3"),
+      QKeySequence("F6"), QKeySequence("Shift+F6"), QKeySequence("Ctrl+P"), QKeySequence("Ctrl+X"),
+      QKeySequence("Shift+Del"), QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins"),
+      QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace"), QKeySequence("Ctrl+N"),
+      QKeySequence("Ctrl+O"), QKeySequence("Ctrl+S")};
+  int newKeys = 0;
+  for (QAction* a : View()->actions()) {
+    if (a->data().toInt() < 33100) continue;
+    for (const QKeySequence& k : a->shortcuts()) {
+      ++newKeys;
+      EXPECT_FALSE(k[0].keyboardModifiers() & Qt::ControlModifier) << k.toString().toStdString();
+      EXPECT_FALSE(reserved.contains(k)) << k.toString().toStdString();
+    }
+  }
+  EXPECT_GE(newKeys, 3);
+
+  // Dark theme from the menu, typeface and size from their dialog.
+  frame->Action(ID_VIEW_THEME_DARK)->trigger();
+  frame->UpdateCommandUI();
+  EXPECT_TRUE(frame->Action(ID_VIEW_THEME_DARK)->isChecked());
+  EXPECT_FALSE(frame->Action(ID_VIEW_THEME_LIGHT)->isChecked());
+  EXPECT_EQ(WithModal(ID_VIEW_FONT,
+                      [](QWidget* dialog) {
+                        dialog->findChild<QCheckBox*>("ownFamily")->setChecked(true);
+                        dialog->findChild<QSpinBox*>("size")->setValue(21);
+                        static_cast<QDialog*>(dialog)->accept();
+                      }),
+            "readingFont");
+  EXPECT_EQ(Aids()->Styler()->Style().fontPixels, 21);
+  ASSERT_TRUE(WaitFor([&] { return Computed("td div div", "fontSize") == "21px"; }));
+  EXPECT_EQ(Computed("body", "backgroundColor"), "rgb(30, 28, 25)");
+
+  const QString splitterBefore = ProfileValue("SplitterWnd/Panes_0");
+  Restart();
+  EXPECT_EQ(Aids()->Styler()->Style().zoomPercent, 110);
+  EXPECT_TRUE(Aids()->Styler()->Style().dark);
+  EXPECT_EQ(Aids()->Styler()->Style().fontPixels, 21);
+  Select(kAidsVolumeB);
+  ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
+  ASSERT_TRUE(Styled(true));
+  EXPECT_EQ(Computed("td div div", "fontSize"), "21px");
+  EXPECT_TRUE(WaitFor([&] { return qFuzzyCompare(View()->zoomFactor(), 1.1); }));
+
+  // The layout record keeps its own section, key and form.
+  auto profile = tenseki::platform::Profile();
+  profile->beginGroup("SplitterWnd");
+  EXPECT_EQ(profile->childKeys(), QStringList{"Panes_0"});
+  EXPECT_EQ(profile->value("Panes_0").toString().split(' ').size(), 4);
+  (void)splitterBefore;
+}
+
+TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
+  MessageLog log;
+  Search("學");
+  ASSERT_EQ(Panel()->m_vecResults.size(), 3u) << "學 and its variant 学";
+  Panel()->m_radOr->setChecked(true);
+  Panel()->m_chkVariants->setChecked(false);
+  QTest::mouseClick(Panel()->m_radScope[1], Qt::LeftButton);  // 正文
+  Search("為政 詩");
+  ASSERT_FALSE(Panel()->m_vecResults.empty());
+  Search("U+0041");  // refused: no history entry
+  EXPECT_EQ(log.texts.size(), 1);
+  Restart();
+
+  tenseki::panel::CKeywordHistory* history = Aids()->History();
+  ASSERT_NE(history, nullptr);
+  ASSERT_EQ(history->Entries().size(), 2u);
+  EXPECT_EQ(history->Entries()[0].keyword, "為政 詩");
+  EXPECT_EQ(history->Entries()[0].Label(), "為政 詩　〔or・正文〕");
+  EXPECT_EQ(history->Entries()[1].Label(), "學　〔and・全文・異体字〕");
+
+  // Down in the empty field opens every entry; choosing one runs it with its options.
+  Panel()->m_tabPanel->setCurrentIndex(1);
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  Panel()->m_htmlInput->setFocus();
+  QTest::keyClick(Panel()->m_htmlInput, Qt::Key_Down);
+  QAbstractItemView* popup = history->Completer()->popup();
+  ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
+  EXPECT_EQ(popup->model()->rowCount(), 2);
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return Panel()->m_vecResults.size() == 3; }));
+  EXPECT_EQ(Panel()->m_htmlInput->text(), "學");
+  EXPECT_EQ(Panel()->m_nScope, 0);
+  EXPECT_TRUE(Panel()->m_radScope[0]->isChecked());
+  EXPECT_TRUE(Panel()->m_radAnd->isChecked());
+  EXPECT_TRUE(Panel()->m_chkVariants->isChecked());
+  EXPECT_EQ(history->Entries()[0].keyword, "學") << "the entry run moves to the top";
+
+  // Typed text that matches an entry, Enter without choosing: searches what was typed.
+  Panel()->m_htmlInput->clear();
+  QInputMethodEvent typed;
+  typed.setCommitString("為");
+  QApplication::sendEvent(Panel()->m_htmlInput, &typed);
+  ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
+  QTest::keyClick(popup, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return Panel()->m_strKeyword == "為"; }));
+  EXPECT_EQ(history->Entries()[0].keyword, "為");
+
+  ASSERT_TRUE(frame->RunCommand(ID_CLEAR_HISTORY));
+  EXPECT_TRUE(history->Entries().empty());
+  EXPECT_TRUE(tenseki::panel::CSearchHistory::Load().empty());
+  EXPECT_FALSE(Enabled(ID_CLEAR_HISTORY));
+}
+
+TEST_F(AidsWindowTest, TheLastPositionReturnsOnlyWhenTheUserAsksForIt) {
+  Select(kAidsVolumeB);
+  ASSERT_TRUE(frame->RunCommand(ID_NEXT_PAGE));
+  Restart();
+  EXPECT_TRUE(View()->IsBlank()) << "by default every run starts as it always did";
+  EXPECT_EQ(Panel()->m_nCurEntry, 0);
+
+  ASSERT_TRUE(frame->RunCommand(ID_RESTORE_POSITION));
+  frame->UpdateCommandUI();
+  EXPECT_TRUE(frame->Action(ID_RESTORE_POSITION)->isChecked());
+  Select(kAidsVolumeA);
+  ASSERT_TRUE(frame->RunCommand(ID_NEXT_PAGE));
+  ASSERT_TRUE(frame->RunCommand(ID_NEXT_PAGE));
+  Restart();
+  ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
+  EXPECT_EQ(Panel()->m_nCurEntry, kAidsVolumeA);
+  EXPECT_EQ(Panel()->m_nCurPage, 3);
+  EXPECT_EQ(CContentsTree::ItemSlot(Panel()->m_treeContents->SelectedItem()), kAidsVolumeA);
+  EXPECT_EQ(frame->m_wndToolBar->m_wndPageSlider->value(), 3);
+  EXPECT_EQ(frame->m_wndToolBar->m_wndPageLabel->text(), "5/3");
+  EXPECT_TRUE(FileBytes(Panel()->m_strPageFile).contains("曾子曰"));
+
+  // A hit page counts as the page of its record.
+  Select(kAidsCategory);
+  Search("德学");
+  OpenFirstHit();
+  auto at = Aids()->CurrentPosition();
+  EXPECT_EQ(at.slot, kAidsVolumeB);
+  EXPECT_EQ(at.page, 1);
+  Restart();
+  ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
+  EXPECT_EQ(Panel()->m_nCurEntry, kAidsVolumeB);
+  EXPECT_EQ(Panel()->m_nCurPage, 1);
+}
+
+TEST_F(AidsWindowTest, BookmarksMarkThePageReadAndLeadBackToIt) {
+  EXPECT_FALSE(Enabled(ID_BOOKMARK_ADD)) << "nothing is being read";
+  Select(kAidsVolumeA);
+  ASSERT_TRUE(frame->RunCommand(ID_NEXT_PAGE));
+  ASSERT_TRUE(Enabled(ID_BOOKMARK_ADD));
+  EXPECT_EQ(WithModal(ID_BOOKMARK_ADD,
+                      [](QWidget* dialog) {
+                        auto* input = static_cast<QInputDialog*>(dialog);
+                        EXPECT_TRUE(input->labelText().contains("經部 › 論語 › 學而　2頁"));
+                        input->setTextValue("あとで読み返す");
+                        input->accept();
+                      }),
+            "bookmarkNote");
+  // A cancelled note saves nothing.
+  WithModal(ID_BOOKMARK_ADD, [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+  std::vector<Bookmark> saved;
+  CBookmarkFile file(CBookmarkFile::DefaultPath());
+  ASSERT_EQ(file.Load(saved), CBookmarkFile::Status::Ok);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].slot, kAidsVolumeA);
+  EXPECT_EQ(saved[0].page, 2);
+  EXPECT_EQ(saved[0].note, "あとで読み返す");
+
+  // From a hit page in the other volume, then back through the list.
+  Select(kAidsCategory);
+  Search("德学");
+  OpenFirstHit();
+  WithModal(ID_BOOKMARK_ADD, [](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+  Restart();
+  ASSERT_TRUE(frame->RunCommand(ID_BOOKMARK_LIST));
+  tenseki::shell::CBookmarkListDlg* list = Aids()->BookmarkList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible());
+  ASSERT_EQ(list->List()->topLevelItemCount(), 2);
+  EXPECT_EQ(list->List()->topLevelItem(0)->text(0), "經部 › 論語 › 學而");
+  EXPECT_EQ(list->List()->topLevelItem(1)->text(0), "經部 › 論語 › 為政");
+  EXPECT_EQ(list->List()->topLevelItem(1)->text(1), "1");
+  list->List()->setCurrentItem(list->List()->topLevelItem(0));
+  ASSERT_TRUE(list->OpenSelected());
+  ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
+  EXPECT_EQ(Panel()->m_nCurEntry, kAidsVolumeA);
+  EXPECT_EQ(Panel()->m_nCurPage, 2);
+  EXPECT_TRUE(FileBytes(Panel()->m_strPageFile).contains("學則不固"));
+
+  ASSERT_TRUE(list->EditSelectedNote("注を確かめる"));
+  EXPECT_EQ(list->List()->topLevelItem(0)->text(2), "注を確かめる");
+  tenseki::shell::CBookmarkListDlg::SetConfirmHookForTesting([](const QString&) { return false; });
+  EXPECT_FALSE(list->DeleteSelected());
+  tenseki::shell::CBookmarkListDlg::SetConfirmHookForTesting([](const QString&) { return true; });
+  EXPECT_TRUE(list->DeleteSelected());
+  tenseki::shell::CBookmarkListDlg::SetConfirmHookForTesting({});
+  ASSERT_EQ(list->List()->topLevelItemCount(), 1);
+
+  // A bookmark whose volume the catalogue no longer has: the user is told.
+  MessageLog log;
+  Bookmark gone = tenseki::shell::MakeBookmark(kAidsVolumeA, 1, "史部\\史記\\夏本紀", "");
+  EXPECT_FALSE(Aids()->OpenBookmark(gone));
+  ASSERT_EQ(log.texts.size(), 1);
+  EXPECT_TRUE(log.texts[0].contains("目録にありません"));
+  // Its slot moved: found by its path.
+  Bookmark moved = tenseki::shell::MakeBookmark(kAidsVolumeA, 1, "經部\\論語\\為政", "");
+  EXPECT_TRUE(Aids()->OpenBookmark(moved));
+  EXPECT_EQ(Panel()->m_nCurEntry, kAidsVolumeB);
+
+  // A damaged file is kept under another name and a new list begins.
+  list->close();
+  QFile damaged(CBookmarkFile::DefaultPath());
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  damaged.write("{\"format\":\"tenseki-bookmarks\",\"bookmarks\":[{\"slot\":");
+  damaged.close();
+  WithModal(ID_BOOKMARK_ADD, [](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+  ASSERT_EQ(log.texts.size(), 2);
+  EXPECT_TRUE(log.texts[1].contains("壊れていた"));
+  QDir folder = QFileInfo(CBookmarkFile::DefaultPath()).dir();
+  EXPECT_EQ(folder.entryList({"bookmarks.json.broken-*"}).size(), 1);
+  ASSERT_EQ(file.Load(saved), CBookmarkFile::Status::Ok);
+  EXPECT_EQ(saved.size(), 1u);
+  for (const QString& f : folder.entryList({"bookmarks.json.broken-*"})) folder.remove(f);
+}
+
+TEST_F(AidsWindowTest, RareCharactersComeFromCodePointsOrFromThePage) {
+  // A code point typed into the keyword field becomes the character.
+  Search("U+20000");
+  EXPECT_EQ(Panel()->m_htmlInput->text(), QString::fromUcs4(U"\U00020000", 1));
+  ASSERT_EQ(Panel()->m_vecResults.size(), 1u);
+  EXPECT_EQ(Panel()->m_vecResults[0].nRecord, 0);
+
+  // The reading view's menu keeps its two items first, then the new ones.
+  Select(kAidsVolumeB);
+  ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
+  QList<QAction*> items = View()->ContextMenu()->actions();
+  ASSERT_GE(items.size(), 5);
+  EXPECT_EQ(items[0]->text(), "コピー(300字以内に制限しています。)");
+  EXPECT_EQ(items[1]->text(), "すべて選択。");
+  EXPECT_TRUE(items[2]->isSeparator());
+  EXPECT_EQ(items[3]->data().toInt(), ID_PICK_CHARACTER);
+  EXPECT_EQ(items[4]->data().toInt(), ID_CHAR_INFO);
+
+  // Picked from the page: into the keyword field at its cursor.
+  EXPECT_FALSE(Enabled(ID_PICK_CHARACTER));
+  SelectFirst("学");
+  ASSERT_TRUE(Enabled(ID_PICK_CHARACTER));
+  Panel()->m_tabPanel->setCurrentIndex(0);
+  Panel()->m_htmlInput->setText("而");
+  Panel()->m_htmlInput->setCursorPosition(0);
+  ASSERT_TRUE(frame->RunCommand(ID_PICK_CHARACTER));
+  EXPECT_EQ(Panel()->m_tabPanel->currentIndex(), 1);
+  EXPECT_EQ(Panel()->m_htmlInput->text(), "学而");
+  QTest::mouseClick(Panel()->m_btnSearch, Qt::LeftButton);
+  EXPECT_EQ(Panel()->m_vecResults.size(), 1u);
+
+  // Character information for the selection, then for a typed code point.
+  ASSERT_TRUE(frame->RunCommand(ID_CHAR_INFO));
+  tenseki::shell::CCharInfoDlg* info = Aids()->CharInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->isVisible());
+  QString report = info->ReportText();
+  for (const char* part : {"U+5B66", "あり", "學 U+5B78", "全文"})
+    EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
+  info->Field()->setText("U+20001");
+  QTest::keyClick(info->Field(), Qt::Key_Return);
+  report = info->ReportText();
+  EXPECT_TRUE(report.contains("U+20001"));
+  EXPECT_TRUE(report.contains("なし"));
+  EXPECT_TRUE(report.contains("登録された異体字はありません"));
+}

@@ -1,0 +1,157 @@
+// Screenshots of the reading aids in the real window (run under an X server by
+// scripts/reader-screenshots.sh): a page and a hit page in vertical text, the dark
+// theme, the bookmark list, the character information and the search history.
+//   reader_screens OUTDIR [DATA_DIR [KEYWORD]]
+// Without DATA_DIR the small reader data set is written to a temporary folder.
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "panel/history.h"
+#include "panel/htmlctrl.h"
+#include "panel/leftform.h"
+#include "panel/sortlistctrl.h"
+#include "reader_data.h"
+#include "shell/book.h"
+#include "shell/bookview.h"
+#include "shell/commands.h"
+#include "shell/mainfrm.h"
+#include "shell/readeraids.h"
+#include "shell/readercommands.h"
+
+using tenseki::shell::CReaderAids;
+using tenseki::shell::ReadingStyle;
+
+namespace {
+QString g_out;
+void Shot(const QString& name, QWidget* window = nullptr) {
+  QStringList args;
+  if (window) {
+    QRect r = window->frameGeometry();
+    args << "-window" << "root" << "-crop"
+         << QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+  } else {
+    args << "-window" << "root";
+  }
+  args << g_out + "/" + name;
+  int rc = QProcess::execute("import", args);
+  std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
+}
+
+// The row of the list page shown with the most occurrences on its page.
+QTreeWidgetItem* RichestRow(CLeftForm* panel) {
+  QTreeWidgetItem* best = nullptr;
+  int bestCount = -1;
+  for (int i = 0; i < panel->m_listResults->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = panel->m_listResults->topLevelItem(i);
+    const int record = item->data(0, Qt::UserRole).toInt();
+    for (const SearchNodeTag& row : panel->m_vecResults)
+      if (row.nRecord == record && row.nCount > bestCount) {
+        best = item;
+        bestCount = row.nCount;
+      }
+  }
+  return best;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: reader_screens OUTDIR [DATA_DIR [KEYWORD]]\n");
+    return 2;
+  }
+  g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(g_out);
+  QTemporaryDir temp;
+  QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+  if (argc <= 2 && !tenseki::shelltest::WriteReaderDataSet(data)) return 1;
+  const QString keyword = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("學");
+
+  CBookApp theApp;
+  CommandLine cl;
+  cl.splash = false;
+  cl.dataFolder = data;
+  if (!theApp.InitInstance(cl)) return 1;
+  CMainFrame* frame = theApp.MainFrame();
+  CLeftForm* panel = frame->m_pLeftForm;
+  CReaderAids* aids = frame->m_pReaderAids;
+  int hitRecord = -1;
+
+  std::vector<std::pair<int, std::function<void()>>> steps = {
+      {1500, [&] {
+         ReadingStyle s;
+         s.vertical = true;
+         aids->SetStyle(s);
+         panel->m_tabPanel->setCurrentIndex(1);
+         panel->m_htmlInput->setText(keyword);
+         panel->OnSearch();
+       }},
+      {1000, [&] {
+         if (QTreeWidgetItem* row = RichestRow(panel)) {
+           hitRecord = row->data(0, Qt::UserRole).toInt();
+           panel->m_listResults->setCurrentItem(row);
+         }
+       }},
+      {2000, [&] { frame->RunCommand(ID_NEXT_HIT); }},
+      {1500, [] { Shot("vertical-hits.png"); }},
+      {100, [&] {
+         ReadingStyle s = aids->Styler()->Style();
+         s.dark = true;
+         aids->SetStyle(s);
+       }},
+      {1500, [] { Shot("vertical-dark.png"); }},
+      {100, [&] {
+         ReadingStyle s = aids->Styler()->Style();
+         s.dark = false;
+         aids->SetStyle(s);
+         // The hit page's volume, shown as a plain page, marked twice.
+         auto at = aids->CurrentPosition();
+         if (at.slot != 0) aids->GoTo(at.slot, at.page);
+       }},
+      {1500, [&] {
+         auto at = aids->CurrentPosition();
+         const QString path = aids->VolumePath(at.slot);
+         aids->Bookmarks().Add(tenseki::shell::MakeBookmark(at.slot, at.page, path,
+                                                            QStringLiteral("月の詩をあとで読み返す")));
+         aids->Bookmarks().Add(tenseki::shell::MakeBookmark(at.slot, at.page + 1, path,
+                                                            QStringLiteral("注の読み方を確かめる")));
+         Shot("vertical-page.png");
+         aids->ShowBookmarkList();
+       }},
+      {1000, [&] { Shot("bookmarks.png", aids->BookmarkList()); }},
+      {100, [&] {
+         aids->BookmarkList()->close();
+         frame->m_pBookView->page()->runJavaScript(QStringLiteral(
+             "(function(){var r=document.createRange();var w=document.createTreeWalker(document.body,"
+             "NodeFilter.SHOW_TEXT);var n;while((n=w.nextNode())){var i=n.data.search(/[\\u4e00-\\u9fff]/);"
+             "if(i>=0){r.setStart(n,i);r.setEnd(n,i+1);var s=getSelection();s.removeAllRanges();"
+             "s.addRange(r);return;}}})()"));
+       }},
+      {800, [&] { aids->ShowCharacterInfo(); }},
+      {1000, [&] { Shot("charinfo.png", aids->CharInfo()); }},
+      {100, [&] {
+         aids->CharInfo()->close();
+         panel->m_htmlInput->clear();
+         aids->History()->ShowAll();
+       }},
+      {1000, [&] { Shot("history.png"); }},
+      {100, [&] { QApplication::closeAllWindows(); }},
+  };
+  int delay = 0;
+  for (auto& [wait, step] : steps) {
+    delay += wait;
+    QTimer::singleShot(delay, step);
+  }
+  int rc = QApplication::exec();
+  theApp.ExitInstance();
+  (void)hitRecord;
+  return rc;
+}
