@@ -249,7 +249,11 @@ void CConcordanceWnd::OnChunk(quint64 job, std::shared_ptr<const KwicChunk> chun
     OnFinished(job, QString());
     return;
   }
-  if (m_order != ConcordanceOrder::Collection && !m_resort.isActive()) m_resort.start();
+  // Large lists are sorted once, when complete: a sort of each new arrival
+  // would hold up the window.
+  if (m_order != ConcordanceOrder::Collection && m_model.Lines().size() <= kResortWhileLoading &&
+      !m_resort.isActive())
+    m_resort.start();
   UpdateStatus();
 }
 
@@ -287,6 +291,8 @@ void CConcordanceWnd::UpdateStatus() {
                .arg(m_source.rows.size())
                .arg(m_model.Lines().size())
                .arg(indexed);
+  if (m_bLoading && m_order != ConcordanceOrder::Collection && m_model.Lines().size() > kResortWhileLoading)
+    text += QStringLiteral("　並べ替えは読み込みの終わりに行います。");
   if (m_bTruncated) text += QStringLiteral("　多すぎるため最初の %1 箇所だけを表示しています。").arg(kMaxLines);
   if (!m_strError.isEmpty()) text += QStringLiteral("　") + m_strError;
   m_stcStatus->setText(text);

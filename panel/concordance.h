@@ -61,6 +61,8 @@ class CConcordanceWnd : public QWidget {
  public:
   // Lines kept at most; a query with more occurrences shows the first ones.
   static constexpr size_t kMaxLines = 200000;
+  // Up to this many lines the list is kept in its order while it fills.
+  static constexpr size_t kResortWhileLoading = 20000;
 
   explicit CConcordanceWnd(QWidget* parent = nullptr);
   ~CConcordanceWnd() override;
