@@ -112,9 +112,8 @@ void CStatisticsView::SetStatistics(const StatNode& root, const QString& rangeTe
   };
   add(root, nullptr);
   m_tree->sortByColumn(m_tree->sortColumn(), m_tree->header()->sortIndicatorOrder());
-  // The range and its first level open; deeper levels stay folded.
-  for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-    (*it)->setExpanded(!(*it)->parent() || !(*it)->parent()->parent());
+  // The range opens on its first level; deeper levels stay folded.
+  if (QTreeWidgetItem* top = m_tree->topLevelItem(0)) top->setExpanded(true);
   m_tree->setUpdatesEnabled(true);
   m_stcHead->setText(QStringLiteral("検索範囲「%1」：%2 頁、%3 箇所。項目をダブルクリックすると、その範囲に絞ります。")
                          .arg(rangeText)

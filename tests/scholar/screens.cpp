@@ -1,0 +1,149 @@
+// Screenshots of the scholar tools in the real reader window on a collection
+// (run under an X server by scripts/scholar-screenshots.sh): the context column
+// with the statistics beside the list, the forms searched, the concordance, the
+// 研究 menu and the citation format.
+//   scholar_screens OUTDIR DATA_DIR [RANGE_SLOT QUERY]
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "panel/concordance.h"
+#include "panel/htmlctrl.h"
+#include "panel/leftform.h"
+#include "panel/scholar.h"
+#include "panel/sortlistctrl.h"
+#include "panel/statistics.h"
+#include "shell/book.h"
+#include "shell/bookview.h"
+#include "shell/citationdlg.h"
+#include "shell/mainfrm.h"
+#include "shell/scholar_commands.h"
+#include "shell/splash.h"
+#include "shell/st_splitterwnd.h"
+
+namespace {
+QString g_out;
+
+void Wait(int ms) {
+  QDeadlineTimer until(ms);
+  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
+  QDeadlineTimer until(ms);
+  while (!done()) {
+    if (until.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+void Shot(const QString& name, const QRect& area = {}) {
+  QStringList args{"-window", "root"};
+  if (area.isValid())
+    args << "-crop" << QString("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+  args << g_out + "/" + name;
+  const int rc = QProcess::execute("import", args);
+  std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
+}
+QRect Frame(QWidget* w) { return w->frameGeometry(); }
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: scholar_screens OUTDIR DATA_DIR [RANGE_SLOT QUERY]\n");
+    return 2;
+  }
+  g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(g_out);
+  const int range = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 94;
+  const QString query = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("明月");
+
+  CBookApp theApp;
+  CommandLine cl;
+  cl.splash = false;
+  cl.dataFolder = QString::fromLocal8Bit(argv[2]);
+  if (!theApp.InitInstance(cl)) return 1;
+  CMainFrame* frame = theApp.MainFrame();
+  CLeftForm* panel = frame->m_pLeftForm;
+  CScholar* scholar = frame->m_pScholar;
+  frame->setGeometry(0, 0, 1600, 1000);
+  Wait(1500);
+
+  // The search, its context column and the statistics beside the list.
+  frame->m_wndSplitter->setSizes({560, 1040});
+  panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(range));
+  panel->m_tabPanel->setCurrentIndex(1);
+  panel->m_htmlInput->setText(query);
+  frame->RunCommand(ID_SCHOLAR_STATISTICS);
+  frame->resizeDocks({frame->m_pScholarDock}, {330}, Qt::Horizontal);
+  bool contexts = false;
+  QObject::connect(scholar, &CScholar::ListContextsReady, [&] { contexts = true; });
+  panel->OnSearch();
+  WaitFor([&] { return contexts; });
+  panel->m_listResults->setColumnWidth(0, 50);
+  panel->m_listResults->setColumnWidth(1, 60);
+  panel->m_listResults->setColumnWidth(2, 110);
+  panel->m_listResults->setColumnWidth(3, 45);
+  panel->m_listResults->setColumnWidth(CScholar::kContextColumn, 260);
+  panel->m_listResults->setCurrentItem(panel->m_listResults->topLevelItem(0));
+  Wait(2000);
+  Shot("scholar-results.png", Frame(frame));
+
+  // The concordance, in left-context order, and a line opened in the reader.
+  CConcordanceWnd* wnd = scholar->OpenConcordance();
+  wnd->setGeometry(180, 120, 1260, 760);
+  WaitFor([&] { return !wnd->IsLoading(); });
+  wnd->SetOrder(tenseki::scholar::ConcordanceOrder::Left);
+  wnd->View()->selectRow(40);
+  wnd->View()->scrollTo(wnd->View()->model()->index(30, 0), QAbstractItemView::PositionAtTop);
+  Wait(800);
+  Shot("scholar-concordance.png", Frame(wnd));
+  wnd->OpenLine(40);
+  wnd->close();
+  Wait(2000);
+  Shot("scholar-concordance-opened.png", Frame(frame));
+
+  // The forms searched, with their hits: 學而 in the first category, whose
+  // books are written in both forms.
+  bool forms = false;
+  QObject::connect(scholar, &CScholar::QueryRunReady, [&] { forms = true; });
+  panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(1));
+  panel->m_htmlInput->setText(QStringLiteral("學而"));
+  frame->RunCommand(ID_SCHOLAR_QUERY_RUN);
+  panel->OnSearch();
+  WaitFor([&] { return forms; });
+  Wait(800);
+  Shot("scholar-forms.png", QRect(frame->m_pScholarDock->mapToGlobal(QPoint(0, 0)), frame->m_pScholarDock->size()));
+
+  // The 研究 menu.
+  for (QAction* a : frame->menuBar()->actions())
+    if (a->text() == QStringLiteral("研究(&R)")) {
+      frame->menuBar()->setActiveAction(a);
+      break;
+    }
+  Wait(800);
+  if (QApplication::activePopupWidget()) Shot("scholar-menu.png", Frame(frame).intersected(QRect(0, 0, 900, 400)));
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
+  // The citation format with its preview.
+  auto* dialog = new CCitationFormatDlg(frame);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->move(500, 300);
+  dialog->show();
+  Wait(800);
+  Shot("scholar-citation-format.png", Frame(dialog));
+  dialog->close();
+
+  QApplication::closeAllWindows();
+  theApp.ExitInstance();
+  return 0;
+}
