@@ -125,6 +125,16 @@ TEST_F(AidsWindowTest, VerticalTextKeepsThePagesAndStepsThroughHitsAlongTheColum
   const double noteSize = Computed("font[color=\"#993366\"]", "fontSize").remove("px").toDouble();
   EXPECT_GT(mainSize, 0);
   EXPECT_LT(noteSize, mainSize * 0.8) << "annotations are set small";
+  // The paging keys move along the columns, leftwards.
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  ViewSurface()->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return ViewSurface()->hasFocus(); }));
+  const double atStart = PageValue(Page(), "scrollX").toDouble();
+  QTest::keyClick(ViewSurface(), Qt::Key_PageDown);
+  EXPECT_TRUE(WaitFor([&] { return PageValue(Page(), "scrollX").toDouble() < atStart - 100; }));
+  QTest::keyClick(ViewSurface(), Qt::Key_Home);
+  EXPECT_TRUE(WaitFor([&] { return PageValue(Page(), "scrollX").toDouble() == atStart; }));
 
   // A hit page: the renderer's bytes, unchanged; every anchor is brought into view.
   Search("學");

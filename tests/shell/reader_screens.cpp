@@ -4,6 +4,8 @@
 //   reader_screens OUTDIR [DATA_DIR [KEYWORD]]
 // Without DATA_DIR the small reader data set is written to a temporary folder.
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "panel/contentstree.h"
 #include "panel/history.h"
 #include "panel/htmlctrl.h"
 #include "panel/leftform.h"
@@ -90,6 +93,20 @@ int main(int argc, char** argv) {
          ReadingStyle s;
          s.vertical = true;
          aids->SetStyle(s);
+         // The top-level node with the most hit pages is the search range.
+         CContentsTree* tree = panel->m_treeContents;
+         QTreeWidgetItem* best = nullptr;
+         size_t most = 0;
+         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+           tree->SelectItem(tree->topLevelItem(i));
+           panel->m_htmlInput->setText(keyword);
+           panel->OnSearch();
+           if (panel->m_vecResults.size() > most) {
+             most = panel->m_vecResults.size();
+             best = tree->topLevelItem(i);
+           }
+         }
+         if (best) tree->SelectItem(best);
          panel->m_tabPanel->setCurrentIndex(1);
          panel->m_htmlInput->setText(keyword);
          panel->OnSearch();
@@ -101,32 +118,32 @@ int main(int argc, char** argv) {
          }
        }},
       {2000, [&] { frame->RunCommand(ID_NEXT_HIT); }},
-      {1500, [] { Shot("vertical-hits.png"); }},
+      {1500, [] { Shot("reader-vertical-hits.png"); }},
       {100, [&] {
          ReadingStyle s = aids->Styler()->Style();
          s.dark = true;
          aids->SetStyle(s);
        }},
-      {1500, [] { Shot("vertical-dark.png"); }},
+      {1500, [] { Shot("reader-vertical-dark.png"); }},
       {100, [&] {
          ReadingStyle s = aids->Styler()->Style();
          s.dark = false;
          aids->SetStyle(s);
-         // The hit page's volume, shown as a plain page, marked twice.
+         // The page after the hit page, as a plain page; both get bookmarks.
          auto at = aids->CurrentPosition();
-         if (at.slot != 0) aids->GoTo(at.slot, at.page);
+         if (at.slot != 0 && !aids->GoTo(at.slot, at.page + 1)) aids->GoTo(at.slot, at.page);
        }},
       {1500, [&] {
          auto at = aids->CurrentPosition();
          const QString path = aids->VolumePath(at.slot);
          aids->Bookmarks().Add(tenseki::shell::MakeBookmark(at.slot, at.page, path,
                                                             QStringLiteral("月の詩をあとで読み返す")));
-         aids->Bookmarks().Add(tenseki::shell::MakeBookmark(at.slot, at.page + 1, path,
+         aids->Bookmarks().Add(tenseki::shell::MakeBookmark(at.slot, at.page - 1, path,
                                                             QStringLiteral("注の読み方を確かめる")));
-         Shot("vertical-page.png");
+         Shot("reader-vertical-page.png");
          aids->ShowBookmarkList();
        }},
-      {1000, [&] { Shot("bookmarks.png", aids->BookmarkList()); }},
+      {1000, [&] { Shot("reader-bookmarks.png", aids->BookmarkList()); }},
       {100, [&] {
          aids->BookmarkList()->close();
          frame->m_pBookView->page()->runJavaScript(QStringLiteral(
@@ -136,13 +153,23 @@ int main(int argc, char** argv) {
              "s.addRange(r);return;}}})()"));
        }},
       {800, [&] { aids->ShowCharacterInfo(); }},
-      {1000, [&] { Shot("charinfo.png", aids->CharInfo()); }},
+      {1000, [&] { Shot("reader-charinfo.png", aids->CharInfo()); }},
       {100, [&] {
          aids->CharInfo()->close();
+         // Two more searches with other options, for the history.
+         panel->m_radOr->setChecked(true);
+         panel->m_htmlInput->setText(QStringLiteral("秋風 落葉"));
+         panel->OnSearch();
+         panel->m_radScope[2]->setChecked(true);
+         panel->OnScopeNotes();
+         panel->m_radAnd->setChecked(true);
+         panel->m_chkVariants->setChecked(false);
+         panel->m_htmlInput->setText(QStringLiteral("一作"));
+         panel->OnSearch();
          panel->m_htmlInput->clear();
          aids->History()->ShowAll();
        }},
-      {1000, [&] { Shot("history.png"); }},
+      {1000, [&] { Shot("reader-history.png"); }},
       {100, [&] { QApplication::closeAllWindows(); }},
   };
   int delay = 0;
