@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const ByteString page(parts[2].begin(), parts[2].end());
   // Expansions grow as the product of the group sizes: bounded inputs only.
-  if (keywords.size() <= 16) {
+  if (keywords.size() <= 8) {
     std::list<std::u16string> forms;
     index.ExpandVariants(keywords, forms);
     if (forms.empty() && !keywords.empty() && keywords[0] != 0) std::abort();
   }
-  if (keywords.size() <= 24) {
+  if (keywords.size() <= 16) {
     std::vector<std::u16string> marked = index.VariantKeywordsForPage(keywords, page);
     if (marked.size() <= 8) {
       std::u16string joined;

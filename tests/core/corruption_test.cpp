@@ -19,6 +19,11 @@
 #include "platform/os/message.h"
 #include "support/fixtures.h"
 
+namespace tenseki::sample {
+// Test names and messages show the file, not the enum's bytes.
+void PrintTo(FileKind kind, std::ostream* os) { *os << FileName(kind); }
+}  // namespace tenseki::sample
+
 using namespace tenseki;
 using namespace tenseki::test;
 using sample::Damage;
