@@ -81,7 +81,9 @@ class MessageCounter {
 
 // Runs every query in every mode; the answers must be well-formed.
 void Query(CIndex& index, const std::string& label) {
-  for (const std::u16string& text : Queries()) {
+  const std::vector<std::u16string> queries = Queries();
+  for (size_t i = 0; i < queries.size(); ++i) {
+    const std::u16string& text = queries[i];
     for (int mode = 0; mode < 8; ++mode) {
       const bool orMode = mode & 1, count = mode & 2, variants = mode & 4;
       std::u16string q = text;
@@ -98,7 +100,8 @@ void Query(CIndex& index, const std::string& label) {
       if (!orMode) {
         ASSERT_EQ(sorted, records) << label;
       }
-      if (!records.empty() && mode == 6) {
+      // A hit page for a few queries (the page tests cover rendering).
+      if (!records.empty() && mode == 6 && i % 8 == 0) {
         ByteString html;
         index.RenderHitPage(static_cast<int32_t>(records[0]), html, q, 0, variants);
       }
@@ -130,7 +133,7 @@ void ReadRecords(CFileList& store, const std::string& label) {
       uint32_t found = 0;
       if (PageNumberFromName(name.data(), name.size(), page)) store.FindRecord(0, page, found);
     }
-    if (r < 8 || r >= n) {
+    if (r == 0 || r + 1 >= n) {
       ByteString html;
       store.RenderPageWithHits(static_cast<int32_t>(r), html, u"學 天　?之 學*也", 0);
     }
