@@ -27,7 +27,8 @@ const QString kSection = QStringLiteral("SearchHistory");
 QString SearchHistoryEntry::Label() const {
   static const char16_t* scopes[3] = {u"全文", u"正文", u"注釈"};
   QString options = (andOr == 1 ? QStringLiteral("or") : QStringLiteral("and")) +
-                    QStringLiteral("・") + QString::fromUtf16(scopes[scope >= 0 && scope <= 2 ? scope : 0]);
+                    QStringLiteral("・") +
+                    QString::fromUtf16(scopes[scope >= 0 && scope <= 2 ? scope : 0]);
   if (variants) options += QStringLiteral("・異体字");
   return keyword + QStringLiteral("　〔") + options + QStringLiteral("〕");
 }
@@ -63,7 +64,8 @@ void CSearchHistory::Save(const std::vector<SearchHistoryEntry>& entries) {
   profile->endArray();
 }
 
-void CSearchHistory::Add(std::vector<SearchHistoryEntry>& entries, const SearchHistoryEntry& entry) {
+void CSearchHistory::Add(std::vector<SearchHistoryEntry>& entries,
+                         const SearchHistoryEntry& entry) {
   entries.erase(std::remove(entries.begin(), entries.end(), entry), entries.end());
   entries.insert(entries.begin(), entry);
   if (entries.size() > size_t(kMaxEntries)) entries.resize(kMaxEntries);

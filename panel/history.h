@@ -1,6 +1,5 @@
-// Search history: the last searches (keyword as typed and the options) kept in the
-// user profile, offered from the keyword field, and run again from there.
-// CKeywordHistory is parented to the panel it serves and lives as long as it.
+// Search history (keyword as typed and options) kept in the user profile and offered from the
+// keyword field; CKeywordHistory is a child of the panel it serves.
 #pragma once
 
 #include <QObject>
@@ -15,9 +14,9 @@ class QStandardItemModel;
 namespace tenseki::panel {
 
 struct SearchHistoryEntry {
-  QString keyword;     // as typed, ordinary spaces between the keywords
-  int andOr = 0;       // 0 and, 1 or
-  int scope = 0;       // 0 全文, 1 正文, 2 注釈
+  QString keyword;  // as typed, ordinary spaces between the keywords
+  int andOr = 0;    // 0 and, 1 or
+  int scope = 0;    // 0 全文, 1 正文, 2 注釈
   bool variants = true;
 
   QString Label() const;  // keyword and options as the drop-down shows them
@@ -48,7 +47,7 @@ class CKeywordHistory : public QObject {
   void ShowAll();  // opens the drop-down with every entry
   // Sets the keyword and options of entry and runs the search.
   void Rerun(const SearchHistoryEntry& entry);
-  void Clear();    // forgets every entry, in the profile too
+  void Clear();  // forgets every entry, in the profile too
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,9 +22,9 @@ bool IsCharacter(char32_t cp) {
 }  // namespace
 
 std::optional<char32_t> ParseCodePoint(const QString& notation) {
-  QRegularExpressionMatch m = Notation().match(notation.trimmed(), 0,
-                                               QRegularExpression::NormalMatch,
-                                               QRegularExpression::AnchorAtOffsetMatchOption);
+  QRegularExpressionMatch m =
+      Notation().match(notation.trimmed(), 0, QRegularExpression::NormalMatch,
+                       QRegularExpression::AnchorAtOffsetMatchOption);
   if (!m.hasMatch() || m.capturedLength(0) != notation.trimmed().size()) return std::nullopt;
   bool ok = false;
   const char32_t cp = m.captured(1).toUInt(&ok, 16);

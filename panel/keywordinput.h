@@ -1,6 +1,5 @@
-// Rare characters in the keyword field: code-point notation ("U+20000") turned into
-// the character, and characters picked from the page being read put into the field.
-// Pure text helpers, plus one that edits the panel's keyword field (owned by the panel).
+// Rare characters in the keyword field: "U+20000" notation turned into the character and
+// characters picked from the page; text helpers, and two that edit the panel's field.
 #pragma once
 
 #include <QString>

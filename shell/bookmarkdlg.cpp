@@ -70,13 +70,17 @@ bool PrepareBookmarkFile(QWidget* parent, CBookmarkFile& file) {
   }
   const QString aside = file.SetAside();
   if (aside.isEmpty()) {
-    platform::MessageBox(parent, QStringLiteral("しおりのファイルが壊れていて、別の名前で残すこともできませんでした。\n%1\n%2")
-                                     .arg(QDir::toNativeSeparators(file.Path()), why));
+    platform::MessageBox(
+        parent, QStringLiteral(
+                    "しおりのファイルが壊れていて、別の名前で残すこともできませんでした。\n%1\n%2")
+                    .arg(QDir::toNativeSeparators(file.Path()), why));
     return false;
   }
-  platform::MessageBox(parent,
-                       QStringLiteral("しおりのファイルが壊れていたため、次の名前で残し、新しい一覧を始めます。\n%1\n（%2）")
-                           .arg(QDir::toNativeSeparators(aside), why));
+  platform::MessageBox(
+      parent,
+      QStringLiteral(
+          "しおりのファイルが壊れていたため、次の名前で残し、新しい一覧を始めます。\n%1\n（%2）")
+          .arg(QDir::toNativeSeparators(aside), why));
   return true;
 }
 
@@ -115,7 +119,8 @@ CBookmarkListDlg::CBookmarkListDlg(CBookmarkFile& file, OpenFn open, QWidget* pa
     const Bookmark* b = Selected();
     if (!b) return;
     QString note = b->note;
-    if (AskBookmarkNote(this, PlaceText(b->volumePath) + QStringLiteral("　%1頁").arg(b->page), note))
+    if (AskBookmarkNote(this, PlaceText(b->volumePath) + QStringLiteral("　%1頁").arg(b->page),
+                        note))
       EditSelectedNote(note);
   });
   connect(m_btnDelete, &QPushButton::clicked, this, [this] { DeleteSelected(); });

@@ -1,6 +1,5 @@
-// The bookmark list window (しおりの一覧): every bookmark with its place, note and
-// date; open one, edit its note or delete it. Reads the file afresh whenever it is
-// shown or changed. Borrows the bookmark file, which must outlive it.
+// The bookmark list window (open, edit the note, delete), re-read from the file when shown or
+// changed; it borrows the bookmark file, which must outlive it.
 #pragma once
 
 #include <QDialog>

@@ -107,11 +107,10 @@ CBookmarkFile::Status CBookmarkFile::Load(std::vector<Bookmark>& out, QString* e
 bool CBookmarkFile::Save(const std::vector<Bookmark>& list, QString* error) const {
   QJsonArray array;
   for (const Bookmark& b : list) array.append(ToJson(b));
-  const QByteArray bytes =
-      QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
-                                {QStringLiteral("version"), kVersion},
-                                {QStringLiteral("bookmarks"), array}})
-          .toJson(QJsonDocument::Indented);
+  const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
+                                                     {QStringLiteral("version"), kVersion},
+                                                     {QStringLiteral("bookmarks"), array}})
+                               .toJson(QJsonDocument::Indented);
 
   const QString folder = QFileInfo(m_strPath).absolutePath();
   if (!QDir().mkpath(folder)) {
@@ -172,8 +171,8 @@ bool CBookmarkFile::Add(const Bookmark& bookmark, QString* error) {
 bool CBookmarkFile::Remove(const QString& id, QString* error) {
   return Modify(
       [&](std::vector<Bookmark>& list) {
-        auto end = std::remove_if(list.begin(), list.end(),
-                                  [&](const Bookmark& b) { return b.id == id; });
+        auto end =
+            std::remove_if(list.begin(), list.end(), [&](const Bookmark& b) { return b.id == id; });
         bool removed = end != list.end();
         list.erase(end, list.end());
         return removed;
@@ -195,9 +194,8 @@ bool CBookmarkFile::SetNote(const QString& id, const QString& note, QString* err
 }
 
 QString CBookmarkFile::SetAside() const {
-  const QString target =
-      m_strPath + QStringLiteral(".broken-") +
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString target = m_strPath + QStringLiteral(".broken-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   return QFile::rename(m_strPath, target) ? target : QString();
 }
 

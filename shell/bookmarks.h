@@ -1,6 +1,5 @@
-// Bookmarks (しおり): pages of the collection marked with a note, kept in a JSON file
-// in the user's data folder. Every change re-reads the file and writes it whole
-// through a temporary file and a rename, so a crash leaves the old or the new list.
+// Bookmarks (しおり) in a JSON file in the user's data folder; every change re-reads the file
+// and replaces it whole through a synced temporary file, so a crash leaves the old or new list.
 #pragma once
 
 #include <QDateTime>
@@ -17,7 +16,7 @@ struct Bookmark {
   int32_t page = 0;    // page number within the volume
   QString volumePath;  // "category\book\volume" as the contents tree names it
   QString note;
-  QDateTime created;   // UTC
+  QDateTime created;  // UTC
 };
 
 class CBookmarkFile {

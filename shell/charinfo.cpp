@@ -29,13 +29,15 @@ QString Char(uint32_t cp) {
 QString Utf8Bytes(uint32_t cp) {
   QByteArray bytes = Char(cp).toUtf8();
   QStringList parts;
-  for (char b : bytes) parts << QStringLiteral("%1").arg(uint8_t(b), 2, 16, QLatin1Char('0')).toUpper();
+  for (char b : bytes)
+    parts << QStringLiteral("%1").arg(uint8_t(b), 2, 16, QLatin1Char('0')).toUpper();
   return parts.join(QLatin1Char(' '));
 }
 
 QString Row(const QString& name, const QString& value) {
-  return QStringLiteral("<tr><th align=left valign=top style=\"padding-right:12px;white-space:nowrap\">%1</th>"
-                        "<td>%2</td></tr>")
+  return QStringLiteral(
+             "<tr><th align=left valign=top style=\"padding-right:12px;white-space:nowrap\">%1</th>"
+             "<td>%2</td></tr>")
       .arg(name, value);
 }
 }  // namespace
@@ -45,7 +47,8 @@ CharacterInfo DescribeCharacter(const CIndex& index, char32_t cp) {
   info.codePoint = cp;
   info.slot = CharSlot(cp);
   info.indexOpen = index.IsOpen();
-  if (info.indexOpen && info.slot >= 0) info.hasPostings = index.FirstBlock(uint32_t(info.slot)) != kNoList;
+  if (info.indexOpen && info.slot >= 0)
+    info.hasPostings = index.FirstBlock(uint32_t(info.slot)) != kNoList;
   uint32_t group = 0;
   if (index.FindVariantSlot(cp, group)) {
     info.variantSlot = int32_t(group);
@@ -62,7 +65,8 @@ QString CharacterReport(const CharacterInfo& info, const QString& indexName) {
   rows += Row(QStringLiteral("符号位置"), CodePointText(cp) + QStringLiteral("（UTF-8: ") +
                                               Utf8Bytes(cp) + QStringLiteral("）"));
   if (info.slot < 0) {
-    rows += Row(QStringLiteral("索引"), QStringLiteral("索引の対象にならない字です。この字では検索できません。"));
+    rows += Row(QStringLiteral("索引"),
+                QStringLiteral("索引の対象にならない字です。この字では検索できません。"));
   } else {
     rows += Row(QStringLiteral("索引の字位置"), QString::number(info.slot));
     QString where;
@@ -88,15 +92,17 @@ QString CharacterReport(const CharacterInfo& info, const QString& indexName) {
     }
     rows += Row(QStringLiteral("異体字"), lines.join(QStringLiteral("<br>")));
     if (info.variantSlot >= 0) {
-      rows += Row(QStringLiteral("異体字の検索"),
-                  QStringLiteral("「異体字の関連」で検索すると、字位置 %1 にまとめて探します（%2）。")
-                      .arg(info.variantSlot)
-                      .arg(!info.indexOpen ? QStringLiteral("出現は不明")
-                           : info.variantHasPostings ? QStringLiteral("出現あり")
-                                                     : QStringLiteral("出現なし")));
+      rows +=
+          Row(QStringLiteral("異体字の検索"),
+              QStringLiteral("「異体字の関連」で検索すると、字位置 %1 にまとめて探します（%2）。")
+                  .arg(info.variantSlot)
+                  .arg(!info.indexOpen           ? QStringLiteral("出現は不明")
+                       : info.variantHasPostings ? QStringLiteral("出現あり")
+                                                 : QStringLiteral("出現なし")));
     } else {
-      rows += Row(QStringLiteral("異体字の検索"),
-                  QStringLiteral("この字の異体字はまとめて検索されません（この字だけで探します）。"));
+      rows +=
+          Row(QStringLiteral("異体字の検索"),
+              QStringLiteral("この字の異体字はまとめて検索されません（この字だけで探します）。"));
     }
   }
   return QStringLiteral("<table cellspacing=4>") + rows + QStringLiteral("</table>");

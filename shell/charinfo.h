@@ -1,6 +1,5 @@
-// Character information (文字情報): what the open index knows of one character, its
-// code point, index slot, posting list and variant groups, and the dialog that shows it.
-// The dialog borrows the index; it must not outlive the panel that owns it.
+// Character information (文字情報): code point, index slot, posting list and variant groups
+// of one character in the open index; the dialog borrows the index and must not outlive it.
 #pragma once
 
 #include <QDialog>
@@ -17,10 +16,10 @@ namespace tenseki::shell {
 
 struct CharacterInfo {
   char32_t codePoint = 0;
-  int32_t slot = -1;           // CharSlot: -1 when the index has no place for the character
+  int32_t slot = -1;  // CharSlot: -1 when the index has no place for the character
   bool indexOpen = false;
-  bool hasPostings = false;    // the open index holds a posting list at slot
-  int32_t variantSlot = -1;    // the group slot a variant search uses; -1 none
+  bool hasPostings = false;  // the open index holds a posting list at slot
+  int32_t variantSlot = -1;  // the group slot a variant search uses; -1 none
   bool variantHasPostings = false;
   std::vector<std::vector<uint32_t>> groups;  // every variant group holding the character
 };

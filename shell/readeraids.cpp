@@ -52,7 +52,8 @@ bool AskFont(QWidget* parent, ReadingStyle& style) {
   if (!style.fontFamily.isEmpty()) family->setCurrentFont(QFont(style.fontFamily));
   ownFamily->setChecked(style.fontFamily.isEmpty());
   family->setEnabled(!ownFamily->isChecked());
-  QObject::connect(ownFamily, &QCheckBox::toggled, family, [family](bool on) { family->setEnabled(!on); });
+  QObject::connect(ownFamily, &QCheckBox::toggled, family,
+                   [family](bool on) { family->setEnabled(!on); });
   auto* size = new QSpinBox(&dialog);
   size->setObjectName(QStringLiteral("size"));
   size->setRange(ReadingStyle::kMinFontPixels - 1, ReadingStyle::kMaxFontPixels);
@@ -107,10 +108,12 @@ void CReaderAids::AddCommands() {
     SetStyle(s);
   });
   f->m_commands[ID_VIEW_VERTICAL].checked = [this] { return m_pStyler->Style().vertical; };
-  f->AddCommand(ID_VIEW_ZOOM_IN, [this] { return m_pStyler->Style().zoomPercent < 300; },
-                [this] { Zoom(1); });
-  f->AddCommand(ID_VIEW_ZOOM_OUT, [this] { return m_pStyler->Style().zoomPercent > 50; },
-                [this] { Zoom(-1); });
+  f->AddCommand(
+      ID_VIEW_ZOOM_IN, [this] { return m_pStyler->Style().zoomPercent < 300; },
+      [this] { Zoom(1); });
+  f->AddCommand(
+      ID_VIEW_ZOOM_OUT, [this] { return m_pStyler->Style().zoomPercent > 50; },
+      [this] { Zoom(-1); });
   f->AddCommand(ID_VIEW_ZOOM_RESET, always, [this] { Zoom(0); });
   f->AddCommand(ID_VIEW_FONT, always, [this] { ChooseFont(); });
   for (bool dark : {false, true}) {
@@ -122,15 +125,16 @@ void CReaderAids::AddCommands() {
     });
     f->m_commands[id].checked = [this, dark] { return m_pStyler->Style().dark == dark; };
   }
-  f->AddCommand(ID_BOOKMARK_ADD, [this] { return CurrentPosition().slot != 0; },
-                [this] { AddBookmark(); });
+  f->AddCommand(
+      ID_BOOKMARK_ADD, [this] { return CurrentPosition().slot != 0; }, [this] { AddBookmark(); });
   f->AddCommand(ID_BOOKMARK_LIST, always, [this] { ShowBookmarkList(); });
   f->AddCommand(ID_RESTORE_POSITION, always, [this] { SetRestoreAtStart(!m_bRestoreAtStart); });
   f->m_commands[ID_RESTORE_POSITION].checked = [this] { return m_bRestoreAtStart; };
-  f->AddCommand(ID_CLEAR_HISTORY, [this] { return m_pHistory && !m_pHistory->Entries().empty(); },
-                [this] { m_pHistory->Clear(); });
-  f->AddCommand(ID_PICK_CHARACTER, [this] { return !SelectedText().isEmpty(); },
-                [this] { PickCharacter(); });
+  f->AddCommand(
+      ID_CLEAR_HISTORY, [this] { return m_pHistory && !m_pHistory->Entries().empty(); },
+      [this] { m_pHistory->Clear(); });
+  f->AddCommand(
+      ID_PICK_CHARACTER, [this] { return !SelectedText().isEmpty(); }, [this] { PickCharacter(); });
   f->AddCommand(ID_CHAR_INFO, always, [this] { ShowCharacterInfo(); });
 }
 
@@ -146,8 +150,9 @@ void CReaderAids::AddMenuItems() {
     view->addSeparator();
     auto* themes = new QActionGroup(this);
     for (int id : {ID_VIEW_THEME_LIGHT, ID_VIEW_THEME_DARK}) {
-      QAction* a = f->AddMenuItem(view, id, id == ID_VIEW_THEME_DARK ? QStringLiteral("暗い配色(&D)")
-                                                                     : QStringLiteral("明るい配色(&H)"));
+      QAction* a = f->AddMenuItem(view, id,
+                                  id == ID_VIEW_THEME_DARK ? QStringLiteral("暗い配色(&D)")
+                                                           : QStringLiteral("明るい配色(&H)"));
       a->setCheckable(true);
       themes->addAction(a);
     }
@@ -291,11 +296,12 @@ bool CReaderAids::OpenBookmark(const Bookmark& b) {
   int32_t slot = b.slot;
   if (!b.volumePath.isEmpty() && VolumePath(slot) != b.volumePath) slot = FindVolume(b.volumePath);
   if (slot != 0 && GoTo(slot, b.page)) return true;
-  platform::MessageBox(m_pFrame->m_pBookView,
-                       slot == 0 ? QStringLiteral("このしおりの巻は、今のデータの目録にありません。\n%1")
-                                       .arg(PlaceText(b.volumePath, b.page))
-                                 : QStringLiteral("このしおりの頁は、今のデータのこの巻にありません。\n%1")
-                                       .arg(PlaceText(b.volumePath, b.page)));
+  platform::MessageBox(
+      m_pFrame->m_pBookView,
+      slot == 0 ? QStringLiteral("このしおりの巻は、今のデータの目録にありません。\n%1")
+                      .arg(PlaceText(b.volumePath, b.page))
+                : QStringLiteral("このしおりの頁は、今のデータのこの巻にありません。\n%1")
+                      .arg(PlaceText(b.volumePath, b.page)));
   return false;
 }
 
@@ -347,7 +353,8 @@ void CReaderAids::ShowBookmarkList() {
 void CReaderAids::PickCharacter() {
   const QString chars = panel::KeywordCharacters(SelectedText(), kMaxPickedChars);
   if (chars.isEmpty()) {
-    platform::MessageBox(m_pFrame, QStringLiteral("読んでいる頁の中で、検索語に入れる字を選んで下さい。"));
+    platform::MessageBox(m_pFrame,
+                         QStringLiteral("読んでいる頁の中で、検索語に入れる字を選んで下さい。"));
     return;
   }
   panel::InsertIntoKeywordField(Panel(), chars);
@@ -359,7 +366,8 @@ void CReaderAids::ShowCharacterInfo() {
   const QString picked = panel::KeywordCharacters(SelectedText(), 1);
   const char32_t cp = picked.isEmpty() ? 0 : char32_t(picked.toUcs4().value(0));
   static const char16_t* names[3] = {u"全文", u"正文", u"注釈"};
-  const QString indexName = QString::fromUtf16(names[f->m_nScope >= 0 && f->m_nScope <= 2 ? f->m_nScope : 0]);
+  const QString indexName =
+      QString::fromUtf16(names[f->m_nScope >= 0 && f->m_nScope <= 2 ? f->m_nScope : 0]);
   // One window at a time; it follows the index that is open now.
   if (m_pCharInfo) delete m_pCharInfo;
   m_pCharInfo = new CCharInfoDlg(f->m_index, indexName, cp, m_pFrame);

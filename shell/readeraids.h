@@ -1,6 +1,5 @@
-// CReaderAids: the reading aids of the main window: vertical text and reading comfort,
-// bookmarks, the last reading position, search history and rare characters. Adds its
-// commands to the window's menus; a child of the window, it borrows the panes.
+// CReaderAids: vertical text, reading comfort, bookmarks, last position, history and rare
+// characters in the main window; a child of the window that borrows its panes.
 #pragma once
 
 #include <QObject>
@@ -56,7 +55,7 @@ class CReaderAids : public QObject {
   void SetStyle(const ReadingStyle& style);  // applies and keeps it in the profile
   void Zoom(int direction);                  // +1 larger, -1 smaller, 0 back to 100 %
   void ChooseFont();
-  bool AddBookmark();        // asks for a note; false when nothing was saved
+  bool AddBookmark();  // asks for a note; false when nothing was saved
   void ShowBookmarkList();
   void PickCharacter();      // the selection's characters into the keyword field
   void ShowCharacterInfo();  // for the selection's first character

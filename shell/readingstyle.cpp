@@ -97,10 +97,10 @@ ReadingStyle ReadingStyle::Load() {
   int px = profile->value(QStringLiteral("FontSize"), 0).toInt(&ok);
   s.fontPixels = ok && px >= kMinFontPixels && px <= kMaxFontPixels ? px : 0;
   int zoom = profile->value(QStringLiteral("Zoom"), 100).toInt(&ok);
-  s.zoomPercent = ok && std::find(std::begin(kZoomSteps), std::end(kZoomSteps), zoom) !=
-                           std::end(kZoomSteps)
-                      ? zoom
-                      : 100;
+  s.zoomPercent =
+      ok && std::find(std::begin(kZoomSteps), std::end(kZoomSteps), zoom) != std::end(kZoomSteps)
+          ? zoom
+          : 100;
   return s;
 }
 
@@ -108,7 +108,8 @@ void ReadingStyle::Save() const {
   auto profile = platform::Profile();
   profile->beginGroup(QStringLiteral("Reading"));
   profile->setValue(QStringLiteral("Vertical"), vertical);
-  profile->setValue(QStringLiteral("Theme"), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+  profile->setValue(QStringLiteral("Theme"),
+                    dark ? QStringLiteral("dark") : QStringLiteral("light"));
   profile->setValue(QStringLiteral("FontFamily"), fontFamily);
   profile->setValue(QStringLiteral("FontSize"), fontPixels);
   profile->setValue(QStringLiteral("Zoom"), zoomPercent);
@@ -146,8 +147,9 @@ QString ReadingStyleSheet(const ReadingStyle& style) {
     css += note + QStringLiteral(" { font-size: 0.72em !important; }\n");
   }
   if (style.fontPixels > 0) {
-    css += QStringLiteral("body { font-size: %1px !important; }\n"
-                          "body * { font-size: inherit !important; }\n")
+    css += QStringLiteral(
+               "body { font-size: %1px !important; }\n"
+               "body * { font-size: inherit !important; }\n")
                .arg(style.fontPixels);
     css += note + QStringLiteral(" { font-size: 0.72em !important; }\n");
   }
@@ -155,16 +157,20 @@ QString ReadingStyleSheet(const ReadingStyle& style) {
     css += QStringLiteral("body, body * { font-family: %1, serif !important; }\n")
                .arg(FamilyLiteral(style.fontFamily));
   if (style.dark) {
+    // On screen only: a printed page keeps its own colours on white paper.
+    css += QStringLiteral("@media screen {\n");
     css += QStringLiteral(
         "html, body { background: #1e1c19 !important; color: #dcd4c3 !important; }\n"
         "body * { color: #dcd4c3 !important; background-color: transparent !important;"
         " border-color: #4d4233 !important; }\n"
         "td { background-image: none !important; }\n");
-    css += note + QStringLiteral(", ") + note +
-           QStringLiteral(" * { color: #d9a2c0 !important; }\n");
+    css +=
+        note + QStringLiteral(", ") + note + QStringLiteral(" * { color: #d9a2c0 !important; }\n");
     // The hit highlight the marker writes.
     css += QStringLiteral(
-        "b[style*=\"#D9D9D9\"] { color: #ffab91 !important; background-color: #5e4b1b !important; }\n");
+        "b[style*=\"#D9D9D9\"] { color: #ffab91 !important; background-color: #5e4b1b !important; "
+        "}\n");
+    css += QStringLiteral("}\n");
   }
   return css;
 }
@@ -178,12 +184,13 @@ CReadingStyler::CReadingStyler(QWebEngineView* view) : QObject(view), m_pView(vi
 }
 
 void CReadingStyler::Apply(const ReadingStyle& style) {
-  const bool layoutChanged = !(style == m_style);
+  const bool sheetChanged = ReadingStyleSheet(style) != ReadingStyleSheet(m_style);
+  const bool flowChanged = style.vertical != m_style.vertical;
   m_style = style;
   const QString css = ReadingStyleSheet(style);
-  const QString source = QString::fromLatin1(kStyleScript)
-                             .arg(JsString(css), style.vertical ? QStringLiteral("true")
-                                                                : QStringLiteral("false"));
+  const QString source =
+      QString::fromLatin1(kStyleScript)
+          .arg(JsString(css), style.vertical ? QStringLiteral("true") : QStringLiteral("false"));
   QWebEngineScriptCollection& scripts = m_pView->page()->scripts();
   for (const QWebEngineScript& old : scripts.find(ScriptName())) scripts.remove(old);
   QWebEngineScript script;
@@ -196,14 +203,22 @@ void CReadingStyler::Apply(const ReadingStyle& style) {
 
   m_pView->page()->setBackgroundColor(style.dark ? kDarkBackground : QColor(Qt::white));
   m_pView->setZoomFactor(style.zoomPercent / 100.0);
-  if (layoutChanged) RestyleShownPage();
-  else emit Applied();
+  if (sheetChanged)
+    RestyleShownPage(flowChanged);
+  else
+    emit Applied();
 }
 
-void CReadingStyler::RestyleShownPage() {
+void CReadingStyler::RestyleShownPage(bool flowChanged) {
   QWebEnginePage* page = m_pView->page();
-  page->runJavaScript(page->scripts().find(ScriptName()).value(0).sourceCode(),
-                      QWebEngineScript::ApplicationWorld);
+  const QString script = page->scripts().find(ScriptName()).value(0).sourceCode();
+  if (!flowChanged) {
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                        [this](const QVariant&) { emit Applied(); });
+    return;
+  }
+  // The text now runs the other way: back to the hit anchor, or to the start.
+  page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
   page->runJavaScript(QString::fromLatin1(kKeepPlaceScript), QWebEngineScript::ApplicationWorld,
                       [this](const QVariant&) { emit Applied(); });
 }

@@ -1,6 +1,5 @@
-// How the reading view sets the pages: vertical text, typeface, text size, zoom and
-// theme, kept in the user profile (section "Reading"). The stored pages and the hit
-// pages are never changed: the view lays its own style sheet over every page it shows.
+// Reading style (vertical text, typeface, size, zoom, theme), kept in profile section "Reading";
+// CReadingStyler lays it over every page a view shows (files untouched); a child of that view.
 #pragma once
 
 #include <QObject>
@@ -51,7 +50,9 @@ class CReadingStyler : public QObject {
   void Applied();  // the page shown has taken the new style
 
  private:
-  void RestyleShownPage();
+  // The page shown takes the style; when the text changed direction it goes back
+  // to its hit anchor, or to its start.
+  void RestyleShownPage(bool flowChanged);
 
   QWebEngineView* m_pView;
   ReadingStyle m_style;

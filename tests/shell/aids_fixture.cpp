@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
-#include <QTabWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -20,16 +20,20 @@ namespace {
 // A page in the shape the builder writes: the text cell chosen by the page number
 // (odd: the second), paragraphs in divs, the page number in the other cell.
 ByteString Page(const std::string& title, int page, const std::vector<std::string>& paragraphs) {
-  std::string text = "<div style=\"width:420px;margin:12px 16px;text-align:left;font-size:16px;"
-                     "line-height:1.8;color:#222\">";
-  for (const std::string& p : paragraphs) text += "<div style=\"margin:0 0 18px 0\">" + p + "<br></div>";
+  std::string text =
+      "<div style=\"width:420px;margin:12px 16px;text-align:left;font-size:16px;"
+      "line-height:1.8;color:#222\">";
+  for (const std::string& p : paragraphs)
+    text += "<div style=\"margin:0 0 18px 0\">" + p + "<br></div>";
   text += "</div>";
-  const std::string number = "<div style=\"color:#a8906c;font-size:12px;margin:8px\">" +
-                             std::to_string(page) + "</div>";
+  const std::string number =
+      "<div style=\"color:#a8906c;font-size:12px;margin:8px\">" + std::to_string(page) + "</div>";
   const bool odd = page % 2 == 1;
   std::string s =
-      "<html><head>\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"><title>" +
-      title + "</title></head><div align=\"center\"><center><BODY>\t\t<TABLE border=1 cellPadding=0 "
+      "<html><head>\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; "
+      "charset=UTF-8\"><title>" +
+      title +
+      "</title></head><div align=\"center\"><center><BODY>\t\t<TABLE border=1 cellPadding=0 "
       "cellSpacing=1 class=wd_gray height=477 width=635 bordercolor=\"#FFCC66\">\t\t<tr>  <TD "
       "height=477 width=80 vAlign=top align=\"center\" background=\"../Back.gif\">" +
       (odd ? number : text) + "</TD>\t\t<TD height=477 width=450 vAlign=top align=\"center\">" +
@@ -68,8 +72,8 @@ bool WriteAidsDataSet(const QString& folder, QString* error) {
     const char16_t* name;
     int level, docID, docNo, first;
   };
-  const Node nodes[] = {{u"經部", 1, 1, 5, 1}, {u"論語", 2, 1, 5, 1}, {u"學而", 3, 1, 3, 1},
-                        {u"為政", 3, 4, 2, 1}};
+  const Node nodes[] = {
+      {u"經部", 1, 1, 5, 1}, {u"論語", 2, 1, 5, 1}, {u"學而", 3, 1, 3, 1}, {u"為政", 3, 4, 2, 1}};
   std::vector<CatalogueEntry> entries;
   for (const Node& n : nodes) {
     CatalogueEntry e{};
@@ -132,7 +136,8 @@ void ReaderAidsTest::Restart() {
 bool ReaderAidsTest::WaitForPage(const QString& address) {
   return WaitFor([&] {
     const QUrl url = View()->url();
-    const QString shown = url.toLocalFile() + (url.hasFragment() ? "#" + url.fragment() : QString());
+    const QString shown =
+        url.toLocalFile() + (url.hasFragment() ? "#" + url.fragment() : QString());
     if (shown != address || View()->GetLocationURL() != address) return false;
     return PageValue(View()->page(), "document.readyState === 'complete'").toBool();
   });

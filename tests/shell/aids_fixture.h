@@ -1,6 +1,5 @@
-// The reading-aids tests: a data set with long pages (so both orientations scroll),
-// annotations, a supplementary character and one variant group, and the main window
-// started on it, with helpers to wait for pages and to ask the page for values.
+// Reading-aids tests: a data set with long pages, annotations, U+20000 and one variant group,
+// and the main window started on it (owned by the fixture), with page-query helpers.
 #pragma once
 
 #include <gtest/gtest.h>

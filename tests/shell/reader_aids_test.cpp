@@ -59,10 +59,11 @@ class AidsWindowTest : public ReaderAidsTest {
 
   AnchorBox Anchor(int n) {
     const QVariantList v =
-        PageValue(Page(), QString("(function(){var a=document.getElementsByName('%1')[0];"
-                                  "if(!a)return [];var r=a.getBoundingClientRect();"
-                                  "return [r.left,r.top,innerWidth,innerHeight,scrollX,scrollY];})()")
-                              .arg(n, 4, 10, QChar('0')))
+        PageValue(Page(),
+                  QString("(function(){var a=document.getElementsByName('%1')[0];"
+                          "if(!a)return [];var r=a.getBoundingClientRect();"
+                          "return [r.left,r.top,innerWidth,innerHeight,scrollX,scrollY];})()")
+                      .arg(n, 4, 10, QChar('0')))
             .toList();
     if (v.size() != 6) return {};
     return {v[0].toDouble(), v[1].toDouble(), v[2].toDouble(),
@@ -93,12 +94,13 @@ class AidsWindowTest : public ReaderAidsTest {
   }
   QWidget* ViewSurface() { return View()->focusProxy() ? View()->focusProxy() : View(); }
   void SelectFirst(const QString& character) {
-    PageValue(Page(), QString("(function(){var w=document.createTreeWalker(document.body,"
-                              "NodeFilter.SHOW_TEXT),n;while((n=w.nextNode())){var i=n.data.indexOf('%1');"
-                              "if(i>=0){var r=document.createRange();r.setStart(n,i);"
-                              "r.setEnd(n,i+'%1'.length);getSelection().removeAllRanges();"
-                              "getSelection().addRange(r);return true;}}return false;})()")
-                          .arg(character));
+    PageValue(Page(),
+              QString("(function(){var w=document.createTreeWalker(document.body,"
+                      "NodeFilter.SHOW_TEXT),n;while((n=w.nextNode())){var i=n.data.indexOf('%1');"
+                      "if(i>=0){var r=document.createRange();r.setStart(n,i);"
+                      "r.setEnd(n,i+'%1'.length);getSelection().removeAllRanges();"
+                      "getSelection().addRange(r);return true;}}return false;})()")
+                  .arg(character));
     EXPECT_TRUE(WaitFor([&] { return Page()->selectedText() == character; }));
   }
 };
@@ -119,7 +121,8 @@ TEST_F(AidsWindowTest, VerticalTextKeepsThePagesAndStepsThroughHitsAlongTheColum
   ASSERT_TRUE(Panel()->m_index.GetRecordSize(record, size));
   std::vector<uint8_t> stored(size + 2);
   ASSERT_TRUE(Panel()->m_index.ReadRecord(record, stored.data()));
-  EXPECT_EQ(FileBytes(Panel()->m_strPageFile), QByteArray(reinterpret_cast<char*>(stored.data()), size));
+  EXPECT_EQ(FileBytes(Panel()->m_strPageFile),
+            QByteArray(reinterpret_cast<char*>(stored.data()), size));
   EXPECT_EQ(Computed("html", "writingMode"), "vertical-rl");
   const double mainSize = Computed("td div div", "fontSize").remove("px").toDouble();
   const double noteSize = Computed("font[color=\"#993366\"]", "fontSize").remove("px").toDouble();
@@ -142,9 +145,9 @@ TEST_F(AidsWindowTest, VerticalTextKeepsThePagesAndStepsThroughHitsAlongTheColum
   const QString first = OpenFirstHit();
   ASSERT_TRUE(Styled(true));
   ByteString expected;
-  const int32_t anchors = Panel()->m_index.RenderHitPage(Panel()->m_vecResults[0].nRecord, expected,
-                                                         Panel()->m_strKeyword.toStdU16String(),
-                                                         SCOPE_WHOLE, true);
+  const int32_t anchors =
+      Panel()->m_index.RenderHitPage(Panel()->m_vecResults[0].nRecord, expected,
+                                     Panel()->m_strKeyword.toStdU16String(), SCOPE_WHOLE, true);
   EXPECT_EQ(anchors, 6);
   EXPECT_EQ(Panel()->m_nHitCount, 6);
   EXPECT_EQ(FileBytes(Panel()->m_strHitFile),
@@ -203,11 +206,12 @@ TEST_F(AidsWindowTest, ZoomKeysWorkInTheReadingViewOnlyAndTheStyleIsKeptAcrossRu
 
   // None of the new keys uses Control or a key of the window's accelerator table.
   const QList<QKeySequence> reserved = {
-      QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins"), QKeySequence("F3"), QKeySequence("Alt+F3"),
-      QKeySequence("F6"), QKeySequence("Shift+F6"), QKeySequence("Ctrl+P"), QKeySequence("Ctrl+X"),
-      QKeySequence("Shift+Del"), QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins"),
-      QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace"), QKeySequence("Ctrl+N"),
-      QKeySequence("Ctrl+O"), QKeySequence("Ctrl+S")};
+      QKeySequence("Ctrl+C"),        QKeySequence("Ctrl+Ins"),  QKeySequence("F3"),
+      QKeySequence("Alt+F3"),        QKeySequence("F6"),        QKeySequence("Shift+F6"),
+      QKeySequence("Ctrl+P"),        QKeySequence("Ctrl+X"),    QKeySequence("Shift+Del"),
+      QKeySequence("Ctrl+V"),        QKeySequence("Shift+Ins"), QKeySequence("Ctrl+Z"),
+      QKeySequence("Alt+Backspace"), QKeySequence("Ctrl+N"),    QKeySequence("Ctrl+O"),
+      QKeySequence("Ctrl+S")};
   int newKeys = 0;
   for (QAction* a : View()->actions()) {
     if (a->data().toInt() < 33100) continue;

@@ -5,9 +5,9 @@
 // Without DATA_DIR the small reader data set is written to a temporary folder.
 #include <QApplication>
 #include <QCheckBox>
-#include <QRadioButton>
 #include <QDir>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -37,10 +37,12 @@ void Shot(const QString& name, QWidget* window = nullptr) {
   QStringList args;
   if (window) {
     QRect r = window->frameGeometry();
-    args << "-window" << "root" << "-crop"
-         << QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    args << "-window"
+         << "root"
+         << "-crop" << QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
   } else {
-    args << "-window" << "root";
+    args << "-window"
+         << "root";
   }
   args << g_out + "/" + name;
   int rc = QProcess::execute("import", args);
@@ -89,7 +91,8 @@ int main(int argc, char** argv) {
   int hitRecord = -1;
 
   std::vector<std::pair<int, std::function<void()>>> steps = {
-      {1500, [&] {
+      {1500,
+       [&] {
          ReadingStyle s;
          s.vertical = true;
          aids->SetStyle(s);
@@ -111,7 +114,8 @@ int main(int argc, char** argv) {
          panel->m_htmlInput->setText(keyword);
          panel->OnSearch();
        }},
-      {1000, [&] {
+      {1000,
+       [&] {
          if (QTreeWidgetItem* row = RichestRow(panel)) {
            hitRecord = row->data(0, Qt::UserRole).toInt();
            panel->m_listResults->setCurrentItem(row);
@@ -119,13 +123,15 @@ int main(int argc, char** argv) {
        }},
       {2000, [&] { frame->RunCommand(ID_NEXT_HIT); }},
       {1500, [] { Shot("reader-vertical-hits.png"); }},
-      {100, [&] {
+      {100,
+       [&] {
          ReadingStyle s = aids->Styler()->Style();
          s.dark = true;
          aids->SetStyle(s);
        }},
       {1500, [] { Shot("reader-vertical-dark.png"); }},
-      {100, [&] {
+      {100,
+       [&] {
          ReadingStyle s = aids->Styler()->Style();
          s.dark = false;
          aids->SetStyle(s);
@@ -133,28 +139,33 @@ int main(int argc, char** argv) {
          auto at = aids->CurrentPosition();
          if (at.slot != 0 && !aids->GoTo(at.slot, at.page + 1)) aids->GoTo(at.slot, at.page);
        }},
-      {1500, [&] {
+      {1500,
+       [&] {
          auto at = aids->CurrentPosition();
          const QString path = aids->VolumePath(at.slot);
-         aids->Bookmarks().Add(tenseki::shell::MakeBookmark(at.slot, at.page, path,
-                                                            QStringLiteral("月の詩をあとで読み返す")));
-         aids->Bookmarks().Add(tenseki::shell::MakeBookmark(at.slot, at.page - 1, path,
-                                                            QStringLiteral("注の読み方を確かめる")));
+         aids->Bookmarks().Add(tenseki::shell::MakeBookmark(
+             at.slot, at.page, path, QStringLiteral("月の詩をあとで読み返す")));
+         aids->Bookmarks().Add(tenseki::shell::MakeBookmark(
+             at.slot, at.page - 1, path, QStringLiteral("注の読み方を確かめる")));
          Shot("reader-vertical-page.png");
          aids->ShowBookmarkList();
        }},
       {1000, [&] { Shot("reader-bookmarks.png", aids->BookmarkList()); }},
-      {100, [&] {
+      {100,
+       [&] {
          aids->BookmarkList()->close();
          frame->m_pBookView->page()->runJavaScript(QStringLiteral(
-             "(function(){var r=document.createRange();var w=document.createTreeWalker(document.body,"
-             "NodeFilter.SHOW_TEXT);var n;while((n=w.nextNode())){var i=n.data.search(/[\\u4e00-\\u9fff]/);"
+             "(function(){var r=document.createRange();var "
+             "w=document.createTreeWalker(document.body,"
+             "NodeFilter.SHOW_TEXT);var n;while((n=w.nextNode())){var "
+             "i=n.data.search(/[\\u4e00-\\u9fff]/);"
              "if(i>=0){r.setStart(n,i);r.setEnd(n,i+1);var s=getSelection();s.removeAllRanges();"
              "s.addRange(r);return;}}})()"));
        }},
       {800, [&] { aids->ShowCharacterInfo(); }},
       {1000, [&] { Shot("reader-charinfo.png", aids->CharInfo()); }},
-      {100, [&] {
+      {100,
+       [&] {
          aids->CharInfo()->close();
          // Two more searches with other options, for the history.
          panel->m_radOr->setChecked(true);

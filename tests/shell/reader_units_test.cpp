@@ -35,25 +35,25 @@ TEST(CodePointNotation, TurnsIntoTheCharacterOnlyWhenItNamesOne) {
   EXPECT_EQ(ParseCodePoint("U+20000"), std::optional<char32_t>(0x20000));
   EXPECT_EQ(ParseCodePoint("u+4e00"), std::optional<char32_t>(0x4E00));
   EXPECT_EQ(ParseCodePoint(" U+5B78 "), std::optional<char32_t>(0x5B78));
-  for (const char* bad : {"U+D800", "U+110000", "U+001F", "U+12", "U+1234567", "5B78", "U+5B78x", ""})
+  for (const char* bad :
+       {"U+D800", "U+110000", "U+001F", "U+12", "U+1234567", "5B78", "U+5B78x", ""})
     EXPECT_FALSE(ParseCodePoint(bad)) << bad;
 
   const struct {
     QString typed, expected;
   } cases[] = {
-      {"U+20000", U(0x20000)},
-      {"學U+5B66 u+4e00", "學学 一"},
-      {"U+4E00U+4E8C", "一二"},
-      {"U+D800學", "U+D800學"},        // no character: stays for the search to report
-      {"U+110000", "U+110000"},
-      {"U+4E001", U(0x4E001)},         // six digits are one code point
+      {"U+20000", U(0x20000)},  {"學U+5B66 u+4e00", "學学 一"}, {"U+4E00U+4E8C", "一二"},
+      {"U+D800學", "U+D800學"},  // no character: stays for the search to report
+      {"U+110000", "U+110000"}, {"U+4E001", U(0x4E001)},  // six digits are one code point
       {"學而", "學而"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExpandCodePoints(c.typed), c.expected) << c.typed.toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(ExpandCodePoints(c.typed), c.expected) << c.typed.toStdString();
 }
 
 TEST(CodePointNotation, PickedCharactersLeaveOutSpacesAndAscii) {
-  EXPECT_EQ(KeywordCharacters(" 學 而\n時a1" + U(0x20000) + "　習", 10), "學而時" + U(0x20000) + "習");
+  EXPECT_EQ(KeywordCharacters(" 學 而\n時a1" + U(0x20000) + "　習", 10),
+            "學而時" + U(0x20000) + "習");
   EXPECT_EQ(KeywordCharacters(U(0x20000) + "學而", 2), U(0x20000) + "學");
   EXPECT_EQ(KeywordCharacters("abc 123\t", 5), "");
 }
@@ -193,10 +193,10 @@ TEST_F(BookmarkFileTest, ChangesReadTheFileAgainSoAnotherWritersEntriesStay) {
 
 TEST_F(BookmarkFileTest, ACorruptFileIsNeverOverwrittenAndCanBeSetAside) {
   const QByteArray cases[] = {
-      "{\"format\":\"tenseki-bookmarks\",\"bookmarks\":[",                 // cut short
-      "[1,2,3]",                                                            // not a list of ours
-      "{\"format\":\"other\",\"bookmarks\":[]}",                            // someone else's
-      "{\"format\":\"tenseki-bookmarks\",\"bookmarks\":[{\"slot\":3}]}",    // an entry without page
+      "{\"format\":\"tenseki-bookmarks\",\"bookmarks\":[",                // cut short
+      "[1,2,3]",                                                          // not a list of ours
+      "{\"format\":\"other\",\"bookmarks\":[]}",                          // someone else's
+      "{\"format\":\"tenseki-bookmarks\",\"bookmarks\":[{\"slot\":3}]}",  // an entry without page
       "{\"format\":\"tenseki-bookmarks\",\"bookmarks\":[{\"slot\":1.5,\"page\":1}]}",
   };
   for (const QByteArray& bytes : cases) {
