@@ -71,7 +71,9 @@ if [ "$gui" = gui ]; then
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/tenseki.desktop" || fail "desktop entry does not validate"
   fi
-  file "$prefix/share/icons/hicolor/48x48/apps/tenseki.png" | grep -q '48 x 48' || fail "48x48 icon is not 48x48"
+  # PNG width and height: big-endian at bytes 16 and 20.
+  [ "$(od -An -tx1 -j16 -N8 "$prefix/share/icons/hicolor/48x48/apps/tenseki.png" | tr -d ' \n')" = 0000003000000030 ] ||
+    fail "the 48x48 icon is not 48 by 48 pixels"
 fi
 for page in tenseki tenseki-cli; do
   zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"Tenseki $version\"" ||
