@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -29,6 +30,7 @@ bool Confirm(QWidget* parent, const QString& text) {
   if (ConfirmHook()) return ConfirmHook()(text);
   QMessageBox box(QMessageBox::Question, platform::ApplicationName(), text, QMessageBox::NoButton,
                   parent);
+  box.setTextFormat(Qt::PlainText);  // notes and names are text, never markup
   QPushButton* yes = box.addButton(QStringLiteral("削除"), QMessageBox::AcceptRole);
   box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
   box.exec();
@@ -48,6 +50,7 @@ bool AskBookmarkNote(QWidget* parent, const QString& place, QString& note) {
   dialog.setTextValue(note);
   dialog.setOkButtonText(QStringLiteral("OK"));
   dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+  for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   dialog.resize(420, dialog.sizeHint().height());
   if (dialog.exec() != QDialog::Accepted) return false;
   note = dialog.textValue().trimmed();

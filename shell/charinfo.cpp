@@ -26,6 +26,9 @@ QString Char(uint32_t cp) {
   return QString::fromUcs4(&c, 1);
 }
 
+// A character as report text: "<" and "&" typed into the field stay characters.
+QString HtmlChar(uint32_t cp) { return Char(cp).toHtmlEscaped(); }
+
 QString Utf8Bytes(uint32_t cp) {
   QByteArray bytes = Char(cp).toUtf8();
   QStringList parts;
@@ -85,7 +88,7 @@ QString CharacterReport(const CharacterInfo& info, const QString& indexName) {
     for (const std::vector<uint32_t>& g : info.groups) {
       QStringList forms;
       for (uint32_t member : g) {
-        QString form = Char(member) + QStringLiteral(" ") + CodePointText(member);
+        QString form = HtmlChar(member) + QStringLiteral(" ") + CodePointText(member);
         forms << (member == cp ? QStringLiteral("<b>%1</b>").arg(form) : form);
       }
       lines << forms.join(QStringLiteral("、"));
@@ -128,6 +131,7 @@ CCharInfoDlg::CCharInfoDlg(const CIndex& index, const QString& indexName, char32
   m_pGlyph->setFont(big);
   m_pGlyph->setMinimumSize(96, 96);
   m_pGlyph->setAlignment(Qt::AlignCenter);
+  m_pGlyph->setTextFormat(Qt::PlainText);
   m_pGlyph->setFrameShape(QFrame::StyledPanel);
   top->addWidget(m_pGlyph);
   auto* side = new QVBoxLayout;
