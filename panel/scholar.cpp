@@ -87,6 +87,7 @@ void CScholar::OnSearchFinished() {
   // The facade still holds the whole hit list the panel just filtered.
   m_search.records = p->m_index.GetHitRecords();
   m_search.counts = p->m_index.GetHitCounts();
+  ++m_nSearchSerial;
   UpdateStatistics();
   if (m_queryRun) RefreshQueryRun();
 }
@@ -245,6 +246,11 @@ void CScholar::RefreshQueryRun() {
     m_queryRun->Clear(QStringLiteral("検索するとここに検索した字形が出ます。"));
     return;
   }
+  if (m_lastRun && m_nRunSerial == m_nSearchSerial) {
+    m_queryRun->SetQueryRun(*m_lastRun, m_search.rangePath);
+    emit QueryRunReady();
+    return;
+  }
   // An index of our own, opened here (a failure shows its message on this
   // thread); the reader's index keeps its hit list.
   auto index = std::make_shared<CIndex>();
@@ -267,13 +273,15 @@ void CScholar::RefreshQueryRun() {
   m_bQueryRunBusy = true;
   m_queryThread = std::thread([this, index, cancel = m_queryCancel, query = m_search.query,
                                variants = m_search.variants, range, generation,
-                               rangePath = m_search.rangePath] {
-    auto run = std::make_shared<scholar::QueryRun>(
+                               rangePath = m_search.rangePath, serial = m_nSearchSerial] {
+    auto run = std::make_shared<const scholar::QueryRun>(
         scholar::DescribeQuery(*index, query, variants, range, 64, cancel.get()));
     if (cancel->load()) return;
-    QMetaObject::invokeMethod(this, [this, run, generation, rangePath] {
+    QMetaObject::invokeMethod(this, [this, run, generation, rangePath, serial] {
       if (generation != m_nQueryGeneration) return;
       m_bQueryRunBusy = false;
+      m_lastRun = run;
+      m_nRunSerial = serial;
       if (m_queryRun) m_queryRun->SetQueryRun(*run, rangePath);
       emit QueryRunReady();
     }, Qt::QueuedConnection);

@@ -17,6 +17,7 @@
 #include "panel/kwicworker.h"
 #include "scholar/citation.h"
 #include "scholar/concordance.h"
+#include "scholar/queryrun.h"
 #include "scholar/table.h"
 
 class CLeftForm;
@@ -62,7 +63,8 @@ class CScholar : public QObject {
   void RestoreRange();
   int NarrowedSlot() const { return m_search.narrowedSlot; }
 
-  // Starts counting the forms of the last query (done on a thread of its own).
+  // Shows the forms of the last query, counting them first (on a thread of its
+  // own) unless they were counted for this search already.
   void RefreshQueryRun();
   bool QueryRunBusy() const { return m_bQueryRunBusy; }
 
@@ -118,6 +120,9 @@ class CScholar : public QObject {
   ContextKey m_contextKey;
   std::unordered_map<uint32_t, Context> m_contexts;  // record -> first occurrence
 
+  quint64 m_nSearchSerial = 0;  // counts the searches seen
+  std::shared_ptr<const tenseki::scholar::QueryRun> m_lastRun;  // of search m_nRunSerial
+  quint64 m_nRunSerial = 0;
   std::thread m_queryThread;
   std::shared_ptr<std::atomic<bool>> m_queryCancel;
   quint64 m_nQueryGeneration = 0;

@@ -113,7 +113,7 @@ TEST_F(ScholarCollectionTest, EveryToolOnTheDefaultCollection) {
   // 3. The forms searched: per-form hits add up to the keyword's.
   QSignalSpy forms(frame->m_pScholar, &CScholar::QueryRunReady);
   frame->RunCommand(ID_SCHOLAR_QUERY_RUN);
-  ASSERT_TRUE(forms.wait(30000));
+  ASSERT_TRUE(!forms.isEmpty() || forms.wait(30000));
   auto* formView = static_cast<CQueryRunView*>(DockTabs()->widget(1));
   QTreeWidgetItem* keyword = formView->Tree()->topLevelItem(0);
   ASSERT_NE(keyword, nullptr);

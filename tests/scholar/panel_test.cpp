@@ -161,7 +161,7 @@ TEST_F(ScholarPanelTest, FormsSearchedWithTheirHits) {
   scholar->SetViews(nullptr, &view);
   QSignalSpy ready(scholar.get(), &CScholar::QueryRunReady);
   Search(1, QStringLiteral("學而"));
-  ASSERT_TRUE(ready.wait(10000));
+  ASSERT_TRUE(!ready.isEmpty() || ready.wait(10000));
   QTreeWidget* tree = view.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   QTreeWidgetItem* keyword = tree->topLevelItem(0);
@@ -177,11 +177,19 @@ TEST_F(ScholarPanelTest, FormsSearchedWithTheirHits) {
 
   // Without variants each character is itself.
   panel->m_chkVariants->setChecked(false);
+  ready.clear();
   Search(1, QStringLiteral("學而"));
-  ASSERT_TRUE(ready.wait(10000));
+  ASSERT_TRUE(!ready.isEmpty() || ready.wait(10000));
   EXPECT_EQ(view.Tree()->topLevelItem(0)->child(0)->text(0), QStringLiteral("學"));
   EXPECT_EQ(view.Tree()->topLevelItem(0)->text(2), QStringLiteral("1"));
   EXPECT_TRUE(view.Head()->text().contains(QStringLiteral("異体字の関連：なし")));
+
+  // Shown again for the same search, the forms come back without counting anew.
+  ready.clear();
+  scholar->SetViews(nullptr, &view);
+  EXPECT_EQ(ready.size(), 1);
+  EXPECT_FALSE(scholar->QueryRunBusy());
+  EXPECT_EQ(view.Tree()->topLevelItem(0)->text(2), QStringLiteral("1"));
 }
 
 TEST_F(ScholarPanelTest, ConcordanceListsEveryOccurrenceAndOpensIt) {

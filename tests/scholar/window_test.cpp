@@ -107,7 +107,7 @@ TEST_F(ScholarWindowTest, MenusAndCommands) {
   // The forms tab counts once it is shown.
   QSignalSpy ready(frame->m_pScholar, &CScholar::QueryRunReady);
   frame->RunCommand(ID_SCHOLAR_QUERY_RUN);
-  ASSERT_TRUE(ready.wait(15000));
+  ASSERT_TRUE(!ready.isEmpty() || ready.wait(15000));
   auto* forms = static_cast<CQueryRunView*>(static_cast<QTabWidget*>(dock->widget())->widget(1));
   EXPECT_EQ(forms->Tree()->topLevelItem(0)->text(0), QStringLiteral("「學」"));
   frame->RunCommand(ID_SCHOLAR_QUERY_RUN);
