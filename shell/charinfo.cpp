@@ -153,6 +153,12 @@ CCharInfoDlg::CCharInfoDlg(const CIndex& index, const QString& indexName, char32
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
   buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
+  m_btnInsert = buttons->addButton(QStringLiteral("検索語に入れる(&K)"), QDialogButtonBox::ActionRole);
+  m_btnInsert->setAutoDefault(false);
+  m_btnInsert->hide();
+  connect(m_btnInsert, &QPushButton::clicked, this, [this] {
+    if (m_insert && m_shown != 0) m_insert(QString::fromUcs4(&m_shown, 1));
+  });
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(show, &QPushButton::clicked, this, [this] { ShowCharacter(m_pField->text()); });
@@ -168,6 +174,8 @@ CCharInfoDlg::CCharInfoDlg(const CIndex& index, const QString& indexName, char32
 
 void CCharInfoDlg::ShowCharacter(const QString& input) {
   const char32_t cp = FirstCharacter(input);
+  m_shown = cp;
+  m_btnInsert->setEnabled(cp != 0);
   if (cp == 0) {
     m_pGlyph->clear();
     m_pReport->setHtml(QStringLiteral("字が入力されていません。"));
@@ -178,5 +186,10 @@ void CCharInfoDlg::ShowCharacter(const QString& input) {
 }
 
 QString CCharInfoDlg::ReportText() const { return m_pReport->toPlainText(); }
+
+void CCharInfoDlg::SetInsertHandler(std::function<void(const QString&)> insert) {
+  m_insert = std::move(insert);
+  m_btnInsert->setVisible(bool(m_insert));
+}
 
 }  // namespace tenseki::shell

@@ -5,11 +5,13 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CIndex;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTextBrowser;
 
 namespace tenseki::shell {
@@ -45,6 +47,9 @@ class CCharInfoDlg : public QDialog {
   void ShowCharacter(const QString& input);
   QString ReportText() const;  // the report as plain text
   QLineEdit* Field() const { return m_pField; }
+  // Shows the button "検索語に入れる", which hands the character shown to insert.
+  void SetInsertHandler(std::function<void(const QString&)> insert);
+  QPushButton* InsertButton() const { return m_btnInsert; }
 
  private:
   const CIndex& m_index;
@@ -52,6 +57,9 @@ class CCharInfoDlg : public QDialog {
   QLineEdit* m_pField = nullptr;
   QLabel* m_pGlyph = nullptr;
   QTextBrowser* m_pReport = nullptr;
+  QPushButton* m_btnInsert = nullptr;
+  std::function<void(const QString&)> m_insert;
+  char32_t m_shown = 0;  // the character the report is about; 0 none
 };
 
 }  // namespace tenseki::shell

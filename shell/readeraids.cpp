@@ -372,6 +372,8 @@ void CReaderAids::ShowCharacterInfo() {
   if (m_pCharInfo) delete m_pCharInfo;
   m_pCharInfo = new CCharInfoDlg(f->m_index, indexName, cp, m_pFrame);
   m_pCharInfo->setAttribute(Qt::WA_DeleteOnClose);
+  m_pCharInfo->SetInsertHandler(
+      [f](const QString& character) { panel::InsertIntoKeywordField(f, character); });
   m_pCharInfo->show();
   m_pCharInfo->raise();
   m_pCharInfo->activateWindow();

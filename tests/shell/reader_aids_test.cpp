@@ -474,4 +474,7 @@ TEST_F(AidsWindowTest, RareCharactersComeFromCodePointsOrFromThePage) {
   EXPECT_TRUE(report.contains("U+20001"));
   EXPECT_TRUE(report.contains("なし"));
   EXPECT_TRUE(report.contains("登録された異体字はありません"));
+  Panel()->m_htmlInput->clear();
+  QTest::mouseClick(info->InsertButton(), Qt::LeftButton);
+  EXPECT_EQ(Panel()->m_htmlInput->text(), QString::fromUcs4(U"\U00020001", 1));
 }
