@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/index.h"
+#include "render/htmlmodel.h"
 #include "scholar/concordance.h"
 #include "scholar/kwic.h"
 #include "support/fixtures.h"
@@ -107,6 +108,37 @@ TEST(Kwic, SplitKeywords) {
   EXPECT_EQ(U8(k[2]), "人");
   EXPECT_TRUE(SplitKeywords(std::u16string(u"\u3000 ")).empty());
   EXPECT_EQ(SplitKeywords(std::u16string(u"天\0地", 3)).size(), 1u);
+}
+
+// Pages of stray tags, broken entities, invalid UTF-8 and markup that looks
+// like the marker's own: the rendering's anchors are still all found, and
+// nothing breaks.
+TEST(Kwic, HostilePagesNeverBreakIt) {
+  const std::string note = kNote;
+  const std::vector<std::string> pieces = {
+      "<", ">", "&", "&#", "&#x5929;", "&#99999999999;", "&amp", "<a name=\"0000\">", "<a name=\"x",
+      "</a>", "</b>", kHighlightStart, note, "</font>", "<TD>", "</TD>", "<title>", "</title>", "<p>",
+      "<br>", "天", "地", "\xF0\xA0\x80\x80", "\xFF\xFE", " ", "\t", "?", "*"};
+  const std::vector<std::vector<std::u16string>> keywordSets = {
+      {u"天"}, {u"天?地"}, {u"天*地"}, {u"地", u"天"}, {u"天地", u"天"}};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  CFileList store;
+  for (int round = 0; round < 400; ++round) {
+    std::string body;
+    for (int n = int(next() % 40); n > 0; --n) body += pieces[next() % pieces.size()];
+    const ByteString page = round % 3 ? MakePage("t", body, body) : Bytes(body);
+    const auto& keywords = keywordSets[size_t(round) % keywordSets.size()];
+    const int32_t scope = int32_t(next() % 3);
+    std::u16string joined;
+    for (const auto& k : keywords) joined += (joined.empty() ? u"" : u" ") + k;
+    ByteString html;
+    const int32_t anchors = store.RenderBytesWithHits(page, round, html, joined, scope);
+    PageHits hits;
+    FindOccurrencesInPage(store, page, round, keywords, scope, 5, hits);
+    ASSERT_EQ(hits.anchors, anchors) << round;
+    for (const Occurrence& o : hits.occurrences) EXPECT_LT(o.anchor, anchors);
+  }
 }
 
 // On a data set: the anchors agree with the reader's rendering, with and
