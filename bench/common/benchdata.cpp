@@ -1,6 +1,7 @@
 #include "bench/common/benchdata.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -276,6 +277,12 @@ Summary Summarise(std::vector<double> s) {
   r.min = s.front();
   r.max = s.back();
   return r;
+}
+
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1000 + double(ts.tv_nsec) / 1e6;
 }
 
 long PeakRssKiB() {

@@ -68,6 +68,10 @@ inline double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// CPU time of the calling thread: far less sensitive than wall time to other
+// work on a shared machine.
+double ThreadCpuMs();
+
 struct Summary {
   double median = 0, p99 = 0, min = 0, max = 0;
   size_t runs = 0;

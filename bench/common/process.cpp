@@ -57,6 +57,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, bool capture) {
   }
   r.wallMs = MsSince(t0);
   r.peakRssKiB = usage.ru_maxrss;
+  r.cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000 +
+            (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }

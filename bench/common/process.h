@@ -11,6 +11,7 @@ namespace tenseki::bench {
 struct ProcessResult {
   int exitCode = -1;  // -1: could not be started or killed by a signal
   double wallMs = 0;
+  double cpuMs = 0;  // user + system time of the child
   long peakRssKiB = 0;
   std::string out;  // stdout, when captured
 };

@@ -38,18 +38,29 @@ nlohmann::json AnswerJson(const PeerAnswer& a) {
   return j;
 }
 
-// Times `run` (which answers into `a`) until minSeconds and minRuns are reached.
+// Times `run` until minSeconds and minRuns are reached. `run` returns the CPU
+// time it used in milliseconds, or a negative value on failure.
 template <class F>
-Summary TimeRuns(F run, double minSeconds, size_t minRuns, size_t maxRuns) {
-  std::vector<double> samples;
+std::pair<Summary, Summary> TimeRuns(F run, double minSeconds, size_t minRuns, size_t maxRuns) {
+  std::vector<double> wall, cpu;
   double total = 0;
-  while (samples.size() < minRuns || (total < minSeconds * 1000 && samples.size() < maxRuns)) {
+  while (wall.size() < minRuns || (total < minSeconds * 1000 && wall.size() < maxRuns)) {
     auto t0 = Clock::now();
-    if (!run()) break;
-    samples.push_back(MsSince(t0));
-    total += samples.back();
+    const double c = run();
+    if (c < 0) break;
+    wall.push_back(MsSince(t0));
+    cpu.push_back(c);
+    total += wall.back();
   }
-  return Summarise(samples);
+  return {Summarise(wall), Summarise(cpu)};
+}
+
+// An in-process run measured by this thread's CPU time.
+template <class F>
+double InProcess(F run) {
+  const double c0 = ThreadCpuMs();
+  if (!run()) return -1;
+  return ThreadCpuMs() - c0;
 }
 
 std::string Fixed(double v, int digits) {
@@ -149,11 +160,13 @@ int PeerQuery(const PeerOptions& o) {
     }
     nlohmann::json j = AnswerJson(a);
     PeerAnswer scratch;
-    Summary s = TimeRuns([&] { return engine->Run(q, scratch, nullptr); }, o.minSeconds, o.minRuns,
-                         o.maxRuns);
+    auto [s, c] = TimeRuns([&] { return InProcess([&] { return engine->Run(q, scratch, nullptr); }); },
+                           o.minSeconds, o.minRuns, o.maxRuns);
     j["id"] = q.id;
-    j["median_ms"] = s.median;
-    j["p99_ms"] = s.p99;
+    j["wall_median_ms"] = s.median;
+    j["median_ms"] = c.median;  // compared: CPU time
+    j["p99_ms"] = c.p99;
+    j["wall_p99_ms"] = s.p99;
     j["runs"] = s.runs;
     out["queries"].push_back(j);
   }
@@ -178,7 +191,7 @@ int RunPeers(const PeerOptions& o) {
   auto minSeconds = Fixed(o.minSeconds, 3);
 
   struct EngineFigures {
-    double buildMs = 0;
+    double buildMs = 0, buildCpuMs = 0;
     uint64_t bytes = 0;
     long buildRss = 0, queryRss = 0;
     nlohmann::json results;  // id -> answer
@@ -198,12 +211,15 @@ int RunPeers(const PeerOptions& o) {
         return 1;
       }
       f.buildMs = std::stod(b.out);
+      f.buildCpuMs = b.cpuMs;
       f.buildRss = b.peakRssKiB;
-      nlohmann::json meta = {{"build_ms", f.buildMs}, {"build_rss_kib", f.buildRss}};
+      nlohmann::json meta = {{"build_ms", f.buildMs}, {"build_cpu_ms", f.buildCpuMs},
+                             {"build_rss_kib", f.buildRss}};
       std::ofstream(index + "/.built") << meta.dump();
     } else {
       nlohmann::json meta = nlohmann::json::parse(std::ifstream(index + "/.built"));
       f.buildMs = meta["build_ms"];
+      f.buildCpuMs = meta.value("build_cpu_ms", 0.0);
       f.buildRss = meta["build_rss_kib"];
     }
     if (e == "tenseki") {
@@ -249,14 +265,15 @@ int RunPeers(const PeerOptions& o) {
       for (const std::string& s : c.argv) a.how += (a.how.empty() ? "" : " ") + s;
       nlohmann::json j = AnswerJson(a);
       long rss = 0;
-      Summary s = TimeRuns([&] {
+      auto [s, cpu] = TimeRuns([&] {
         ProcessResult p = RunProcess(c.argv, true);
         rss = std::max(rss, p.peakRssKiB);
-        return p.exitCode <= 1;
-      }, o.minSeconds, 5, 200);
+        return p.exitCode <= 1 ? p.cpuMs : -1.0;
+      }, o.minSeconds, o.minRuns, 200);
       f.queryRss = std::max(f.queryRss, rss);
-      j["median_ms"] = s.median;
-      j["p99_ms"] = s.p99;
+      j["wall_median_ms"] = s.median;
+      j["median_ms"] = cpu.median;  // whole process: user + system time
+      j["p99_ms"] = cpu.p99;
       j["runs"] = s.runs;
       f.results[q.id] = j;
     }
@@ -278,13 +295,13 @@ int RunPeers(const PeerOptions& o) {
         return 1;
       }
       long rss = 0;
-      Summary s = TimeRuns([&] {
+      auto [s, cpu] = TimeRuns([&] {
         ProcessResult p = RunProcess(argv, false);
         rss = std::max(rss, p.peakRssKiB);
-        return p.exitCode == 0;
-      }, o.minSeconds, 5, 200);
+        return p.exitCode == 0 ? p.cpuMs : -1.0;
+      }, o.minSeconds, o.minRuns, 200);
       cli.queryRss = std::max(cli.queryRss, rss);
-      cli.results[q.id] = {{"median_ms", s.median}, {"p99_ms", s.p99}};
+      cli.results[q.id] = {{"median_ms", cpu.median}, {"p99_ms", cpu.p99}, {"wall_median_ms", s.median}};
     }
   }
 
@@ -293,9 +310,9 @@ int RunPeers(const PeerOptions& o) {
   std::vector<std::string> peers;
   for (const std::string& e : engines)
     if (e != "tenseki") peers.push_back(e);
-  md << "| query | class | Tenseki ms (p99) | pages | occurrences |";
-  for (const std::string& p : peers) md << " " << p << " ms | ×Tenseki | " << p << " agreement |";
-  if (!o.cli.empty()) md << " tenseki-cli ms | rg ÷ cli |";
+  md << "| query | class | Tenseki CPU ms (p99) | pages | occurrences |";
+  for (const std::string& p : peers) md << " " << p << " CPU ms | ×Tenseki | " << p << " agreement |";
+  if (!o.cli.empty()) md << " tenseki-cli CPU ms | rg ÷ cli |";
   md << "\n|---|---|---|---|---|";
   for (size_t i = 0; i < peers.size(); ++i) md << "---|---|---|";
   if (!o.cli.empty()) md << "---|---|";
@@ -335,7 +352,7 @@ int RunPeers(const PeerOptions& o) {
     }
     md << "\n";
   }
-  md << "\n| class | Tenseki ms (slowest query) |";
+  md << "\n| class | Tenseki CPU ms (slowest query) |";
   for (const std::string& p : peers) md << " " << p << " ×Tenseki (best query) | " << p << " exact pages |";
   md << "\n|---|---|";
   for (size_t i = 0; i < peers.size(); ++i) md << "---|---|";
@@ -346,10 +363,11 @@ int RunPeers(const PeerOptions& o) {
       md << " " << Fixed(classRatio[c][p], 1) << " | " << (classExact[c][p] ? "yes" : "no") << " |";
     md << "\n";
   }
-  md << "\n| engine | build s | index MB | build peak MB | query peak MB |\n|---|---|---|---|---|\n";
+  md << "\n| engine | build s (CPU s) | index MB | build peak MB | query peak MB |\n|---|---|---|---|---|\n";
   for (const std::string& e : engines) {
     const EngineFigures& f = fig[e];
-    md << "| " << e << " | " << Fixed(f.buildMs / 1000, 1) << " | " << Mb(f.bytes) << " | "
+    md << "| " << e << " | " << Fixed(f.buildMs / 1000, 1) << " (" << Fixed(f.buildCpuMs / 1000, 1)
+       << ") | " << Mb(f.bytes) << " | "
        << Fixed(double(f.buildRss) / 1024, 0) << " | " << Fixed(double(f.queryRss) / 1024, 0) << " |\n";
   }
   if (!o.cli.empty())
@@ -359,7 +377,8 @@ int RunPeers(const PeerOptions& o) {
 
   nlohmann::json all;
   for (auto& [e, f] : fig)
-    all[e] = {{"build_ms", f.buildMs}, {"bytes", f.bytes}, {"build_rss_kib", f.buildRss},
+    all[e] = {{"build_ms", f.buildMs}, {"build_cpu_ms", f.buildCpuMs}, {"bytes", f.bytes},
+              {"build_rss_kib", f.buildRss},
               {"query_rss_kib", f.queryRss}};
   std::ofstream(o.work + "/peers-summary.json") << all.dump(1) << '\n';
   return 0;

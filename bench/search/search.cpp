@@ -1,5 +1,6 @@
 #include "bench/search/search.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -138,11 +139,11 @@ bool DecodeLimit(CIndex& index, const BenchQuery& q, uint64_t& bytes, double& de
   volatile uint64_t sink = 0;
   double total = 0;
   while (samples.size() < 5 || (total < 200 && samples.size() < 500)) {
-    auto t0 = Clock::now();
+    const double c0 = ThreadCpuMs();
     uint64_t sum = 0;
     for (const auto& l : lists) sum += DecodeAll(l.data(), l.data() + l.size());
     sink = sink + sum;
-    samples.push_back(MsSince(t0));
+    samples.push_back(ThreadCpuMs() - c0);
     total += samples.back();
   }
   decodeMs = Summarise(samples).median;
@@ -153,7 +154,7 @@ int RunSearchBench(const SearchOptions& o) {
   platform::SetMessageHandler([](std::string_view) {});
   IndexSet indexes(o.data);
   std::vector<QueryFigures> figures;
-  std::vector<std::vector<double>> samples;
+  std::vector<std::vector<double>> samples, cpuSamples;
   for (const BenchQuery& q : QuerySet()) {
     if (!o.only.empty() && q.id.find(o.only) == std::string::npos) continue;
     QueryFigures f;
@@ -161,6 +162,7 @@ int RunSearchBench(const SearchOptions& o) {
     figures.push_back(f);
   }
   samples.resize(figures.size());
+  cpuSamples.resize(figures.size());
   // Rounds over the whole set spread the runs of each query over time, so a
   // burst of load elsewhere does not fall on one query alone.
   for (size_t round = 0; round < std::max<size_t>(o.rounds, 1); ++round) {
@@ -182,9 +184,11 @@ int RunSearchBench(const SearchOptions& o) {
       double total = 0;
       while (s.size() - before < o.minRuns ||
              (total < o.minSeconds * 1000 && s.size() - before < o.maxRuns)) {
+        const double c0 = ThreadCpuMs();
         auto t0 = Clock::now();
         RunQuery(*index, q, nullptr);
         s.push_back(MsSince(t0));
+        cpuSamples[i].push_back(ThreadCpuMs() - c0);
         total += s.back();
       }
       if (round == 0) DecodeLimit(*index, q, f.postingBytes, f.decodeMs);
@@ -193,18 +197,19 @@ int RunSearchBench(const SearchOptions& o) {
   std::vector<double> all;
   for (size_t i = 0; i < figures.size(); ++i) {
     figures[i].time = Summarise(samples[i]);
+    figures[i].cpu = Summarise(cpuSamples[i]);
     all.insert(all.end(), samples[i].begin(), samples[i].end());
   }
 
-  std::printf("%-22s %-18s %9s %10s %9s %9s %11s %9s %7s\n", "query", "class", "pages", "occurr.",
-              "median ms", "p99 ms", "post. bytes", "decode ms", "dec/ts");
+  std::printf("%-22s %-18s %9s %10s %9s %9s %9s %11s %9s %7s\n", "query", "class", "pages", "occurr.",
+              "median ms", "p99 ms", "cpu ms", "post. bytes", "decode ms", "dec/ts");
   for (const QueryFigures& f : figures) {
-    std::printf("%-22s %-18s %9u %10llu %9s %9s", f.query.id.c_str(), f.query.group.c_str(), f.pages,
+    std::printf("%-22s %-18s %9u %10llu %9s %9s %9s", f.query.id.c_str(), f.query.group.c_str(), f.pages,
                 (unsigned long long)f.occurrences, Fixed(f.time.median, 3).c_str(),
-                Fixed(f.time.p99, 3).c_str());
+                Fixed(f.time.p99, 3).c_str(), Fixed(f.cpu.median, 3).c_str());
     if (f.postingBytes)
       std::printf(" %11llu %9s %7s\n", (unsigned long long)f.postingBytes, Fixed(f.decodeMs, 3).c_str(),
-                  Fixed(f.decodeMs / f.time.median, 2).c_str());
+                  Fixed(f.decodeMs / std::max(f.cpu.median, 1e-6), 2).c_str());
     else
       std::printf(" %11s %9s %7s\n", "-", "-", "-");
   }
@@ -220,7 +225,8 @@ int RunSearchBench(const SearchOptions& o) {
       nlohmann::json e = {{"id", f.query.id},          {"class", f.query.group},
                           {"query", f.query.text},     {"pages", f.pages},
                           {"occurrences", f.occurrences}, {"median_ms", f.time.median},
-                          {"p99_ms", f.time.p99},      {"runs", f.time.runs}};
+                          {"p99_ms", f.time.p99},      {"runs", f.time.runs},
+                          {"cpu_median_ms", f.cpu.median}};
       if (f.postingBytes) {
         e["posting_bytes"] = f.postingBytes;
         e["decode_ms"] = f.decodeMs;

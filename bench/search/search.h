@@ -47,11 +47,12 @@ struct SearchOptions {
 
 struct QueryFigures {
   BenchQuery query;
-  Summary time;
+  Summary time;  // wall
+  Summary cpu;   // thread CPU time
   uint32_t pages = 0;
   uint64_t occurrences = 0;
   uint64_t postingBytes = 0;  // bytes of the lists its characters walk (0: not measured)
-  double decodeMs = 0;        // median of a plain loop decoding those bytes
+  double decodeMs = 0;        // median CPU time of a plain loop decoding those bytes
 };
 
 // Posting bytes of the lists a plain-phrase query reads (every keyword a run of
