@@ -9,17 +9,18 @@ set(CPACK_PACKAGE_VENDOR "Tenseki developers")
 set(CPACK_PACKAGE_CONTACT "Tenseki developers <tenseki@example.invalid>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reader and full-text search for classical Chinese texts")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tenseki (典籍) is a desktop reader for classical Chinese texts with a Japanese user "
-    "interface. It browses a collection by category, book and volume, searches it for "
-    "words and phrases with wildcards, joined by and/or, in the whole text, the main "
-    "text or the annotations, optionally treating variant characters as one, and shows "
-    "every hit highlighted.\n"
-    "The package includes the default collection, built from the chinese-poetry corpus "
-    "(Tang and Song poetry, Song ci, Yuan qu, the Four Books, the Book of Songs and "
-    "more), and the command-line tool tenseki-cli, which builds data sets from your "
-    "own texts and searches them.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# Wrapped as the control file wants it; an empty line separates paragraphs.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Tenseki (典籍) is a desktop reader for classical Chinese texts with a
+Japanese user interface. It browses a collection by category, book and
+volume, searches it for words and phrases with wildcards, joined by and/or,
+in the whole text, the main text or the annotations, optionally treating
+variant characters as one, and shows every hit highlighted.
+
+The package includes the default collection, built from the chinese-poetry
+corpus (Tang and Song poetry, Song ci, Yuan qu, the Four Books, the Book of
+Songs and more), and the command-line tool tenseki-cli, which builds data
+sets from your own texts and searches them.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 0)

@@ -9,13 +9,15 @@
 #      so its Depends alone must be enough;
 #   4. runs tenseki --version, tenseki-cli --version, info, search and verify as
 #      an ordinary user, starts the reader offscreen and then under Xvfb (its
-#      window goes to build-package/window.png), and removes the package again.
+#      window goes to build-package/window.png, and with --shot FILE to FILE
+#      too), and removes the package again.
 # Needs root, network access to Debian's mirror and about 4 GB of disk. Not part
 # of scripts/test.sh: it downloads a few hundred MB.
 #
-#   sudo scripts/test-package.sh [--fresh] [--no-build]
-#     --fresh     debootstrap the base root again
-#     --no-build  test the package already built in build-package/build
+#   sudo scripts/test-package.sh [--fresh] [--no-build] [--shot FILE]
+#     --fresh      debootstrap the base root again
+#     --no-build   test the package already built in build-package/build
+#     --shot FILE  copy the screenshot of the installed reader to FILE
 # TENSEKI_PACKAGE_DIR overrides build-package/; TENSEKI_DEBIAN_MIRROR the mirror.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -81,7 +83,7 @@ if [ "${1:-}" = "--inside" ]; then
   [[ "$got" == OK:* ]] && pass "tenseki-cli verify: $got" || fail "tenseki-cli verify: $got"
 
   echo "== the reader, offscreen, for 30 s"
-  as_user env QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 timeout 30 tenseki -embedding \
+  as_user env QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 timeout 30 tenseki \
     >"$out/reader-offscreen.log" 2>&1 && rc=0 || rc=$?
   # Still running when stopped (124), and it read the catalogue from its folder:
   # the listing it writes at start-up has every entry.
@@ -93,12 +95,12 @@ if [ "${1:-}" = "--inside" ]; then
     fail "tenseki offscreen: exit $rc, $entries catalogue entries; log: $(tail -5 "$out/reader-offscreen.log")"
   fi
 
-  echo "== the reader under Xvfb, with a screenshot"
+  echo "== the reader under Xvfb (no splash screen), with a screenshot"
   as_root apt-get install -y -qq --no-install-recommends xvfb xauth x11-apps >/dev/null 2>&1 ||
     fail "xvfb could not be installed"
   rm -f "$r/tmp/window.xwd"
   as_user env QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a -s "-screen 0 1600x1000x24" sh -c \
-    'tenseki & pid=$!; sleep 30; xwd -root -silent >/tmp/window.xwd; kill $pid; wait $pid; true' \
+    'tenseki -embedding & pid=$!; sleep 30; xwd -root -silent >/tmp/window.xwd; kill $pid; wait $pid; true' \
     >"$out/reader-xvfb.log" 2>&1 || true
   if [ -s "$r/tmp/window.xwd" ]; then
     if command -v convert >/dev/null; then
@@ -122,17 +124,18 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 # ---- outside ---------------------------------------------------------------------
-fresh=0 build_it=1
-for a in "$@"; do
-  case "$a" in
-    --fresh) fresh=1 ;;
-    --no-build) build_it=0 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
-    *) echo "test-package.sh: unknown option $a" >&2; exit 2 ;;
+fresh=0 build_it=1 shot=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --fresh) fresh=1; shift ;;
+    --no-build) build_it=0; shift ;;
+    --shot) shot="$(realpath -m "${2:?--shot needs a file}")"; shift 2 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    *) echo "test-package.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 if [ "$(id -u)" -ne 0 ]; then
-  echo "test-package.sh needs root (debootstrap, chroot): sudo $0 $*" >&2
+  echo "test-package.sh needs root (debootstrap, chroot): sudo $0" >&2
   exit 1
 fi
 build="$work/build"
@@ -185,6 +188,9 @@ echo "== Clean Debian $(cat "$test_root/etc/debian_version") root in $test_root"
 unshare --mount --propagation private --fork "$0" --inside "$test_root" "$deb" "$version" "$work" &&
   status=0 || status=$?
 if [ "$status" -eq 0 ]; then
+  if [ -n "$shot" ] && [ -f "$work/window.png" ]; then
+    cp "$work/window.png" "$shot" && echo "Screenshot: $shot"
+  fi
   echo "== The package installs and runs on a clean Debian 12"
 else
   echo "== FAILED: see the lines above and the logs in $work" >&2
