@@ -66,6 +66,22 @@ grep -q '^# pages 1 occurrences 1$' <<<"$out" || fail "search through bin/ did n
 if [ "$gui" = gui ]; then
   out="$(cd / && PATH="$prefix/bin:$PATH" tenseki --version)"
   [ "$out" = "tenseki $version" ] || fail "tenseki --version printed '$out'"
+  # The reader started through bin/ opens the data set beside its real path: the
+  # catalogue listing it writes at start-up has the one-poem set's three entries.
+  home="$tmp/home"
+  (cd / && exec env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+     XDG_CACHE_HOME="$home/cache" TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+     PATH="$prefix/bin:$PATH" tenseki -embedding) >"$tmp/reader.log" 2>&1 &
+  reader=$!
+  listing="$home/data/tenseki/kvr.txt"
+  for _ in $(seq 600); do
+    [ -s "$listing" ] || ! kill -0 "$reader" 2>/dev/null && break
+    sleep 0.1
+  done
+  kill "$reader" 2>/dev/null || true
+  wait "$reader" 2>/dev/null || true
+  entries="$(wc -l <"$listing" 2>/dev/null || echo 0)"
+  [ "$entries" = 3 ] || fail "tenseki through bin/ did not read the installed catalogue ($entries entries): $(tail -3 "$tmp/reader.log")"
   grep -q '^Exec=tenseki$' "$prefix/share/applications/tenseki.desktop" || fail "desktop entry without Exec=tenseki"
   grep -q '^Icon=tenseki$' "$prefix/share/applications/tenseki.desktop" || fail "desktop entry without Icon=tenseki"
   if command -v desktop-file-validate >/dev/null; then
