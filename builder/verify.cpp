@@ -90,10 +90,9 @@ void CheckStore(const std::string& folder, Store& s, VerifyReport& report, Probl
                      nul ? static_cast<const uint8_t*>(nul) - e : s.nameSize);
     if (!nul) problems.Add("record " + std::to_string(r) + ": name not terminated in its field");
     int32_t page = 0;
-    if (!PageNumberFromName(name.data(), name.size(), page)) {
-      problems.Add("record " + std::to_string(r) + " \"" + name + "\": name carries no page number");
-      page = kNoPage;
-    }
+    // A name without a page number is allowed; inside a volume the page check
+    // below reports it.
+    if (!PageNumberFromName(name.data(), name.size(), page)) page = kNoPage;
     uint32_t end = Le32(e + s.nameSize), size = Le32(e + s.nameSize + 4);
     if (size > end || end > contentSize) {
       problems.Add("record " + std::to_string(r) + " \"" + name + "\": content " +
