@@ -15,12 +15,14 @@ endif()
 set(tenseki_required Index-fl.h Index-fl.cnt Index-idx.h Index-idx.m Index_content-idx.h
     Index_content-idx.m Index_desc-idx.h Index_desc-idx.m kvr.dir)
 set(tenseki_optional yitizi.txt Back.gif)
+get_filename_component(tenseki_build "${TENSEKI_DATA_SET_DEFAULT}" DIRECTORY)
 foreach(name IN LISTS tenseki_required)
   if(NOT EXISTS "${tenseki_src}/${name}")
     message(FATAL_ERROR
       "Data set: ${tenseki_src}/${name} is missing. Build the default collection with "
-      "scripts/build-collection.sh --full, or name a data-set folder in the environment "
-      "variable TENSEKI_INSTALL_DATA_SET (empty: install without a data set).")
+      "TENSEKI_BUILD_DIR=${tenseki_build} scripts/build-collection.sh --full, or name a "
+      "data-set folder in the environment variable TENSEKI_INSTALL_DATA_SET (empty: install "
+      "without a data set).")
   endif()
 endforeach()
 foreach(name IN LISTS tenseki_required tenseki_optional)
