@@ -90,7 +90,7 @@ if [ "$scale" -gt 1 ]; then
   echo "== Scale: $scale times the data set"
   /usr/bin/env time -v "$bench" scale --data "$data" --out "$out/scaled" --factor "$scale" \
     2> "$out/scale-time.txt" | tee "$out/scale.txt"
-  grep -E "Maximum resident|Elapsed" "$out/scale-time.txt" | tee -a "$out/scale.txt"
+  grep -E "User time|System time|Maximum resident|Elapsed" "$out/scale-time.txt" | tee -a "$out/scale.txt"
   "$bench" search --data "$out/scaled" --min-seconds "$min" --rounds "$rounds" --json "$out/search-scaled.json" \
     | tee "$out/search-scaled.txt"
 fi
