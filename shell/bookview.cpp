@@ -111,7 +111,9 @@ bool CBookView::IsOwnWidget(QObject* object) const {
   // The view or a widget inside it; the view's own popup menu is a window of its own.
   for (QObject* o = object; o; o = o->parent()) {
     if (o == this) return true;
-    if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) return false;
+    // qobject_cast, not a static cast: the filter also sees widgets that are
+    // being destroyed, whose dynamic type is no longer QWidget.
+    if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) return false;
   }
   return false;
 }
