@@ -33,6 +33,24 @@ size_t TermLength(std::u16string_view s) {
 
 enum class RecordResult { Done, Corrupt };
 
+// Records one match of record R; true when the record is finished (without
+// counts the first match decides, and a value of 0xFFFFFFFF cannot advance).
+inline bool RecordMatch(uint32_t R, uint32_t T, bool count, bool& matched,
+                        std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  if (!count) {
+    recs.push_back(R);
+    return true;
+  }
+  if (!matched) {
+    recs.push_back(R);
+    cnts.push_back(1);
+    matched = true;
+  } else {
+    ++cnts.back();
+  }
+  return T == UINT32_MAX;  // only in a damaged list
+}
+
 // One segment (a phrase, perhaps with "?"): the general steps below reduce to
 // this loop, without the segment bookkeeping. Same passes, same reads.
 RecordResult EvaluatePhrase(std::vector<KeyChar>& ch, uint32_t R, bool count,
@@ -46,18 +64,7 @@ RecordResult EvaluatePhrase(std::vector<KeyChar>& ch, uint32_t R, bool count,
       T = std::max(T, ch[j].v);
     }
     if (equal) {
-      if (!count) {
-        recs.push_back(R);
-        return RecordResult::Done;
-      }
-      if (!matched) {
-        recs.push_back(R);
-        cnts.push_back(1);
-        matched = true;
-      } else {
-        ++cnts.back();
-      }
-      if (T == UINT32_MAX) return RecordResult::Done;  // only in a damaged list
+      if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
       ++T;
     }
     for (KeyChar& k : ch) {
@@ -123,18 +130,7 @@ RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>
       }
     }
     if (!fail) {
-      if (!count) {
-        recs.push_back(R);
-        return RecordResult::Done;
-      }
-      if (!matched) {
-        recs.push_back(R);
-        cnts.push_back(1);
-        matched = true;
-      } else {
-        ++cnts.back();
-      }
-      if (T == UINT32_MAX) return RecordResult::Done;  // only in a damaged list
+      if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
       T = T + 1;
       F = 0;
     }
