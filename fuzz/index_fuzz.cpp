@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/index.h"
@@ -32,42 +34,68 @@ uint32_t Le32(std::string_view s, size_t at) {
   return v;
 }
 
-// The header file stays in place between inputs; only the slots an input set
-// are written, and reset before the next input.
-struct Header {
-  std::string path;
+// A file of the scratch folder that stays open between inputs and is
+// rewritten only when an input changes its bytes: most mutations touch the
+// queries alone, and every write here is a system call that the index under
+// test does not need.
+struct KeptFile {
   int fd = -1;
-  std::vector<uint32_t> dirty;
+  std::string last;  // the bytes the file holds now
 
-  void Init(const std::string& dir) {
-    path = platform::JoinPath(dir, "Index-idx.h");
-    std::vector<uint32_t> first(kSlotCount, kNoList);
-    std::string bytes(reinterpret_cast<const char*>(first.data()), first.size() * 4);
-    bytes.resize(kHeaderTablesSize, '\0');
+  void Create(const std::string& path, std::string bytes) {
     fuzz::WriteFileBytes(path, bytes);
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) std::abort();
+    last = std::move(bytes);
   }
-  void Put(uint64_t at, uint32_t v) {
-    if (::pwrite(fd, &v, 4, static_cast<off_t>(at)) != 4) std::abort();
-  }
-  void Set(std::string_view records, std::string_view chain) {
-    for (uint32_t slot : dirty) {
-      Put(slot * 4ull, kNoList);
-      Put(1000000 + slot * 4ull, 0);
-    }
-    dirty.clear();
-    for (size_t i = 0; i + 12 <= records.size(); i += 12) {
-      uint32_t slot = Le32(records, i) % kSlotCount;
-      Put(slot * 4ull, Le32(records, i + 4));
-      Put(1000000 + slot * 4ull, Le32(records, i + 8));
-      dirty.push_back(slot);
-    }
-    const size_t chainBytes = chain.size() / 4 * 4;
-    if (::ftruncate(fd, static_cast<off_t>(kHeaderTablesSize + chainBytes)) != 0) std::abort();
-    if (chainBytes && ::pwrite(fd, chain.data(), chainBytes, kHeaderTablesSize) !=
-                          static_cast<ssize_t>(chainBytes))
+  void Write(uint64_t at, std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) !=
+        static_cast<ssize_t>(bytes.size()))
       std::abort();
+  }
+  void Truncate(uint64_t size) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) std::abort();
+  }
+};
+
+// The header: the tables stay in place; only the slots an input sets are
+// written, and reset when the next input sets other ones. The chain after the
+// tables is the input's.
+struct Header {
+  KeptFile file;
+  std::string records;  // the slot records the tables hold now
+  std::string chain;    // the chain bytes after the tables now
+
+  void Init(const std::string& dir) {
+    std::vector<uint32_t> first(kSlotCount, kNoList);
+    std::string bytes(reinterpret_cast<const char*>(first.data()), first.size() * 4);
+    bytes.resize(kHeaderTablesSize, '\0');
+    file.Create(platform::JoinPath(dir, "Index-idx.h"), std::move(bytes));
+    file.last.clear();  // only the records and the chain are compared
+  }
+  void Put(uint64_t at, uint32_t v) { file.Write(at, {reinterpret_cast<const char*>(&v), 4}); }
+  void Set(std::string_view newRecords, std::string_view newChain) {
+    newRecords = newRecords.substr(0, newRecords.size() / 12 * 12);
+    newChain = newChain.substr(0, newChain.size() / 4 * 4);
+    if (newRecords != records) {
+      for (size_t i = 0; i < records.size(); i += 12) {
+        const uint32_t slot = Le32(records, i) % kSlotCount;
+        Put(slot * 4ull, kNoList);
+        Put(1000000 + slot * 4ull, 0);
+      }
+      for (size_t i = 0; i < newRecords.size(); i += 12) {
+        const uint32_t slot = Le32(newRecords, i) % kSlotCount;
+        Put(slot * 4ull, Le32(newRecords, i + 4));
+        Put(1000000 + slot * 4ull, Le32(newRecords, i + 8));
+      }
+      records.assign(newRecords);
+    }
+    if (newChain != chain) {
+      if (newChain.size() < chain.size()) file.Truncate(kHeaderTablesSize + newChain.size());
+      file.Write(kHeaderTablesSize, newChain);
+      chain.assign(newChain);
+    }
   }
 };
 
@@ -106,16 +134,22 @@ void Walk(const CIndex& index, uint32_t slot) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietMessages();
   static Header header;
+  static KeptFile postings;
   static const std::string dir = [] {
     const std::string& d = fuzz::ScratchDir();
     std::string error;
     if (!sample::WriteSampleDataSet(d, &error)) std::abort();
     header.Init(d);
+    postings.Create(platform::JoinPath(d, "Index-idx.m"), {});
     return d;
   }();
   const auto parts = fuzz::SplitInput(data, size, 5);
   header.Set(parts[0], parts[1]);
-  fuzz::WriteFileBytes(platform::JoinPath(dir, "Index-idx.m"), Postings(parts[2]));
+  if (std::string bytes = Postings(parts[2]); bytes != postings.last) {
+    if (bytes.size() < postings.last.size()) postings.Truncate(bytes.size());
+    postings.Write(0, bytes);
+    postings.last = std::move(bytes);
+  }
 
   CIndex index;
   if (!index.Open(dir, "Index", INDEX_WHOLE)) {
