@@ -12,6 +12,7 @@
 #include "core/catalogue.h"
 #include "core/filelist.h"
 #include "core/index.h"
+#include "core/pairs_writer.h"
 #include "core/slots.h"
 #include "core/writer.h"
 #include "platform/os/file.h"
@@ -197,7 +198,8 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
       if (progress && (r & 1023) == 1023) progress->Add(1024);
     }
     std::string suffix = IndexSuffix(kind);
-    return writer.Write(base + suffix + "-idx.h", base + suffix + "-idx.m", &err);
+    return writer.Write(base + suffix + "-idx.h", base + suffix + "-idx.m", &err) &&
+           WritePairFile(base + suffix, texts, kind, &variants, PairOptions{}, &err);
   };
   std::thread whole([&] { buildIndex(INDEX_WHOLE, errWhole); });
   [&] {

@@ -19,6 +19,7 @@ const std::vector<std::string>& DataSetFileNames() {
       "Index-fl.h",          "Index-fl.cnt",        "Index-idx.h",      "Index-idx.m",
       "Index_content-idx.h", "Index_content-idx.m", "Index_desc-idx.h", "Index_desc-idx.m",
       "yitizi.txt",          "kvr.dir",             "Back.gif",
+      "Index-idx.pairs",     "Index_content-idx.pairs", "Index_desc-idx.pairs",
   };
   return names;
 }

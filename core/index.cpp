@@ -97,6 +97,12 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
     ReportOpenFailure(JoinPath(folder, name + "-fl.h") + " / -fl.cnt: book store cannot be opened");
     return false;
   }
+  // The pair file is optional: one that is missing, damaged or made for
+  // another index is left closed, and keywords walk the postings.
+  m_pairs.Open(tenseki::PairFilePath(base), m_postings.Size(), m_nBlocks, [&] {
+    return tenseki::IndexTablesHash(m_pFirstBlock.get(), m_pLastRecord.get(), m_pNextBlock.get(),
+                                    m_nBlocks, m_postings.Size());
+  });
   return true;
 }
 
@@ -110,6 +116,7 @@ void CIndex::Close() {
   m_nBlocks = 0;
   m_source = PostingSource{};
   m_skipTables.clear();
+  m_pairs.Close();
   m_store.Close();
 }
 

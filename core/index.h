@@ -13,6 +13,7 @@
 
 #include "core/codeconverter.h"
 #include "core/filelist.h"
+#include "core/pairs.h"
 #include "core/postings.h"
 #include "platform/os/file.h"
 
@@ -85,6 +86,11 @@ class CIndex {
   const PostingSource& Postings() const { return m_source; }
   // True when the last query met a posting list that breaks the format.
   bool LastQueryHitCorruption() const { return m_bCorrupt; }
+  // The pair file beside the index, when present and made for it, answers
+  // keywords faster (same results); off, every keyword walks the postings.
+  void SetUsePairFile(bool use) { m_bUsePairs = use; }
+  bool HasPairFile() const { return m_bUsePairs && m_pairs.IsOpen(); }
+  const tenseki::PairFile& Pairs() const { return m_pairs; }
   // Skip points every `interval` entries are built in memory for the lists a
   // multi-character keyword walks (once per list per open); 0 turns them off.
   void SetSkipInterval(uint32_t interval) {
@@ -119,4 +125,7 @@ class CIndex {
   bool m_bCorrupt = false;
   uint32_t m_nSkipInterval = 16;
   std::unordered_map<uint32_t, SkipTable> m_skipTables;  // empty table: list too short
+  tenseki::PairFile m_pairs;
+  bool m_bUsePairs = true;
+  std::vector<uint32_t> m_candidates;  // records a keyword can match in, reused
 };

@@ -1,8 +1,10 @@
 // Query evaluation over the positional index: keywords with "?" and "*",
 // joined by and/or, counted per record.
 #include <algorithm>
+#include <iterator>
 
 #include "core/index.h"
+#include "core/pairs.h"
 #include "core/slots.h"
 
 namespace {
@@ -144,6 +146,142 @@ RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>
       }
     }
   }
+}
+
+enum class PairPlan { Walk, Answered, Candidates };
+
+// The union of pair lists (a query pair whose slots stand for several
+// characters), merged in record order with counts summed; false when a list
+// breaks the format.
+bool MergeLists(const tenseki::PairList* lists, size_t n, std::vector<uint32_t>& recs,
+                std::vector<uint32_t>* cnts) {
+  if (n == 1) return tenseki::DecodePairList(lists[0], recs, cnts);
+  std::vector<tenseki::PairListCursor> cur;
+  cur.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    cur.emplace_back(lists[i]);
+    if (!cur.back().Next()) {
+      if (cur.back().bad) return false;
+      cur.pop_back();
+    }
+  }
+  while (!cur.empty()) {
+    uint32_t r = UINT32_MAX;
+    for (const auto& c : cur) r = std::min(r, c.record);
+    uint32_t total = 0;
+    for (size_t i = 0; i < cur.size();) {
+      if (cur[i].record == r) {
+        total += cur[i].count;
+        if (!cur[i].Next()) {
+          if (cur[i].bad) return false;
+          cur[i] = cur.back();
+          cur.pop_back();
+          continue;
+        }
+      }
+      ++i;
+    }
+    recs.push_back(r);
+    if (cnts) cnts->push_back(total);
+  }
+  return true;
+}
+
+// Uses the pair file for one keyword. Answered: recs/cnts hold the keyword's
+// result. Candidates: `cands` holds, ascending, every record the keyword can
+// match in (each holds every neighbouring pair of the keyword); the walk then
+// visits only those. Walk: the file cannot help, or a list broke the format.
+PairPlan PlanWithPairs(const tenseki::PairFile& pf, const std::vector<KeyChar>& ch,
+                       const std::vector<uint32_t>& slots, const std::vector<Segment>& segs,
+                       bool count, std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts,
+                       std::vector<uint32_t>& cands) {
+  using tenseki::PairList;
+  using tenseki::PairLookup;
+  recs.clear();
+  cnts.clear();
+  cands.clear();
+  auto answer = [&](const PairList* lists, size_t n) {
+    if (MergeLists(lists, n, recs, count ? &cnts : nullptr)) return PairPlan::Answered;
+    recs.clear();
+    cnts.clear();
+    return PairPlan::Walk;
+  };
+  if (ch.size() == 1) {
+    PairList l;
+    if (pf.FindSlot(slots[0], l) != PairLookup::Found) return PairPlan::Walk;
+    return answer(&l, 1);
+  }
+  // Each neighbouring pair of the keyword (same segment, no "?" between)
+  // becomes a term: the lists of its characters' pairs, one per member pair.
+  struct Term {
+    size_t first, n;
+    uint64_t entries;
+  };
+  std::vector<PairList> lists;
+  std::vector<Term> terms;
+  uint32_t ma[tenseki::kMaxPairMembers], fa[tenseki::kMaxPairMembers];
+  uint32_t mb[tenseki::kMaxPairMembers], fb[tenseki::kMaxPairMembers];
+  for (const Segment& s : segs) {
+    for (uint32_t j = s.first; j + 1 < s.first + s.count; ++j) {
+      if (ch[j].base != ch[j + 1].base + 1) continue;
+      const uint32_t na = pf.Members(slots[j], ma, fa), nb = pf.Members(slots[j + 1], mb, fb);
+      if (na == 0 || nb == 0) continue;
+      Term t{lists.size(), 0, 0};
+      bool usable = true;
+      for (uint32_t x = 0; x < na && usable; ++x) {
+        for (uint32_t y = 0; y < nb && usable; ++y) {
+          PairList l;
+          switch (pf.FindPair(ma[x], mb[y], l)) {
+            case PairLookup::Found:
+              lists.push_back(l);
+              t.entries += l.entries;
+              break;
+            case PairLookup::Absent:
+              // Left out as rare: the file cannot say where this pair is.
+              if (!tenseki::PairFile::AbsentMeansNone(fa[x], fb[y])) usable = false;
+              break;
+            case PairLookup::Damaged:
+              return PairPlan::Walk;
+          }
+        }
+      }
+      if (!usable) {
+        lists.resize(t.first);
+        continue;
+      }
+      t.n = lists.size() - t.first;
+      if (t.n == 0) return PairPlan::Answered;  // no record holds this pair
+      // A two-character keyword: its pair's lists hold the result.
+      if (ch.size() == 2 && segs.size() == 1) return answer(&lists[t.first], t.n);
+      terms.push_back(t);
+    }
+  }
+  if (terms.empty()) return PairPlan::Walk;
+  // The rarest term gives the candidates; every other term narrows them.
+  std::sort(terms.begin(), terms.end(), [](const Term& x, const Term& y) { return x.entries < y.entries; });
+  if (!MergeLists(&lists[terms[0].first], terms[0].n, cands, nullptr)) return PairPlan::Walk;
+  std::vector<uint32_t> other;
+  for (size_t i = 1; i < terms.size() && !cands.empty(); ++i) {
+    size_t kept = 0;
+    if (terms[i].n == 1) {
+      tenseki::PairListCursor c(lists[terms[i].first]);
+      bool more = c.Next();
+      for (uint32_t r : cands) {
+        while (more && c.record < r) more = c.Next();
+        if (c.bad) return PairPlan::Walk;
+        if (!more) break;
+        if (c.record == r) cands[kept++] = r;
+      }
+    } else {
+      other.clear();
+      if (!MergeLists(&lists[terms[i].first], terms[i].n, other, nullptr)) return PairPlan::Walk;
+      kept = static_cast<size_t>(std::set_intersection(cands.begin(), cands.end(), other.begin(),
+                                                       other.end(), cands.begin()) -
+                                 cands.begin());
+    }
+    cands.resize(kept);
+  }
+  return cands.empty() ? PairPlan::Answered : PairPlan::Candidates;
 }
 
 }  // namespace
@@ -293,7 +431,24 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   }
   for (KeyChar& k : chars) k.base = N - 1 - k.base;
 
-  // 6. Walk the lists side by side. With several characters the rarest list
+  std::vector<uint32_t>& recs = m_resultRecords;
+  std::vector<uint32_t>& cnts = m_resultCounts;
+  std::vector<uint32_t>& cands = m_candidates;
+  cands.clear();
+  // 6. With a pair file, the keyword may be answered from its lists, or the
+  // walk narrowed to the records that hold every neighbouring pair.
+  if (HasPairFile()) {
+    switch (PlanWithPairs(m_pairs, chars, slots, segs, count, recs, cnts, cands)) {
+      case PairPlan::Answered:
+        MergeResult(merge, count, recs, cnts);
+        return m_nHits;
+      case PairPlan::Candidates:
+      case PairPlan::Walk:
+        break;
+    }
+  }
+
+  // 7. Walk the lists side by side. With several characters the rarest list
   // drives the walk: the others jump over whole runs of entries.
   if (chars.size() > 1) {
     for (size_t j = 0; j < chars.size(); ++j) {
@@ -303,8 +458,6 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   }
   // The keyword result reuses the buffers of earlier results (no growth or
   // page faults once warm).
-  std::vector<uint32_t>& recs = m_resultRecords;
-  std::vector<uint32_t>& cnts = m_resultCounts;
   recs.clear();
   cnts.clear();
   bool done = false;
@@ -314,6 +467,38 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       m_bCorrupt = true;
       break;
     }
+  }
+  if (!done && !cands.empty()) {
+    // Only the candidate records: every cursor moves to each in turn.
+    for (const uint32_t C : cands) {
+      bool here = true;
+      for (KeyChar& k : chars) {
+        if (k.cur.record < C) k.cur.JumpTowards(C);
+        while (k.cur.record < C) {
+          if (k.cur.record == k.cur.last) {
+            done = true;  // this list has no record left that could match
+            break;
+          }
+          k.cur.SkipEntry();
+          if (!k.cur.EnterEntry()) {
+            m_bCorrupt = true;
+            done = true;
+            break;
+          }
+        }
+        if (done) break;
+        if (k.cur.record != C) {
+          here = false;
+          break;
+        }
+      }
+      if (done) break;
+      if (here && EvaluateRecord(chars, segs, C, count, recs, cnts) == RecordResult::Corrupt) {
+        m_bCorrupt = true;
+        break;
+      }
+    }
+    done = true;
   }
   if (!done && chars.size() == 1) {
     // One character: every entry matches, once per position. The same steps
@@ -390,7 +575,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     }
   }
 
-  // 7. Merge.
+  // 8. Merge.
   MergeResult(merge, count, recs, cnts);
   return m_nHits;
 }

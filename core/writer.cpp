@@ -5,6 +5,8 @@
 
 #include "core/filelist.h"
 #include "core/index.h"
+#include "core/pairs.h"
+#include "core/pairs_writer.h"
 #include "core/slots.h"
 #include "platform/os/file.h"
 #include "render/htmlmodel.h"
@@ -212,6 +214,10 @@ IndexStats IndexWriter::Stats() const {
 
 bool IndexWriter::Write(const std::string& headerPath, const std::string& postingsPath,
                         std::string* error) {
+  // A pair file left from an earlier index would describe other lists.
+  constexpr std::string_view kHeaderEnd = "-idx.h";
+  if (headerPath.size() > kHeaderEnd.size() && headerPath.ends_with(kHeaderEnd))
+    std::remove(PairFilePath(headerPath.substr(0, headerPath.size() - kHeaderEnd.size())).c_str());
   std::vector<uint32_t> first(kSlotCount, kNoList), last(kSlotCount, 0), chain;
   FILE* m = std::fopen(postingsPath.c_str(), "wb");
   if (!m) {
@@ -334,17 +340,18 @@ void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText&
 
 bool WriteDataSet(const std::string& folder, const std::vector<PageRecord>& pages,
                   const std::vector<std::vector<uint32_t>>& groups, std::string* error,
-                  uint32_t nameSize) {
+                  uint32_t nameSize, const PairOptions& pairOptions) {
   VariantMap variants = MakeVariantMap(groups);
   BookStoreWriter store(nameSize);
   if (!store.Open(folder, "Index", error)) return false;
   IndexWriter whole(&variants), main(&variants), notes(&variants);
-  IndexedText text;
+  std::vector<IndexedText> texts(pages.size());
   for (uint32_t r = 0; r < pages.size(); ++r) {
     const PageRecord& p = pages[r];
     if (!store.AddRecord(p.name, p.html, error)) return false;
     int32_t page = 0;
     PageNumberFromName(p.name.data(), p.name.size(), page);
+    IndexedText& text = texts[r];
     ExtractIndexedText(p.html, page, text);
     if (!whole.AddRecord(r, text.whole, error) || !main.AddRecord(r, text.main, error) ||
         !notes.AddRecord(r, text.notes, error))
@@ -357,6 +364,8 @@ bool WriteDataSet(const std::string& folder, const std::vector<PageRecord>& page
       !main.Write(base + IndexSuffix(INDEX_MAIN) + "-idx.h", base + IndexSuffix(INDEX_MAIN) + "-idx.m", error) ||
       !notes.Write(base + IndexSuffix(INDEX_NOTES) + "-idx.h", base + IndexSuffix(INDEX_NOTES) + "-idx.m", error))
     return false;
+  for (int32_t kind : {INDEX_WHOLE, INDEX_MAIN, INDEX_NOTES})
+    if (!WritePairFile(base + IndexSuffix(kind), texts, kind, &variants, pairOptions, error)) return false;
   if (!groups.empty() && !WriteVariantFile(platform::JoinPath(folder, "yitizi.txt"), groups, error))
     return false;
   return true;

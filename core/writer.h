@@ -100,15 +100,31 @@ struct IndexedText {
 };
 void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText& out);
 
+// What the pair files beside the indexes keep (docs/format/pairs.md).
+struct PairOptions {
+  bool write = true;
+  // Pairs are kept for characters found in at least this many records (a
+  // variant group's characters counted together); rarer ones are cheap to walk.
+  uint32_t minPairRecords = 1000;
+  // Between characters in at least this many records every pair is kept, so a
+  // pair missing from the file occurs nowhere; so too for characters found in
+  // fewer than minPairEntries records. Other pairs are kept when found in at
+  // least minPairEntries records.
+  uint32_t minCompleteRecords = 8000;
+  uint32_t minPairEntries = 16;
+  // Counted lists are kept for slots found in at least this many records.
+  uint32_t minSlotRecords = 16384;
+};
+
 // Writes a whole data set from pages (record order) into a folder: the store,
 // the three indexes and, when groups are given, the variant file. The catalogue
-// is written separately (WriteCatalogue).
+// is written separately (WriteCatalogue). Pair files are written as `pairs` says.
 struct PageRecord {
   std::string name;  // e.g. "1\\0001.htm": the page number follows the last backslash
   ByteString html;
 };
 bool WriteDataSet(const std::string& folder, const std::vector<PageRecord>& pages,
                   const std::vector<std::vector<uint32_t>>& groups, std::string* error,
-                  uint32_t nameSize = 32);
+                  uint32_t nameSize = 32, const PairOptions& pairs = PairOptions{});
 
 }  // namespace tenseki

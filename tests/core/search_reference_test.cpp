@@ -151,8 +151,19 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
         s += sparse && rng() % 100 < 97 ? std::string("丁") : kAlphabet[rng() % (round % 2 ? 4 : kAlphabet.size())];
       texts.push_back(s);
     }
+    // Pair files: none; every pair and counted list; or pairs of characters
+    // in a quarter of the records, all of them only for characters in nearly
+    // every record, the others when in three records (the rest walk).
+    const int pairMode = (round / 3) % 3;
+    PairOptions pairs;
+    pairs.write = pairMode != 0;
+    const uint32_t quarter = static_cast<uint32_t>(records / 4), half = static_cast<uint32_t>(records / 2);
+    pairs.minPairRecords = pairMode == 1 ? 1 : quarter;
+    pairs.minCompleteRecords = pairMode == 1 ? 1 : static_cast<uint32_t>(records - 2);
+    pairs.minPairEntries = 3;
+    pairs.minSlotRecords = pairMode == 1 ? 1 : half;
     TempDir dir;
-    BuildDataSet(dir, texts, kGroups);
+    BuildDataSet(dir, texts, kGroups, pairs);
     std::vector<Text> indexed;
     std::set<uint32_t> present;
     for (const auto& p : PagesFromTexts(texts)) {
@@ -166,6 +177,7 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
     CIndex index;
     index.SetSkipInterval(round % 4);  // skip points every 1-3 entries, or none
     ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+    ASSERT_EQ(index.HasPairFile(), pairs.write);
     const std::u16string pieces[] = {u"學", u"学", u"問", u"之", u"也", u"人", u"あ", u"?", u"*", u"，", u"戊"};
     for (int qn = 0; qn < 60; ++qn) {
       const int nk = 1 + static_cast<int>(rng() % 3);
@@ -238,6 +250,12 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
                                              << (variants ? " variants" : "");
       ASSERT_EQ(index.GetHitCounts(), counts) << Utf16ToUtf8(query);
       EXPECT_FALSE(index.LastQueryHitCorruption());
+      buf = query;  // without counts: the same records
+      if (orMode)
+        index.OrSearch(buf, false, variants);
+      else
+        index.AndSearch(buf, false, variants);
+      ASSERT_EQ(index.GetHitRecords(), recs) << Utf16ToUtf8(query) << " without counts";
     }
   }
 }

@@ -62,9 +62,9 @@ std::vector<PageRecord> PagesFromTexts(const std::vector<std::string>& texts) {
 }
 
 void BuildDataSet(const TempDir& dir, const std::vector<std::string>& texts,
-                  const std::vector<std::vector<uint32_t>>& groups) {
+                  const std::vector<std::vector<uint32_t>>& groups, const PairOptions& pairs) {
   std::string error;
-  ASSERT_TRUE(WriteDataSet(dir.path(), PagesFromTexts(texts), groups, &error)) << error;
+  ASSERT_TRUE(WriteDataSet(dir.path(), PagesFromTexts(texts), groups, &error, 32, pairs)) << error;
 }
 
 }  // namespace tenseki::test

@@ -39,6 +39,7 @@ std::vector<PageRecord> PagesFromTexts(const std::vector<std::string>& texts);
 
 // Writes a data set of these texts (and variant groups) into dir.
 void BuildDataSet(const TempDir& dir, const std::vector<std::string>& texts,
-                  const std::vector<std::vector<uint32_t>>& groups = {});
+                  const std::vector<std::vector<uint32_t>>& groups = {},
+                  const PairOptions& pairs = PairOptions{});
 
 }  // namespace tenseki::test

@@ -1,0 +1,203 @@
+#include "core/pairs.h"
+
+#include <cstring>
+
+#include "core/slots.h"
+
+namespace tenseki {
+
+namespace {
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Four independent lanes, so the mixing of one word does not wait for the last.
+struct TableHasher {
+  uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                      0x082EFA98EC4E6C89ull};
+  static uint64_t Mix(uint64_t h, uint64_t w) {
+    h ^= w;
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 31);
+  }
+  void Add(const uint32_t* words, uint64_t n) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(words);
+    const uint64_t bytes = n * 4;
+    uint64_t at = 0;
+    for (; at + 32 <= bytes; at += 32)
+      for (int k = 0; k < 4; ++k) lane[k] = Mix(lane[k], Load64(p + at + 8 * k));
+    for (; at < bytes; at += 4) lane[0] = Mix(lane[0], Load32(p + at));
+    lane[1] = Mix(lane[1], n);
+  }
+  uint64_t Final() const {
+    uint64_t h = 0;
+    for (uint64_t l : lane) h = Mix(h, l);
+    return h;
+  }
+};
+
+// A posting-style number: 1, 2 or 3 bytes (docs/format/index.md).
+inline bool ReadNumber(const uint8_t*& p, const uint8_t* end, uint32_t& v) {
+  if (p >= end) return false;
+  const uint32_t b = *p;
+  const uint32_t n = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+  if (static_cast<size_t>(end - p) < n) return false;
+  v = n == 1 ? b : n == 2 ? (b & 0x3F) << 8 | p[1] : (b & 0x3F) << 16 | uint32_t{p[1]} << 8 | p[2];
+  p += n;
+  return true;
+}
+
+}  // namespace
+
+std::string PairFilePath(const std::string& indexBase) { return indexBase + "-idx.pairs"; }
+
+uint64_t IndexTablesHash(const uint32_t* firstBlock, const uint32_t* lastRecord,
+                         const uint32_t* chain, uint32_t blocks, uint64_t postingsSize) {
+  TableHasher h;
+  h.Add(firstBlock, kSlotCount);
+  h.Add(lastRecord, kSlotCount);
+  if (blocks) h.Add(chain, blocks);
+  h.lane[2] = TableHasher::Mix(h.lane[2], postingsSize);
+  return h.Final();
+}
+
+bool PairListCursor::Next() {
+  if (left == 0 || bad) return false;
+  uint32_t delta, n;
+  if (!ReadNumber(p, end, delta) || !ReadNumber(p, end, n) || n == 0 ||
+      (started && (delta == 0 || record + delta < record))) {
+    bad = true;
+    return false;
+  }
+  record = started ? record + delta : delta;
+  count = n;
+  started = true;
+  --left;
+  return true;
+}
+
+bool DecodePairList(const PairList& list, std::vector<uint32_t>& records,
+                    std::vector<uint32_t>* counts) {
+  PairListCursor c(list);
+  while (c.Next()) {
+    records.push_back(c.record);
+    if (counts) counts->push_back(c.count);
+  }
+  return !c.bad;
+}
+
+bool PairFile::Open(const std::string& path, uint64_t postingsSize, uint32_t blocks,
+                    const std::function<uint64_t()>& tablesHash) {
+  Close();
+  if (!m_file.Map(path)) return false;
+  const uint8_t* d = m_file.Data();
+  const uint64_t size = m_file.Size();
+  constexpr uint64_t kTables = uint64_t{kSlotCount} * 4 + (uint64_t{kMaxVariantGroups} + 1) * 4;
+  if (size < kPairHeaderSize + kTables || std::memcmp(d, kPairFileMagic, 8) != 0 ||
+      Load32(d + 8) != kPairFileVersion || Load32(d + 12) != blocks || Load64(d + 16) != postingsSize ||
+      Load64(d + 24) != tablesHash()) {
+    Close();
+    return false;
+  }
+  const uint64_t slots = Load32(d + 32), pairs = Load32(d + 36), listBytes = Load64(d + 40),
+                 members = Load32(d + 48);
+  const uint64_t fixed = kPairHeaderSize + kTables + members * 4;
+  if (listBytes > UINT32_MAX || size != fixed + (slots + pairs) * kPairEntrySize + listBytes) {
+    Close();
+    return false;
+  }
+  m_data = d;
+  m_flags = d + kPairHeaderSize;
+  m_groupAt = m_flags + uint64_t{kSlotCount} * 4;
+  m_members = m_groupAt + (uint64_t{kMaxVariantGroups} + 1) * 4;
+  m_memberCount = static_cast<uint32_t>(members);
+  m_slotDir = d + fixed;
+  m_pairDir = m_slotDir + slots * kPairEntrySize;
+  m_lists = m_pairDir + pairs * kPairEntrySize;
+  m_listBytes = listBytes;
+  m_slotCount = static_cast<uint32_t>(slots);
+  m_pairCount = static_cast<uint32_t>(pairs);
+  return true;
+}
+
+void PairFile::Close() {
+  m_file.Unmap();
+  m_data = m_flags = m_groupAt = m_members = m_slotDir = m_pairDir = m_lists = nullptr;
+  m_listBytes = 0;
+  m_memberCount = m_slotCount = m_pairCount = 0;
+}
+
+uint32_t PairFile::Members(uint32_t slot, uint32_t* members, uint32_t* flags) const {
+  if (!m_data || slot >= kSlotCount) return 0;
+  uint32_t n = 0;
+  if (slot < kVariantSlotBase) {
+    members[0] = slot;
+    n = 1;
+  } else {
+    const uint64_t g = slot - kVariantSlotBase;
+    const uint32_t begin = Load32(m_groupAt + g * 4), end = Load32(m_groupAt + g * 4 + 4);
+    if (begin >= end || end > m_memberCount || end - begin > kMaxPairMembers) return 0;
+    for (uint32_t i = begin; i < end; ++i) {
+      const uint32_t m = Load32(m_members + uint64_t{i} * 4);
+      if (m >= kVariantSlotBase) return 0;
+      members[n++] = m;
+    }
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    flags[i] = Load32(m_flags + uint64_t{members[i]} * 4);
+    if (!(flags[i] & kPairKept)) return 0;
+  }
+  return n;
+}
+
+PairLookup PairFile::Find(const uint8_t* dir, uint32_t n, uint32_t k1, uint32_t k2,
+                          PairList& out) const {
+  const uint64_t key = uint64_t{k1} << 32 | k2;
+  auto keyAt = [&](uint32_t i) {
+    const uint8_t* e = dir + uint64_t{i} * kPairEntrySize;
+    return uint64_t{Load32(e)} << 32 | Load32(e + 4);
+  };
+  uint32_t lo = 0, hi = n;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (keyAt(mid) < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == n || keyAt(lo) != key) return PairLookup::Absent;
+  // Lists lie in directory order: a list ends where the next entry's begins.
+  const uint8_t* e = dir + uint64_t{lo} * kPairEntrySize;
+  const uint64_t begin = Load32(e + 8);
+  const uint8_t* next = e + kPairEntrySize;
+  const uint64_t end = next < m_lists ? Load32(next + 8) : m_listBytes;
+  const uint32_t entries = Load32(e + 12);
+  // Every entry takes at least two bytes.
+  if (begin > end || end > m_listBytes || entries == 0 || (end - begin) / 2 < entries)
+    return PairLookup::Damaged;
+  out.p = m_lists + begin;
+  out.end = m_lists + end;
+  out.entries = entries;
+  return PairLookup::Found;
+}
+
+PairLookup PairFile::FindPair(uint32_t a, uint32_t b, PairList& out) const {
+  if (!m_data) return PairLookup::Damaged;
+  return Find(m_pairDir, m_pairCount, a, b, out);
+}
+
+PairLookup PairFile::FindSlot(uint32_t slot, PairList& out) const {
+  if (!m_data) return PairLookup::Damaged;
+  return Find(m_slotDir, m_slotCount, slot, 0, out);
+}
+
+}  // namespace tenseki

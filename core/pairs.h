@@ -1,0 +1,110 @@
+// The pair file ("<index>-idx.pairs"): an optional companion of one search index
+// that lists, per pair of neighbouring characters and per frequent character,
+// the records holding it and how often. Format: docs/format/pairs.md.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/os/file.h"
+
+namespace tenseki {
+
+constexpr char kPairFileMagic[8] = {'T', 'N', 'S', 'K', 'P', 'R', 'S', '1'};
+constexpr uint32_t kPairFileVersion = 1;
+constexpr uint32_t kPairHeaderSize = 64;
+constexpr uint32_t kPairEntrySize = 16;  // one directory entry
+// Flags of a character slot in the slot table.
+constexpr uint32_t kPairKept = 1;      // its pairs with other kept slots are listed
+constexpr uint32_t kPairComplete = 2;  // with another complete slot: every pair listed
+constexpr uint32_t kPairAll = 4;       // a rare slot: every pair with a kept slot listed
+constexpr uint32_t kMaxPairMembers = 16;  // group members looked at per query slot
+
+// File name of the pair file beside an index header "<base>-idx.h".
+std::string PairFilePath(const std::string& indexBase);
+
+// Identifies the index a pair file was made for: its block-chain and the two
+// slot tables the reader loads, and the size of its postings file.
+uint64_t IndexTablesHash(const uint32_t* firstBlock, const uint32_t* lastRecord,
+                         const uint32_t* chain, uint32_t blocks, uint64_t postingsSize);
+
+// One list of (record, count) entries in the mapped file.
+struct PairList {
+  const uint8_t* p = nullptr;
+  const uint8_t* end = nullptr;
+  uint32_t entries = 0;
+};
+
+// Walks a list entry by entry; Next returns false at the end or, with `bad`
+// set, where the list breaks the format (records must ascend, counts be >= 1).
+struct PairListCursor {
+  const uint8_t* p = nullptr;
+  const uint8_t* end = nullptr;
+  uint32_t left = 0;
+  uint32_t record = 0;
+  uint32_t count = 0;
+  bool started = false;
+  bool bad = false;
+
+  explicit PairListCursor(const PairList& l) : p(l.p), end(l.end), left(l.entries) {}
+  bool Next();
+};
+
+// Decodes a whole list; false when it breaks the format. Appends to the vectors.
+bool DecodePairList(const PairList& list, std::vector<uint32_t>& records,
+                    std::vector<uint32_t>* counts);
+
+enum class PairLookup { Found, Absent, Damaged };
+
+// Read-only view of a mapped pair file. Open checks the header and that the
+// file belongs to the given index; lookups check every offset they follow.
+class PairFile {
+ public:
+  PairFile() = default;
+  PairFile(const PairFile&) = delete;
+  PairFile& operator=(const PairFile&) = delete;
+
+  // False (and closed) when the file is missing, damaged or made for another
+  // index; `tablesHash` is called only when the rest of the header matches.
+  bool Open(const std::string& path, uint64_t postingsSize, uint32_t blocks,
+            const std::function<uint64_t()>& tablesHash);
+  void Close();
+  bool IsOpen() const { return m_data != nullptr; }
+
+  // The character slots a query slot stands for (itself, or a variant group's
+  // members) with their flags, at most kMaxPairMembers; 0 when the file keeps
+  // no pairs of one of them (then pairs cannot answer for it).
+  uint32_t Members(uint32_t slot, uint32_t* members, uint32_t* flags) const;
+  // The records where character slot b directly follows a.
+  PairLookup FindPair(uint32_t a, uint32_t b, PairList& out) const;
+  // Absent from the file means absent from the index, for these two slots.
+  static bool AbsentMeansNone(uint32_t flagsA, uint32_t flagsB) {
+    return ((flagsA & flagsB) & kPairComplete) || ((flagsA | flagsB) & kPairAll);
+  }
+  // The records of one slot with its number of positions; Absent: not kept.
+  PairLookup FindSlot(uint32_t slot, PairList& out) const;
+
+  uint32_t PairCount() const { return m_pairCount; }
+  uint32_t SlotListCount() const { return m_slotCount; }
+  uint64_t Size() const { return m_file.Size(); }
+
+ private:
+  PairLookup Find(const uint8_t* dir, uint32_t n, uint32_t k1, uint32_t k2, PairList& out) const;
+
+  platform::MappedFile m_file;
+  const uint8_t* m_data = nullptr;
+  const uint8_t* m_flags = nullptr;    // kSlotCount flags
+  const uint8_t* m_groupAt = nullptr;  // kMaxVariantGroups + 1 starts in m_members
+  const uint8_t* m_members = nullptr;
+  uint32_t m_memberCount = 0;
+  const uint8_t* m_slotDir = nullptr;
+  const uint8_t* m_pairDir = nullptr;
+  const uint8_t* m_lists = nullptr;
+  uint64_t m_listBytes = 0;
+  uint32_t m_slotCount = 0;
+  uint32_t m_pairCount = 0;
+};
+
+}  // namespace tenseki

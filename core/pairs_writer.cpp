@@ -1,0 +1,254 @@
+#include "core/pairs_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/index.h"
+#include "core/pairs.h"
+#include "core/slots.h"
+#include "platform/os/file.h"
+
+namespace tenseki {
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void Put64(std::vector<uint8_t>& out, uint64_t v) {
+  Put32(out, static_cast<uint32_t>(v));
+  Put32(out, static_cast<uint32_t>(v >> 32));
+}
+
+bool WriteAllTo(FILE* f, const void* data, size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
+
+}  // namespace
+
+PairWriter::PairWriter(const VariantMap* variants, const PairOptions& options)
+    : m_variants(variants),
+      m_options(options),
+      m_classOf(kSlotCount),
+      m_records(kSlotCount, 0),
+      m_stamp(kSlotCount, 0) {
+  for (uint32_t s = 0; s < kSlotCount; ++s) m_classOf[s] = s;
+  if (m_variants) {
+    for (const auto& [cp, group] : *m_variants) {
+      int32_t slot = CharSlot(cp);
+      if (slot >= 0 && group < kMaxVariantGroups) m_classOf[static_cast<uint32_t>(slot)] = kVariantSlotBase + group;
+    }
+  }
+}
+
+void PairWriter::CountRecord(const std::vector<uint32_t>& codepoints) {
+  const uint32_t stamp = ++m_counted;
+  auto see = [&](uint32_t slot) {
+    if (m_stamp[slot] != stamp) {
+      m_stamp[slot] = stamp;
+      ++m_records[slot];
+    }
+  };
+  for (uint32_t cp : codepoints) {
+    int32_t slot = CharSlot(cp);
+    if (slot < 0) continue;
+    see(static_cast<uint32_t>(slot));
+    uint32_t cls = m_classOf[static_cast<uint32_t>(slot)];
+    if (cls != static_cast<uint32_t>(slot)) see(cls);
+  }
+}
+
+void PairWriter::PlanCoverage() {
+  m_planned = true;
+  m_flags.assign(kSlotCount, 0);
+  m_slotKept.assign(kSlotCount, 0);
+  m_slotLists.resize(kSlotCount);
+  for (uint32_t s = 0; s < kSlotCount; ++s) {
+    m_slotKept[s] = m_records[s] >= m_options.minSlotRecords && m_records[s] > 0;
+    if (s >= kVariantSlotBase) continue;
+    // Kept and complete go by the character's variant group as a whole, so a
+    // group's rare members are kept with its frequent ones.
+    const uint32_t group = m_records[m_classOf[s]];
+    if (group < m_options.minPairRecords || group == 0) continue;
+    uint32_t f = kPairKept;
+    if (group >= m_options.minCompleteRecords) f |= kPairComplete;
+    if (m_records[s] < m_options.minPairEntries) f |= kPairAll;
+    m_flags[s] = f;
+  }
+  m_stamp.clear();
+  m_stamp.shrink_to_fit();
+}
+
+void PairWriter::Append(List& list, uint32_t record, uint32_t count) {
+  AppendNumber(list.bytes, list.entries ? record - list.last : record);
+  AppendNumber(list.bytes, count);
+  list.last = record;
+  ++list.entries;
+}
+
+bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints,
+                           std::string* error) {
+  if (!m_planned) PlanCoverage();
+  if (record > kMaxNumber) {
+    if (error) *error = "record " + std::to_string(record) + ": record number above 4,194,303";
+    return false;
+  }
+  m_own.clear();
+  m_slots.clear();
+  for (uint32_t cp : codepoints) {
+    int32_t slot = CharSlot(cp);
+    if (slot < 0) {
+      if (error) *error = "record " + std::to_string(record) + ": a character without a slot";
+      return false;
+    }
+    const uint32_t s = static_cast<uint32_t>(slot);
+    m_own.push_back(s);
+    if (m_slotKept[s]) m_slots.push_back(s);
+    const uint32_t cls = m_classOf[s];
+    if (cls != s && m_slotKept[cls]) m_slots.push_back(cls);
+  }
+  // Counted slot lists: positions per slot in this record.
+  std::sort(m_slots.begin(), m_slots.end());
+  for (size_t i = 0; i < m_slots.size();) {
+    size_t j = i;
+    while (j < m_slots.size() && m_slots[j] == m_slots[i]) ++j;
+    Append(m_slotLists[m_slots[i]], record, static_cast<uint32_t>(j - i));
+    i = j;
+  }
+  // Neighbouring pairs of kept characters.
+  m_keys.clear();
+  for (size_t i = 0; i + 1 < m_own.size(); ++i) {
+    const uint32_t a = m_own[i], b = m_own[i + 1];
+    if ((m_flags[a] & m_flags[b]) & kPairKept) m_keys.push_back(uint64_t{a} << 32 | b);
+  }
+  std::sort(m_keys.begin(), m_keys.end());
+  for (size_t i = 0; i < m_keys.size();) {
+    size_t j = i;
+    while (j < m_keys.size() && m_keys[j] == m_keys[i]) ++j;
+    auto [it, added] = m_pairIndex.try_emplace(m_keys[i], static_cast<uint32_t>(m_pairLists.size()));
+    if (added) m_pairLists.emplace_back();
+    Append(m_pairLists[it->second], record, static_cast<uint32_t>(j - i));
+    i = j;
+  }
+  return true;
+}
+
+bool PairWriter::Write(const std::string& indexBase, std::string* error) {
+  if (!m_planned) PlanCoverage();
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  // Which index this file belongs to: the tables the reader loads from "-idx.h".
+  const std::string headerPath = indexBase + "-idx.h", postingsPath = indexBase + "-idx.m";
+  std::string header;
+  if (!platform::ReadWholeFile(headerPath, header) || header.size() < kHeaderTablesSize ||
+      (header.size() - kHeaderTablesSize) % 4 != 0)
+    return fail(headerPath + ": cannot be read back");
+  uint64_t postingsSize = 0;
+  {
+    platform::File postings;
+    if (!postings.Open(postingsPath)) return fail(postingsPath + ": cannot be read back");
+    try {
+      postingsSize = postings.Size();
+    } catch (const platform::FileException& e) {
+      return fail(e.what());
+    }
+  }
+  const uint32_t blocks = static_cast<uint32_t>((header.size() - kHeaderTablesSize) / 4);
+  std::vector<uint32_t> first(kSlotCount), last(kSlotCount), chain(blocks);
+  std::memcpy(first.data(), header.data(), kSlotCount * 4);
+  std::memcpy(last.data(), header.data() + 1000000, kSlotCount * 4);
+  if (blocks) std::memcpy(chain.data(), header.data() + kHeaderTablesSize, uint64_t{blocks} * 4);
+  header.clear();
+  header.shrink_to_fit();
+  const uint64_t hash = IndexTablesHash(first.data(), last.data(), chain.data(), blocks, postingsSize);
+
+  // Directories in key order; lists follow in the same order.
+  // Where absence must mean none every pair is kept; elsewhere the frequent.
+  std::vector<std::pair<uint64_t, uint32_t>> pairs;
+  for (const auto& [key, at] : m_pairIndex)
+    if (PairFile::AbsentMeansNone(m_flags[key >> 32], m_flags[key & 0xFFFFFFFF]) ||
+        m_pairLists[at].entries >= m_options.minPairEntries)
+      pairs.emplace_back(key, at);
+  // Each variant group's members: the characters whose group slot it is.
+  std::vector<std::vector<uint32_t>> members(kMaxVariantGroups);
+  for (uint32_t s = 0; s < kVariantSlotBase; ++s)
+    if (m_classOf[s] != s) members[m_classOf[s] - kVariantSlotBase].push_back(s);
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<uint32_t> slots;
+  for (uint32_t s = 0; s < kSlotCount; ++s)
+    if (m_slotKept[s] && m_slotLists[s].entries) slots.push_back(s);
+  uint64_t listBytes = 0;
+  std::vector<uint8_t> dir;
+  dir.reserve((slots.size() + pairs.size()) * kPairEntrySize);
+  auto entry = [&](uint32_t k1, uint32_t k2, const List& l) {
+    Put32(dir, k1);
+    Put32(dir, k2);
+    Put32(dir, static_cast<uint32_t>(listBytes));
+    Put32(dir, l.entries);
+    listBytes += l.bytes.size();
+    return listBytes <= UINT32_MAX;
+  };
+  for (uint32_t s : slots)
+    if (!entry(s, 0, m_slotLists[s])) return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
+  for (const auto& [key, at] : pairs)
+    if (!entry(static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), m_pairLists[at]))
+      return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
+
+  std::vector<uint8_t> head;
+  head.insert(head.end(), kPairFileMagic, kPairFileMagic + 8);
+  Put32(head, kPairFileVersion);
+  Put32(head, blocks);
+  Put64(head, postingsSize);
+  Put64(head, hash);
+  Put32(head, static_cast<uint32_t>(slots.size()));
+  Put32(head, static_cast<uint32_t>(pairs.size()));
+  Put64(head, listBytes);
+  uint32_t memberCount = 0;
+  for (const auto& m : members) memberCount += static_cast<uint32_t>(m.size());
+  Put32(head, memberCount);
+  Put32(head, m_options.minPairRecords);
+  Put32(head, m_options.minCompleteRecords);
+  Put32(head, m_options.minPairEntries);
+  for (uint32_t s = 0; s < kSlotCount; ++s) Put32(head, m_flags[s]);
+  uint32_t at = 0;
+  for (const auto& m : members) {
+    Put32(head, at);
+    at += static_cast<uint32_t>(m.size());
+  }
+  Put32(head, at);
+  for (const auto& m : members)
+    for (uint32_t s : m) Put32(head, s);
+
+  // Written under a temporary name and renamed: a reader never sees half a file.
+  const std::string path = PairFilePath(indexBase), temp = path + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return fail(temp + ": cannot be created");
+  bool ok = WriteAllTo(f, head.data(), head.size()) && WriteAllTo(f, dir.data(), dir.size());
+  for (uint32_t s : slots)
+    if (ok) ok = WriteAllTo(f, m_slotLists[s].bytes.data(), m_slotLists[s].bytes.size());
+  for (const auto& [key, at] : pairs)
+    if (ok) ok = WriteAllTo(f, m_pairLists[at].bytes.data(), m_pairLists[at].bytes.size());
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return fail(path + ": write failed");
+  }
+  return true;
+}
+
+bool WritePairFile(const std::string& indexBase, const std::vector<IndexedText>& texts, int32_t kind,
+                   const VariantMap* variants, const PairOptions& options, std::string* error) {
+  if (!options.write) return true;
+  auto pick = [kind](const IndexedText& t) -> const std::vector<uint32_t>& {
+    return kind == INDEX_MAIN ? t.main : kind == INDEX_NOTES ? t.notes : t.whole;
+  };
+  PairWriter writer(variants, options);
+  for (const IndexedText& t : texts) writer.CountRecord(pick(t));
+  for (uint32_t r = 0; r < texts.size(); ++r)
+    if (!writer.AddRecord(r, pick(texts[r]), error)) return false;
+  return writer.Write(indexBase, error);
+}
+
+}  // namespace tenseki

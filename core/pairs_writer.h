@@ -1,0 +1,57 @@
+// Writes the pair file of one index (docs/format/pairs.md). Two passes over the
+// same indexed texts: CountRecord for every record, then AddRecord in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/writer.h"
+
+namespace tenseki {
+
+class PairWriter {
+ public:
+  PairWriter(const VariantMap* variants, const PairOptions& options);
+
+  // First pass: the indexed characters of one record (every record once).
+  void CountRecord(const std::vector<uint32_t>& codepoints);
+  // Second pass, records ascending: the i-th code point stands at position i.
+  bool AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints, std::string* error);
+  // Writes "<indexBase>-idx.pairs" for the index already written as
+  // "<indexBase>-idx.h" and "-idx.m" (it records which index it belongs to).
+  bool Write(const std::string& indexBase, std::string* error);
+
+ private:
+  struct List {
+    std::vector<uint8_t> bytes;
+    uint32_t last = 0;
+    uint32_t entries = 0;
+  };
+  void Append(List& list, uint32_t record, uint32_t count);
+  void PlanCoverage();
+
+  const VariantMap* m_variants;
+  PairOptions m_options;
+  std::vector<uint32_t> m_classOf;   // own slot -> class slot (itself when ungrouped)
+  std::vector<uint32_t> m_records;   // slot -> records holding it (first pass)
+  std::vector<uint32_t> m_stamp;     // slot -> last first-pass record + 1
+  uint32_t m_counted = 0;
+  bool m_planned = false;
+  std::vector<uint32_t> m_flags;  // character slot -> kPair* flags
+  std::vector<uint8_t> m_slotKept;
+  std::vector<List> m_slotLists;
+  std::unordered_map<uint64_t, uint32_t> m_pairIndex;  // (a << 32 | b) -> m_pairLists
+  std::vector<List> m_pairLists;
+  std::vector<uint64_t> m_keys;  // scratch
+  std::vector<uint32_t> m_slots;  // scratch
+  std::vector<uint32_t> m_own;    // scratch: own slot per position
+};
+
+// Writes the pair file of one index (kind: 0 whole, 1 notes, 2 main) from the
+// indexed texts of every record, the index being written already.
+bool WritePairFile(const std::string& indexBase, const std::vector<IndexedText>& texts, int32_t kind,
+                   const VariantMap* variants, const PairOptions& options, std::string* error);
+
+}  // namespace tenseki

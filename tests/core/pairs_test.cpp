@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/index.h"
+#include "core/pairs.h"
+#include "support/fixtures.h"
+
+using namespace tenseki;
+using namespace tenseki::test;
+
+namespace {
+
+const std::vector<std::string> kTexts = {"學而時習之不亦說乎", "有朋自遠方來不亦樂乎", "人不知而不慍不亦君子乎",
+                                         "学而不思則罔思而不學則殆", "之乎者也之乎者也"};
+const std::vector<std::vector<uint32_t>> kGroups = {{0x5B78, 0x5B66}};
+const char16_t* const kQueries[] = {u"不亦", u"不", u"學而", u"學而 不亦", u"乎者也", u"之?者", u"不*乎",
+                                    u"不亦樂", u"君子 之乎", u"亦說乎", u"而不", u"乎乎"};
+
+PairOptions KeepAll() {
+  PairOptions o;
+  o.minPairRecords = o.minCompleteRecords = o.minSlotRecords = 1;
+  return o;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every query, with and without variants, with counts and "or".
+std::vector<std::vector<uint32_t>> RunAll(const std::string& folder, bool usePairs, bool* hadPairs = nullptr) {
+  CIndex index;
+  index.SetUsePairFile(usePairs);
+  EXPECT_TRUE(index.Open(folder, "Index", INDEX_WHOLE));
+  if (hadPairs) *hadPairs = index.HasPairFile();
+  std::vector<std::vector<uint32_t>> out;
+  for (const char16_t* q : kQueries)
+    for (int mode = 0; mode < 4; ++mode) {
+      std::u16string buf = q;
+      if (mode & 2)
+        index.OrSearch(buf, true, mode & 1);
+      else
+        index.AndSearch(buf, true, mode & 1);
+      out.push_back(index.GetHitRecords());
+      out.push_back(index.GetHitCounts());
+    }
+  return out;
+}
+
+TEST(PairFile, AnswersAsTheWalkDoes) {
+  TempDir dir;
+  BuildDataSet(dir, kTexts, kGroups, KeepAll());
+  bool had = false;
+  auto withPairs = RunAll(dir.path(), true, &had);
+  EXPECT_TRUE(had);
+  EXPECT_EQ(withPairs, RunAll(dir.path(), false));
+}
+
+TEST(PairFile, OneMadeForAnotherIndexIsIgnored) {
+  TempDir a, b;
+  BuildDataSet(a, kTexts, kGroups, KeepAll());
+  std::vector<std::string> other = kTexts;
+  other[1] = "有朋自遠方來不亦悅乎";  // same lengths, another character
+  BuildDataSet(b, other, kGroups, KeepAll());
+  const auto expected = RunAll(a.path(), false);
+  std::filesystem::copy_file(b.File("Index-idx.pairs"), a.File("Index-idx.pairs"),
+                             std::filesystem::copy_options::overwrite_existing);
+  bool had = true;
+  EXPECT_EQ(RunAll(a.path(), true, &had), expected);
+  EXPECT_FALSE(had);
+}
+
+TEST(PairFile, RewritingTheIndexRemovesAnOldPairFile) {
+  TempDir dir;
+  BuildDataSet(dir, kTexts, kGroups, KeepAll());
+  ASSERT_TRUE(std::filesystem::exists(dir.File("Index_desc-idx.pairs")));
+  PairOptions none;
+  none.write = false;
+  BuildDataSet(dir, kTexts, kGroups, none);
+  for (const char* name : {"Index-idx.pairs", "Index_content-idx.pairs", "Index_desc-idx.pairs"})
+    EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
+}
+
+// Damage never crashes a query: a cut file is refused at open; a damaged
+// header or directory leaves the file closed or the walk answering; damaged
+// lists give well-formed results.
+TEST(PairFile, DamagedFilesGiveResultsNeverCrashes) {
+  TempDir dir;
+  BuildDataSet(dir, kTexts, kGroups, KeepAll());
+  const std::string path = dir.File("Index-idx.pairs");
+  const std::string good = ReadAll(path);
+  const auto expected = RunAll(dir.path(), false);
+  ASSERT_GT(good.size(), 400064u);
+  for (size_t cut : {size_t{0}, size_t{7}, size_t{63}, size_t{64}, size_t{400063}, good.size() - 1}) {
+    WriteFile(path, std::string_view(good).substr(0, cut));
+    bool had = true;
+    EXPECT_EQ(RunAll(dir.path(), true, &had), expected) << "cut at " << cut;
+    EXPECT_FALSE(had);
+  }
+  // Every byte of the directory and lists, and some header bytes, set to
+  // edge values.
+  for (size_t at = 400064; at < good.size(); ++at) {
+    for (uint8_t v : {0x00, 0xFF, 0x80}) {
+      std::string bad = good;
+      bad[at] = static_cast<char>(v);
+      WriteFile(path, bad);
+      auto got = RunAll(dir.path(), true);
+      for (size_t i = 0; i + 1 < got.size(); i += 2) {
+        ASSERT_EQ(got[i].size(), got[i + 1].size()) << "byte " << at;
+        ASSERT_TRUE(std::is_sorted(got[i].begin(), got[i].end()) || (i / 2) % 4 >= 2) << "byte " << at;
+      }
+    }
+  }
+}
+
+}  // namespace
