@@ -166,13 +166,12 @@ PairLookup PairFile::Find(const uint8_t* dir, uint32_t n, uint32_t k1, uint32_t 
     const uint8_t* e = dir + uint64_t{i} * kPairEntrySize;
     return uint64_t{Load32(e)} << 32 | Load32(e + 4);
   };
-  uint32_t lo = 0, hi = n;
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    if (keyAt(mid) < key)
-      lo = mid + 1;
-    else
-      hi = mid;
+  uint32_t lo = 0, len = n;  // first entry not below key
+  while (len > 0) {
+    const uint32_t half = len / 2;
+    const bool below = keyAt(lo + half) < key;
+    lo = below ? lo + half + 1 : lo;
+    len = below ? len - half - 1 : half;
   }
   if (lo == n || keyAt(lo) != key) return PairLookup::Absent;
   // Lists lie in directory order: a list ends where the next entry's begins.

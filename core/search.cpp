@@ -35,6 +35,21 @@ size_t TermLength(std::u16string_view s) {
 
 enum class RecordResult { Done, Corrupt };
 
+// Moves a cursor to its first entry at or past `target`; false when the list
+// ends before it (nothing further can match) or breaks the format (`corrupt`).
+inline bool MoveTo(PostingCursor& c, uint32_t target, bool& corrupt) {
+  if (c.record < target) c.JumpTowards(target);
+  while (c.record < target) {
+    if (c.record == c.last) return false;
+    c.SkipEntry();
+    if (!c.EnterEntry()) {
+      corrupt = true;
+      return false;
+    }
+  }
+  return true;
+}
+
 // Records one match of record R; true when the record is finished (without
 // counts the first match decides, and a value of 0xFFFFFFFF cannot advance).
 inline bool RecordMatch(uint32_t R, uint32_t T, bool count, bool& matched,
@@ -473,20 +488,10 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     for (const uint32_t C : cands) {
       bool here = true;
       for (KeyChar& k : chars) {
-        if (k.cur.record < C) k.cur.JumpTowards(C);
-        while (k.cur.record < C) {
-          if (k.cur.record == k.cur.last) {
-            done = true;  // this list has no record left that could match
-            break;
-          }
-          k.cur.SkipEntry();
-          if (!k.cur.EnterEntry()) {
-            m_bCorrupt = true;
-            done = true;
-            break;
-          }
+        if (!MoveTo(k.cur, C, m_bCorrupt)) {
+          done = true;
+          break;
         }
-        if (done) break;
         if (k.cur.record != C) {
           here = false;
           break;
@@ -558,20 +563,10 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       if (target == 0) break;
     }
     for (KeyChar& k : chars) {
-      if (k.cur.record < target) k.cur.JumpTowards(target);
-      while (k.cur.record < target) {
-        if (k.cur.record == k.cur.last) {
-          done = true;
-          break;
-        }
-        k.cur.SkipEntry();
-        if (!k.cur.EnterEntry()) {
-          m_bCorrupt = true;
-          done = true;
-          break;
-        }
+      if (!MoveTo(k.cur, target, m_bCorrupt)) {
+        done = true;
+        break;
       }
-      if (done) break;
     }
   }
 

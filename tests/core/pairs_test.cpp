@@ -93,16 +93,20 @@ TEST(PairFile, DamagedFilesGiveResultsNeverCrashes) {
   const std::string path = dir.File("Index-idx.pairs");
   const std::string good = ReadAll(path);
   const auto expected = RunAll(dir.path(), false);
-  ASSERT_GT(good.size(), 400064u);
-  for (size_t cut : {size_t{0}, size_t{7}, size_t{63}, size_t{64}, size_t{400063}, good.size() - 1}) {
+  ASSERT_GT(good.size(), 447808u);
+  for (size_t cut : {size_t{0}, size_t{7}, size_t{63}, size_t{64}, size_t{447807}, good.size() - 1}) {
     WriteFile(path, std::string_view(good).substr(0, cut));
     bool had = true;
     EXPECT_EQ(RunAll(dir.path(), true, &had), expected) << "cut at " << cut;
     EXPECT_FALSE(had);
   }
-  // Every byte of the directory and lists, and some header bytes, set to
-  // edge values.
-  for (size_t at = 400064; at < good.size(); ++at) {
+  // Every byte of the group starts of the one group, the member table, the
+  // directories and the lists, set to edge values.
+  constexpr size_t kGroupStarts = 400064, kMembers = 447808;
+  std::vector<size_t> where;
+  for (size_t at = kGroupStarts; at < kGroupStarts + 8; ++at) where.push_back(at);
+  for (size_t at = kMembers; at < good.size(); ++at) where.push_back(at);
+  for (size_t at : where) {
     for (uint8_t v : {0x00, 0xFF, 0x80}) {
       std::string bad = good;
       bad[at] = static_cast<char>(v);
