@@ -42,7 +42,8 @@ for t in "${targets[@]}"; do
   work="$build/corpus/$t" artifacts="$build/artifacts/$t"
   mkdir -p "$work" "$artifacts"
   log="$build/fuzz-$t.log"
-  before=$(find "$artifacts" -type f | wc -l)
+  before=$(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l)
+  touch "$log.start"
   start_cpu=$(awk '{print $14+$15+$16+$17}' /proc/$$/stat)
   dirs=("$work" "$root/fuzz/corpus/$t")
   [ -d "$root/fuzz/regress/$t" ] && dirs+=("$root/fuzz/regress/$t")
@@ -57,8 +58,12 @@ for t in "${targets[@]}"; do
   cpu=$(awk -v a="$start_cpu" -v b="$end_cpu" -v hz="$(getconf CLK_TCK)" 'BEGIN{printf "%.1f", (b-a)/hz}')
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  after=$(find "$artifacts" -type f | wc -l)
+  # A slow unit is no failure by itself: it is listed to be replayed (a stall of
+  # a loaded machine writes one too).
+  after=$(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l)
   failures=$((after - before))
+  find "$artifacts" -type f -name 'slow-unit-*' -newer "$log.start" -printf '  slow unit (replay it): %p\n'
+  rm -f "$log.start"
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "$seconds" "${execs:-0}" \
     "${rate:-0}" "$cpu" "$failures" >>"$stats"
   printf '%-10s %10s execs %7s exec/s %8s s CPU %s failures\n' "$t" "${execs:-0}" "${rate:-0}" "$cpu" "$failures"
