@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "builder/corpus.h"
+#include "builder/verify_pairs.h"
 #include "core/catalogue.h"
 #include "core/filelist.h"
 #include "core/index.h"
@@ -329,6 +330,13 @@ VerifyReport VerifyDataSet(const std::string& folder, size_t maxProblems) {
     });
     for (const std::string& note : notes)
       if (!note.empty()) report.notes.push_back(note);
+    for (int32_t kind : kinds) {
+      std::vector<std::string> found;
+      std::string note;
+      CheckPairFile(JoinPath(folder, "Index" + IndexSuffix(kind)), n, found, note);
+      for (const std::string& p : found) problems.Add(p);
+      if (!note.empty()) report.notes.push_back(note);
+    }
     // Each index must hold exactly the occurrences of its pages' text.
     VariantMap map = MakeVariantMap(groups);
     const char* names[3] = {"whole-text", "main-text", "annotation"};

@@ -103,6 +103,9 @@ class CIndex {
   void ReportOpenFailure(const std::string& why);
   void MergeResult(int32_t merge, bool count, std::vector<uint32_t>& records,
                    std::vector<uint32_t>& counts);
+  // MergeResult for an ascending hit list and a keyword result of like size.
+  void MergeSorted(int32_t merge, bool withCounts, const std::vector<uint32_t>& records,
+                   const std::vector<uint32_t>& counts);
   int32_t RunQuery(std::u16string& keywords, bool count, bool variants, bool andMode);
   const SkipTable* SkipTableFor(uint32_t slot);
 

@@ -174,19 +174,29 @@ PairLookup PairFile::Find(const uint8_t* dir, uint32_t n, uint32_t k1, uint32_t 
     len = below ? len - half - 1 : half;
   }
   if (lo == n || keyAt(lo) != key) return PairLookup::Absent;
+  return ListAt(dir + uint64_t{lo} * kPairEntrySize, out) ? PairLookup::Found : PairLookup::Damaged;
+}
+
+bool PairFile::ListAt(const uint8_t* e, PairList& out) const {
   // Lists lie in directory order: a list ends where the next entry's begins.
-  const uint8_t* e = dir + uint64_t{lo} * kPairEntrySize;
   const uint64_t begin = Load32(e + 8);
   const uint8_t* next = e + kPairEntrySize;
   const uint64_t end = next < m_lists ? Load32(next + 8) : m_listBytes;
   const uint32_t entries = Load32(e + 12);
   // Every entry takes at least two bytes.
-  if (begin > end || end > m_listBytes || entries == 0 || (end - begin) / 2 < entries)
-    return PairLookup::Damaged;
+  if (begin > end || end > m_listBytes || entries == 0 || (end - begin) / 2 < entries) return false;
   out.p = m_lists + begin;
   out.end = m_lists + end;
   out.entries = entries;
-  return PairLookup::Found;
+  return true;
+}
+
+bool PairFile::Entry(bool pairs, uint32_t i, uint32_t& key1, uint32_t& key2, PairList& out) const {
+  if (!m_data || i >= (pairs ? m_pairCount : m_slotCount)) return false;
+  const uint8_t* e = (pairs ? m_pairDir : m_slotDir) + uint64_t{i} * kPairEntrySize;
+  key1 = Load32(e);
+  key2 = Load32(e + 4);
+  return ListAt(e, out);
 }
 
 PairLookup PairFile::FindPair(uint32_t a, uint32_t b, PairList& out) const {

@@ -86,12 +86,17 @@ class PairFile {
   // The records of one slot with its number of positions; Absent: not kept.
   PairLookup FindSlot(uint32_t slot, PairList& out) const;
 
+  // Directory entry i of the slot directory (pairs false) or the pair
+  // directory, for checking tools; false when i is past it or the entry's
+  // list lies outside the lists.
+  bool Entry(bool pairs, uint32_t i, uint32_t& key1, uint32_t& key2, PairList& out) const;
   uint32_t PairCount() const { return m_pairCount; }
   uint32_t SlotListCount() const { return m_slotCount; }
   uint64_t Size() const { return m_file.Size(); }
 
  private:
   PairLookup Find(const uint8_t* dir, uint32_t n, uint32_t k1, uint32_t k2, PairList& out) const;
+  bool ListAt(const uint8_t* entry, PairList& out) const;
 
   platform::MappedFile m_file;
   const uint8_t* m_data = nullptr;

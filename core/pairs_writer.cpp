@@ -43,6 +43,7 @@ PairWriter::PairWriter(const VariantMap* variants, const PairOptions& options)
 
 void PairWriter::CountRecord(const std::vector<uint32_t>& codepoints) {
   const uint32_t stamp = ++m_counted;
+  if (!codepoints.empty()) ++m_withText;
   auto see = [&](uint32_t slot) {
     if (m_stamp[slot] != stamp) {
       m_stamp[slot] = stamp;
@@ -60,6 +61,15 @@ void PairWriter::CountRecord(const std::vector<uint32_t>& codepoints) {
 
 void PairWriter::PlanCoverage() {
   m_planned = true;
+  if (m_options.forRecords && m_withText < m_options.forRecords) {
+    auto scale = [&](uint32_t& v) {
+      v = std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{v} * m_withText / m_options.forRecords));
+    };
+    scale(m_options.minPairRecords);
+    scale(m_options.minCompleteRecords);
+    scale(m_options.minPairEntries);
+    scale(m_options.minSlotRecords);
+  }
   m_flags.assign(kSlotCount, 0);
   m_slotKept.assign(kSlotCount, 0);
   m_slotLists.resize(kSlotCount);

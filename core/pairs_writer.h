@@ -38,6 +38,7 @@ class PairWriter {
   std::vector<uint32_t> m_records;   // slot -> records holding it (first pass)
   std::vector<uint32_t> m_stamp;     // slot -> last first-pass record + 1
   uint32_t m_counted = 0;
+  uint32_t m_withText = 0;  // first-pass records holding any character
   bool m_planned = false;
   std::vector<uint32_t> m_flags;  // character slot -> kPair* flags
   std::vector<uint8_t> m_slotKept;

@@ -232,8 +232,11 @@ PairPlan PlanWithPairs(const tenseki::PairFile& pf, const std::vector<KeyChar>& 
     size_t first, n;
     uint64_t entries;
   };
-  std::vector<PairList> lists;
-  std::vector<Term> terms;
+  // Buffers kept across queries (queries run on one thread at a time).
+  static thread_local std::vector<PairList> lists;
+  static thread_local std::vector<Term> terms;
+  lists.clear();
+  terms.clear();
   uint32_t ma[tenseki::kMaxPairMembers], fa[tenseki::kMaxPairMembers];
   uint32_t mb[tenseki::kMaxPairMembers], fb[tenseki::kMaxPairMembers];
   for (const Segment& s : segs) {
@@ -275,8 +278,11 @@ PairPlan PlanWithPairs(const tenseki::PairFile& pf, const std::vector<KeyChar>& 
   // The rarest term gives the candidates; every other term narrows them.
   std::sort(terms.begin(), terms.end(), [](const Term& x, const Term& y) { return x.entries < y.entries; });
   if (!MergeLists(&lists[terms[0].first], terms[0].n, cands, nullptr)) return PairPlan::Walk;
-  std::vector<uint32_t> other;
+  static thread_local std::vector<uint32_t> other;
   for (size_t i = 1; i < terms.size() && !cands.empty(); ++i) {
+    // Reading a list far longer than the candidates costs more than
+    // evaluating positions in them; the later terms are longer still.
+    if (terms[i].entries > 16 * cands.size() + 256) break;
     size_t kept = 0;
     if (terms[i].n == 1) {
       tenseki::PairListCursor c(lists[terms[i].first]);
@@ -369,7 +375,8 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   keyword = keyword.substr(0, TermLength(keyword));
 
   // 2. Separators: no leading "*", runs of "*" collapsed, exactly one at the end.
-  std::u16string kw;
+  static thread_local std::u16string kw;  // kept across queries
+  kw.clear();
   kw.reserve(keyword.size() + 1);
   size_t i = 0;
   while (i < keyword.size() && keyword[i] == u'*') ++i;
@@ -380,9 +387,12 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   if (!kw.empty() && kw.back() != u'*') kw.push_back(u'*');
 
   // 3 and 4. Drop characters the index does not know; build the character table.
-  std::vector<KeyChar> chars;
-  std::vector<uint32_t> slots;
-  std::vector<Segment> segs;
+  static thread_local std::vector<KeyChar> chars;
+  static thread_local std::vector<uint32_t> slots;
+  static thread_local std::vector<Segment> segs;
+  chars.clear();
+  slots.clear();
+  segs.clear();
   chars.reserve(kw.size());
   uint32_t N = 0;
   bool noList = false;
@@ -595,6 +605,13 @@ void CIndex::MergeResult(int32_t merge, bool count, std::vector<uint32_t>& recs,
       std::sort(byRecord.begin(), byRecord.end());
     }
     const size_t oldSize = m_hitRecords.size();  // a union appends behind it
+    if (sorted && recs.size() * 16 >= oldSize) {
+      // Lists of like size: one pass over both.
+      MergeSorted(merge, withCounts, recs, cnts);
+      if (!count) m_hitCounts.clear();
+      m_nHits = static_cast<int32_t>(m_hitRecords.size());
+      return;
+    }
     auto key = [&](size_t i) { return sorted ? m_hitRecords[i] : byRecord[i].first; };
     // The first old entry at or past r, searched from `from` on: both lists
     // ascend, so the answer is usually near; gallop, then bisect the bracket.
@@ -644,4 +661,40 @@ void CIndex::MergeResult(int32_t merge, bool count, std::vector<uint32_t>& recs,
   }
   if (!count) m_hitCounts.clear();
   m_nHits = static_cast<int32_t>(m_hitRecords.size());
+}
+
+void CIndex::MergeSorted(int32_t merge, bool withCounts, const std::vector<uint32_t>& recs,
+                         const std::vector<uint32_t>& cnts) {
+  const size_t oldSize = m_hitRecords.size();
+  size_t i = 0;
+  if (merge == MERGE_UNION) {
+    m_hitRecords.reserve(oldSize + recs.size());
+    if (withCounts) m_hitCounts.reserve(oldSize + recs.size());
+    for (size_t k = 0; k < recs.size(); ++k) {
+      const uint32_t r = recs[k];
+      while (i < oldSize && m_hitRecords[i] < r) ++i;
+      if (i < oldSize && m_hitRecords[i] == r) {
+        if (withCounts) m_hitCounts[i] += cnts[k];
+      } else {
+        m_hitRecords.push_back(r);
+        if (withCounts) m_hitCounts.push_back(cnts[k]);
+      }
+    }
+    return;
+  }
+  // Intersection in place: the kept entries move down.
+  size_t kept = 0;
+  for (size_t k = 0; k < recs.size() && i < oldSize; ++k) {
+    const uint32_t r = recs[k];
+    while (i < oldSize && m_hitRecords[i] < r) ++i;
+    if (i == oldSize || m_hitRecords[i] != r) continue;
+    m_hitRecords[kept] = r;
+    if (withCounts) m_hitCounts[kept] = m_hitCounts[i] + cnts[k];
+    ++kept;
+  }
+  m_hitRecords.resize(kept);
+  if (withCounts)
+    m_hitCounts.resize(kept);
+  else
+    m_hitCounts.clear();
 }

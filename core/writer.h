@@ -114,6 +114,9 @@ struct PairOptions {
   uint32_t minPairEntries = 16;
   // Counted lists are kept for slots found in at least this many records.
   uint32_t minSlotRecords = 16384;
+  // The thresholds above suit an index of this many records with text; a
+  // smaller index scales them down in proportion (0: take them as they are).
+  uint32_t forRecords = 88000;
 };
 
 // Writes a whole data set from pages (record order) into a folder: the store,

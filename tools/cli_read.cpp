@@ -2,6 +2,7 @@
 // catalogue, verify.
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <filesystem>
 #include <memory>
 
@@ -115,10 +116,15 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
     } else {
       uint64_t total = 0;
       std::string text;
+      text.reserve(records.size() * 12);
+      char number[16];
       for (size_t i = 0; i < records.size(); ++i) {
         uint32_t c = i < counts.size() ? counts[i] : 0;
         total += c;
-        text += std::to_string(records[i]) + "\t" + std::to_string(c) + "\n";
+        text.append(number, std::to_chars(number, number + sizeof number, records[i]).ptr);
+        text.push_back('\t');
+        text.append(number, std::to_chars(number, number + sizeof number, c).ptr);
+        text.push_back('\n');
       }
       out << text << "# records " << records.size() << " occurrences " << total << "\n";
     }
@@ -142,17 +148,32 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
     for (const ResultRow& r : rows)
       hits.push_back(Json{{"record", r.record},
                           {"count", r.count},
-                          {"category", Utf16ToUtf8(r.category)},
-                          {"book", Utf16ToUtf8(r.book)},
-                          {"volume", Utf16ToUtf8(r.volume)},
+                          {"category", Utf8Name(r.category)},
+                          {"book", Utf8Name(r.book)},
+                          {"volume", Utf8Name(r.volume)},
                           {"page", r.page}});
     out << Dump(Json{{"query", typed}, {"pages", rows.size()}, {"occurrences", occurrences}, {"hits", hits}})
         << "\n";
   } else {
     std::string text;
-    for (const ResultRow& r : rows)
-      text += Utf16ToUtf8(r.category) + "\t" + Utf16ToUtf8(r.book) + "\t" + Utf16ToUtf8(r.volume) + "\t" +
-              std::to_string(r.page) + "\t" + std::to_string(r.record) + "\t" + std::to_string(r.count) + "\n";
+    text.reserve(rows.size() * 64);
+    char number[16];
+    auto put = [&](uint32_t v, char end) {
+      auto [p, ec] = std::to_chars(number, number + sizeof number, v);
+      text.append(number, p);
+      text.push_back(end);
+    };
+    for (const ResultRow& r : rows) {
+      text += Utf8Name(r.category);
+      text.push_back('\t');
+      text += Utf8Name(r.book);
+      text.push_back('\t');
+      text += Utf8Name(r.volume);
+      text.push_back('\t');
+      put(r.page, '\t');
+      put(r.record, '\t');
+      put(r.count, '\n');
+    }
     out << text << "# pages " << rows.size() << " occurrences " << occurrences << "\n";
   }
   return kExitOk;

@@ -53,7 +53,7 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
 
   std::vector<scholar::HitRow> rows;
   rows.reserve(results.size());
-  for (const ResultRow& r : results) rows.push_back({r.category, r.book, r.volume, r.record, r.page, r.count});
+  for (const ResultRow& r : results) rows.push_back({Name(r.category), Name(r.book), Name(r.volume), r.record, r.page, r.count});
 
   std::vector<scholar::ConcordanceLine> lines;
   std::vector<scholar::Occurrence> first(rows.size());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/codeconverter.h"
+
 namespace tenseki::cli {
 
 bool Node::Contains(uint32_t d) const {
@@ -18,6 +20,7 @@ ContentsTree::ContentsTree(const std::vector<CatalogueEntry>& entries) {
     const CatalogueEntry& e = entries[i];
     auto node = std::make_unique<Node>();
     node->name = EntryName(e);
+    node->utf8 = Utf16ToUtf8(node->name);
     node->level = e.level;
     node->docID = e.docID;
     node->docNo = e.docNo;
@@ -32,6 +35,17 @@ ContentsTree::ContentsTree(const std::vector<CatalogueEntry>& entries) {
     if (node->parent) node->parent->children.push_back(node.get());
     m_nodes.push_back(std::move(node));
   }
+  auto orderedChildren = [](const Node& n) {
+    for (size_t i = 0; i < n.children.size(); ++i) {
+      const Node* c = n.children[i];
+      if (c->docNo <= 0 || c->docID <= 0) return false;  // empty or odd ranges: scan
+      if (i && int64_t{c->docID} <= int64_t{n.children[i - 1]->docID} + n.children[i - 1]->docNo - 1)
+        return false;
+    }
+    return true;
+  };
+  m_root.ordered = orderedChildren(m_root);
+  for (auto& n : m_nodes) n->ordered = orderedChildren(*n);
 }
 
 const Node* ContentsTree::Slot(int32_t slot) const {
@@ -43,6 +57,14 @@ namespace {
 
 const Node* FirstChild(const Node* n, uint32_t d) {
   if (!n) return nullptr;
+  if (n->ordered) {
+    // The last child starting at or before record d + 1 is the only candidate.
+    auto it = std::upper_bound(n->children.begin(), n->children.end(), int64_t{d} + 1,
+                               [](int64_t v, const Node* c) { return v < c->docID; });
+    if (it == n->children.begin()) return nullptr;
+    const Node* c = *(it - 1);
+    return c->Contains(d) ? c : nullptr;
+  }
   for (const Node* c : n->children)
     if (c->Contains(d)) return c;
   return nullptr;
@@ -62,6 +84,7 @@ std::vector<ResultRow> BuildResults(const ContentsTree& tree, const Node* range,
                                     const std::vector<uint32_t>& records,
                                     const std::vector<uint32_t>& counts, uint64_t& occurrences) {
   std::vector<ResultRow> rows;
+  rows.reserve(records.size());
   occurrences = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     const uint32_t d = records[i];
@@ -72,28 +95,28 @@ std::vector<ResultRow> BuildResults(const ContentsTree& tree, const Node* range,
       const Node* category = FirstChild(&tree.Root(), d);
       const Node* book = FirstChild(category, d);
       volume = FirstChild(book, d);
-      if (category) row.category = category->name;
-      if (book) row.book = book->name;
+      row.category = category;
+      row.book = book;
     } else {
       if (!range->Contains(d)) continue;
       const Node* parent = range->parent;
       const Node* grand = parent ? parent->parent : nullptr;
       if (range->level == 1) {
-        row.category = range->name;
-        if (const Node* b = FirstChild(range, d)) row.book = b->name;
+        row.category = range;
+        row.book = FirstChild(range, d);
         volume = FirstGrandchild(range, d);
       } else if (range->level == 2) {
-        if (parent) row.category = parent->name;
-        row.book = range->name;
+        row.category = parent;
+        row.book = range;
         volume = FirstChild(range, d);
       } else if (range->level == 3) {
-        if (grand) row.category = grand->name;
-        if (parent) row.book = parent->name;
+        row.category = grand;
+        row.book = parent;
         volume = range;
       }
     }
     if (volume) {
-      row.volume = volume->name;
+      row.volume = volume;
       row.page = d + volume->curFileName + 1 - static_cast<uint32_t>(volume->docID);
     }
     row.record = d;
@@ -101,9 +124,13 @@ std::vector<ResultRow> BuildResults(const ContentsTree& tree, const Node* range,
     occurrences += row.count;
     rows.push_back(std::move(row));
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const ResultRow& a, const ResultRow& b) { return a.page < b.page; });
-  return rows;
+  // Stable by page: sort (page, position) keys, then place the rows.
+  std::vector<uint64_t> keys(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) keys[i] = uint64_t{rows[i].page} << 32 | i;
+  std::sort(keys.begin(), keys.end());
+  std::vector<ResultRow> sorted(rows.size());
+  for (size_t i = 0; i < keys.size(); ++i) sorted[i] = rows[keys[i] & 0xFFFFFFFF];
+  return sorted;
 }
 
 }  // namespace tenseki::cli

@@ -13,12 +13,16 @@ namespace tenseki::cli {
 
 struct Node {
   std::u16string name;
+  std::string utf8;  // the name in UTF-8
   int32_t level = 0;
   int32_t docID = 0, docNo = 0;
   uint16_t curFileName = 0;
   int32_t slot = 0;  // one-based catalogue slot; 0 for the root
   Node* parent = nullptr;
   std::vector<Node*> children;
+  // Children ascending by first record and never overlapping: the child that
+  // covers a record can be found by bisection.
+  bool ordered = true;
   // True when the node covers the zero-based record d (unsigned compare).
   bool Contains(uint32_t d) const;
 };
@@ -38,12 +42,23 @@ class ContentsTree {
   std::vector<std::unique_ptr<Node>> m_nodes;
 };
 
+// A hit's labels point into the tree (null: none).
 struct ResultRow {
-  std::u16string category, book, volume;
+  const Node* category = nullptr;
+  const Node* book = nullptr;
+  const Node* volume = nullptr;
   uint32_t record = 0;
   uint32_t page = 0;
   uint32_t count = 0;
 };
+inline const std::u16string& Name(const Node* n) {
+  static const std::u16string empty;
+  return n ? n->name : empty;
+}
+inline const std::string& Utf8Name(const Node* n) {
+  static const std::string empty;
+  return n ? n->utf8 : empty;
+}
 
 // Rows for the hits inside the range node (null: every record, labelled from
 // the whole tree), sorted by page number (stable); `occurrences` sums their

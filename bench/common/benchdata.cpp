@@ -313,7 +313,7 @@ uint64_t FolderBytes(const std::string& folder) {
 
 std::vector<std::string> IndexFileNames(int32_t kind) {
   const std::string base = "Index" + IndexSuffix(kind);
-  return {base + "-idx.h", base + "-idx.m"};
+  return {base + "-idx.h", base + "-idx.m", base + "-idx.pairs"};
 }
 
 }  // namespace tenseki::bench

@@ -25,7 +25,9 @@ TEST(PageNumber, FromRecordNames) {
   for (const auto& c : cases) {
     int32_t page = -99;
     EXPECT_EQ(PageNumberFromName(c.name, std::strlen(c.name), page), c.has) << c.name;
-    if (c.has) EXPECT_EQ(page, c.page) << c.name;
+    if (c.has) {
+      EXPECT_EQ(page, c.page) << c.name;
+    }
   }
 }
 

@@ -22,6 +22,7 @@ const char16_t* const kQueries[] = {u"不亦", u"不", u"學而", u"學而 不�
 PairOptions KeepAll() {
   PairOptions o;
   o.minPairRecords = o.minCompleteRecords = o.minSlotRecords = 1;
+  o.forRecords = 0;
   return o;
 }
 

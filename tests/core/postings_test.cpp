@@ -27,7 +27,9 @@ TEST(Slots, CharSlotRows) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CharSlot(c.cp), c.slot) << std::hex << c.cp;
-    if (c.slot >= 0) EXPECT_EQ(SlotCodePoint(static_cast<uint32_t>(c.slot)), static_cast<int32_t>(c.cp));
+    if (c.slot >= 0) {
+      EXPECT_EQ(SlotCodePoint(static_cast<uint32_t>(c.slot)), static_cast<int32_t>(c.cp));
+    }
   }
 }
 

@@ -156,6 +156,7 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
     // every record, the others when in three records (the rest walk).
     const int pairMode = (round / 3) % 3;
     PairOptions pairs;
+    pairs.forRecords = 0;
     pairs.write = pairMode != 0;
     const uint32_t quarter = static_cast<uint32_t>(records / 4), half = static_cast<uint32_t>(records / 2);
     pairs.minPairRecords = pairMode == 1 ? 1 : quarter;

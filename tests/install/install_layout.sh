@@ -28,6 +28,7 @@ expected=(
   "$progdir/Index-fl.h" "$progdir/Index-fl.cnt" "$progdir/Index-idx.h" "$progdir/Index-idx.m"
   "$progdir/Index_content-idx.h" "$progdir/Index_content-idx.m"
   "$progdir/Index_desc-idx.h" "$progdir/Index_desc-idx.m"
+  "$progdir/Index-idx.pairs" "$progdir/Index_content-idx.pairs" "$progdir/Index_desc-idx.pairs"
   share/man/man1/tenseki.1.gz share/man/man1/tenseki-cli.1.gz
   share/doc/tenseki/README.md share/doc/tenseki/copyright
 )

@@ -1,0 +1,83 @@
+#include "builder/verify_pairs.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "core/pairs.h"
+#include "core/slots.h"
+#include "platform/os/file.h"
+
+namespace tenseki::builder {
+
+void CheckPairFile(const std::string& base, uint32_t records, std::vector<std::string>& problems,
+                   std::string& note) {
+  const std::string path = PairFilePath(base);
+  const std::string name = std::filesystem::path(path).filename().string();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    note = name + ": none (searches walk the postings)";
+    return;
+  }
+  std::string header;
+  uint64_t postingsSize = 0;
+  {
+    platform::File postings;
+    if (!platform::ReadWholeFile(base + "-idx.h", header) || header.size() < kHeaderTablesSize ||
+        (header.size() - kHeaderTablesSize) % 4 || !postings.Open(base + "-idx.m"))
+      return;  // the index's own check reports these
+    try {
+      postingsSize = postings.Size();
+    } catch (const platform::FileException&) {
+      return;
+    }
+  }
+  const uint32_t blocks = static_cast<uint32_t>((header.size() - kHeaderTablesSize) / 4);
+  std::vector<uint32_t> first(kSlotCount), last(kSlotCount), chain(blocks);
+  std::memcpy(first.data(), header.data(), kSlotCount * 4);
+  std::memcpy(last.data(), header.data() + 1000000, kSlotCount * 4);
+  if (blocks) std::memcpy(chain.data(), header.data() + kHeaderTablesSize, uint64_t{blocks} * 4);
+  PairFile pf;
+  if (!pf.Open(path, postingsSize, blocks, [&] {
+        return IndexTablesHash(first.data(), last.data(), chain.data(), blocks, postingsSize);
+      })) {
+    problems.push_back(name + ": damaged, or made for another index; searches ignore it (rebuild the data set)");
+    return;
+  }
+  size_t bad = 0;
+  std::string firstBad;
+  auto fail = [&](const std::string& what) {
+    if (!bad++) firstBad = what;
+  };
+  for (int d = 0; d < 2; ++d) {
+    const bool pairs = d == 1;
+    const uint32_t n = pairs ? pf.PairCount() : pf.SlotListCount();
+    uint64_t prev = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t k1 = 0, k2 = 0;
+      PairList list;
+      const std::string where = std::string(pairs ? "pair" : "slot") + " entry " + std::to_string(i);
+      if (!pf.Entry(pairs, i, k1, k2, list)) {
+        fail(where + ": its list lies outside the lists");
+        continue;
+      }
+      const uint64_t key = uint64_t{k1} << 32 | k2;
+      if (k1 >= kSlotCount || k2 >= kSlotCount || (i && key <= prev) || (!pairs && k2 != 0))
+        fail(where + ": key out of order or out of range");
+      prev = key;
+      PairListCursor c(list);
+      uint32_t seen = 0;
+      while (c.Next()) {
+        ++seen;
+        if (c.record >= records) {
+          fail(where + ": record " + std::to_string(c.record) + " is not in the store");
+          break;
+        }
+      }
+      if (c.bad || seen != list.entries || c.p != list.end) fail(where + ": list breaks the format");
+    }
+  }
+  if (bad)
+    problems.push_back(name + ": " + std::to_string(bad) + " damaged entries, the first: " + firstBad);
+}
+
+}  // namespace tenseki::builder
