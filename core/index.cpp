@@ -69,8 +69,8 @@ bool CIndex::LoadHeader(const std::string& path) {
 bool CIndex::Open(const std::string& folder, const std::string& name, int32_t kind) {
   Close();
   m_strLastError.clear();
-  m_pFirstBlock.reset(new uint32_t[kSlotCount]);
-  m_pLastRecord.reset(new uint32_t[kSlotCount]);
+  if (!m_pFirstBlock) m_pFirstBlock.reset(new uint32_t[kSlotCount]);
+  if (!m_pLastRecord) m_pLastRecord.reset(new uint32_t[kSlotCount]);
   m_pNextBlock.reset();
 
   std::string base = JoinPath(folder, name);
@@ -86,6 +86,7 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
     ReportOpenFailure(m_strLastError);
     return false;
   }
+  m_bTables = true;
   if (!m_postings.Map(postingsPath)) {
     ReportOpenFailure(postingsPath + ": cannot be opened or mapped");
     return false;
@@ -107,8 +108,7 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
 }
 
 void CIndex::Close() {
-  m_pFirstBlock.reset();
-  m_pLastRecord.reset();
+  m_bTables = false;
   m_pNextBlock.reset();
   m_postings.Unmap();
   m_pPostings = nullptr;

@@ -1,6 +1,7 @@
 #include "core/pairs_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -89,6 +90,30 @@ void PairWriter::PlanCoverage() {
   m_stamp.shrink_to_fit();
 }
 
+uint32_t& PairWriter::ListIndex(uint64_t key) {
+  // Kept at most half full; grows by doubling.
+  if ((m_pairLists.size() + 1) * 2 > m_tableKeys.size()) {
+    const size_t capacity = m_tableKeys.empty() ? size_t{1} << 16 : m_tableKeys.size() * 2;
+    std::vector<uint64_t> keys(capacity, kEmptyKey);
+    std::vector<uint32_t> values(capacity, UINT32_MAX);
+    m_tableShift = 64 - static_cast<uint32_t>(std::countr_zero(capacity));
+    for (size_t t = 0; t < m_tableKeys.size(); ++t) {
+      if (m_tableKeys[t] == kEmptyKey) continue;
+      size_t h = (m_tableKeys[t] * 0x9E3779B97F4A7C15ull) >> m_tableShift;
+      while (keys[h] != kEmptyKey) h = (h + 1) & (capacity - 1);
+      keys[h] = m_tableKeys[t];
+      values[h] = m_tableValues[t];
+    }
+    m_tableKeys.swap(keys);
+    m_tableValues.swap(values);
+  }
+  const size_t mask = m_tableKeys.size() - 1;
+  size_t h = (key * 0x9E3779B97F4A7C15ull) >> m_tableShift;
+  while (m_tableKeys[h] != key && m_tableKeys[h] != kEmptyKey) h = (h + 1) & mask;
+  m_tableKeys[h] = key;
+  return m_tableValues[h];  // UINT32_MAX when new
+}
+
 void PairWriter::Append(List& list, uint32_t record, uint32_t count) {
   AppendNumber(list.bytes, list.entries ? record - list.last : record);
   AppendNumber(list.bytes, count);
@@ -135,9 +160,12 @@ bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoi
   for (size_t i = 0; i < m_keys.size();) {
     size_t j = i;
     while (j < m_keys.size() && m_keys[j] == m_keys[i]) ++j;
-    auto [it, added] = m_pairIndex.try_emplace(m_keys[i], static_cast<uint32_t>(m_pairLists.size()));
-    if (added) m_pairLists.emplace_back();
-    Append(m_pairLists[it->second], record, static_cast<uint32_t>(j - i));
+    uint32_t& at = ListIndex(m_keys[i]);
+    if (at == UINT32_MAX) {
+      at = static_cast<uint32_t>(m_pairLists.size());
+      m_pairLists.emplace_back();
+    }
+    Append(m_pairLists[at], record, static_cast<uint32_t>(j - i));
     i = j;
   }
   return true;
@@ -177,10 +205,14 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   // Directories in key order; lists follow in the same order.
   // Where absence must mean none every pair is kept; elsewhere the frequent.
   std::vector<std::pair<uint64_t, uint32_t>> pairs;
-  for (const auto& [key, at] : m_pairIndex)
+  for (size_t t = 0; t < m_tableKeys.size(); ++t) {
+    const uint64_t key = m_tableKeys[t];
+    const uint32_t at = m_tableValues[t];
+    if (key == kEmptyKey) continue;
     if (PairFile::AbsentMeansNone(m_flags[key >> 32], m_flags[key & 0xFFFFFFFF]) ||
         m_pairLists[at].entries >= m_options.minPairEntries)
       pairs.emplace_back(key, at);
+  }
   // Each variant group's members: the characters whose group slot it is.
   std::vector<std::vector<uint32_t>> members(kMaxVariantGroups);
   for (uint32_t s = 0; s < kVariantSlotBase; ++s)

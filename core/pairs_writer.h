@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/writer.h"
@@ -43,7 +42,13 @@ class PairWriter {
   std::vector<uint32_t> m_flags;  // character slot -> kPair* flags
   std::vector<uint8_t> m_slotKept;
   std::vector<List> m_slotLists;
-  std::unordered_map<uint64_t, uint32_t> m_pairIndex;  // (a << 32 | b) -> m_pairLists
+  // Open-addressing table (a << 32 | b) -> index into m_pairLists; kEmptyKey
+  // marks a free place (slots stay below 100,000, so no key is all ones).
+  static constexpr uint64_t kEmptyKey = ~uint64_t{0};
+  uint32_t& ListIndex(uint64_t key);
+  std::vector<uint64_t> m_tableKeys;
+  std::vector<uint32_t> m_tableValues;
+  uint32_t m_tableShift = 64;
   std::vector<List> m_pairLists;
   std::vector<uint64_t> m_keys;  // scratch
   std::vector<uint32_t> m_slots;  // scratch

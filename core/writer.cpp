@@ -167,8 +167,9 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
         m_scratch.emplace_back(kVariantSlotBase + it->second, positions[i]);
     }
   }
-  std::stable_sort(m_scratch.begin(), m_scratch.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // By slot, positions ascending within it (positions are unique and were
+  // added ascending, so this is the order a stable sort by slot gives).
+  std::sort(m_scratch.begin(), m_scratch.end());
   std::vector<uint8_t> pos;
   for (size_t i = 0; i < m_scratch.size();) {
     uint32_t slot = m_scratch[i].first;

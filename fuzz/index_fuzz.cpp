@@ -151,7 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     postings.last = std::move(bytes);
   }
 
-  CIndex index;
+  // One facade for every input, as the reader reopens its own: Open must
+  // leave nothing of the previous data set behind.
+  static CIndex index;
   if (!index.Open(dir, "Index", INDEX_WHOLE)) {
     if (index.LastError().empty()) std::abort();  // a failure always says why
     return 0;

@@ -55,6 +55,12 @@ class Engine {
                      std::string* error) = 0;
   virtual bool Open(const std::string& folder, std::string* error) = 0;
   virtual bool Run(const BenchQuery& q, PeerAnswer& answer, std::string* error) = 0;
+  // What is timed: the query as the engine answers it. By default Run; an
+  // engine whose Run also reshapes its answer for the comparison leaves that out.
+  virtual bool Time(const BenchQuery& q) {
+    PeerAnswer scratch;
+    return Run(q, scratch, nullptr);
+  }
 };
 
 // dataFolder: the Tenseki data set (its variant file serves every engine).

@@ -130,6 +130,13 @@ class TensekiEngine : public Engine {
     a.how = "CIndex::" + std::string(q.join == Join::And ? "AndSearch" : "OrSearch");
     return true;
   }
+  // The query alone: Run's sorting into record order is for the comparison.
+  bool Time(const BenchQuery& q) override {
+    CIndex* index = m_set->Get(q.kind, nullptr);
+    if (!index) return false;
+    RunQuery(*index, q, nullptr);  // the hit list stays in the index, as the panel reads it
+    return true;
+  }
 
  private:
   std::string m_data;

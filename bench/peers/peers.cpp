@@ -159,8 +159,7 @@ int PeerQuery(const PeerOptions& o) {
       return 1;
     }
     nlohmann::json j = AnswerJson(a);
-    PeerAnswer scratch;
-    auto [s, c] = TimeRuns([&] { return InProcess([&] { return engine->Run(q, scratch, nullptr); }); },
+    auto [s, c] = TimeRuns([&] { return InProcess([&] { return engine->Time(q); }); },
                            o.minSeconds, o.minRuns, o.maxRuns);
     j["id"] = q.id;
     j["wall_median_ms"] = s.median;
