@@ -1,7 +1,7 @@
 #include "core/index.h"
 
+#include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cstring>
 
 #include "platform/os/message.h"
@@ -143,11 +143,36 @@ const SkipTable* CIndex::SkipTableFor(uint32_t slot) {
 
 // ---- Variant groups --------------------------------------------------------
 
+namespace {
+
+// isxdigit of the C locale, without the call.
+inline bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+}  // namespace
+
+void VariantLookup::Finish() {
+  std::sort(m_entries.begin(), m_entries.end());
+  m_entries.erase(std::unique(m_entries.begin(), m_entries.end(),
+                              [](uint64_t a, uint64_t b) { return a >> 32 == b >> 32; }),
+                  m_entries.end());
+}
+
+uint32_t VariantLookup::Find(uint32_t cp) const {
+  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), uint64_t{cp} << 32);
+  if (it == m_entries.end() || *it >> 32 != cp) return UINT32_MAX;
+  return static_cast<uint32_t>(*it);
+}
+
 void CIndex::LoadVariants(const std::string& folder) {
   m_variantGroups.clear();
-  m_variantOf.clear();
+  m_variantOf.Clear();
   std::string bytes;
   if (!tenseki::platform::ReadWholeFile(JoinPath(folder, "yitizi.txt"), bytes)) return;
+  m_variantGroups.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  m_variantOf.Reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), ',')) +
+                      m_variantGroups.capacity());
   size_t i = 0;
   const size_t n = bytes.size();
   while (i < n) {
@@ -166,11 +191,11 @@ void CIndex::LoadVariants(const std::string& folder) {
           bool negative = false;
           if (k < comma && (bytes[k] == '+' || bytes[k] == '-')) negative = bytes[k++] == '-';
           if (k + 2 < comma && bytes[k] == '0' && (bytes[k + 1] | 0x20) == 'x' &&
-              std::isxdigit(static_cast<unsigned char>(bytes[k + 2])))
+              IsHex(bytes[k + 2]))
             k += 2;
           uint64_t value = 0;
           bool overflow = false;
-          for (; k < comma && std::isxdigit(static_cast<unsigned char>(bytes[k])); ++k) {
+          for (; k < comma && IsHex(bytes[k]); ++k) {
             char c = bytes[k];
             int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
             value = value * 16 + static_cast<uint64_t>(d);
@@ -187,14 +212,15 @@ void CIndex::LoadVariants(const std::string& folder) {
     i = eol + 1;
   }
   for (uint32_t g = 0; g < m_variantGroups.size(); ++g)
-    for (uint32_t cp : m_variantGroups[g]) m_variantOf.emplace(cp, g);  // first group wins
+    for (uint32_t cp : m_variantGroups[g]) m_variantOf.Add(cp, g);
+  m_variantOf.Finish();  // the first group wins
 }
 
 bool CIndex::FindVariantSlot(uint32_t cp, uint32_t& slot) const {
-  auto it = m_variantOf.find(cp);
+  const uint32_t group = m_variantOf.Find(cp);
   // Groups past the last slot have no posting list to look in: the character
   // is then searched on its own.
-  if (it == m_variantOf.end() || it->second >= kMaxVariantGroups) return false;
-  slot = kVariantSlotBase + it->second;
+  if (group >= kMaxVariantGroups) return false;
+  slot = kVariantSlotBase + group;
   return true;
 }

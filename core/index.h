@@ -27,6 +27,22 @@ inline constexpr const char* kOpenFailedMessage = "データを開けません�
 // File names of a data set (base name "Index").
 std::string IndexSuffix(int32_t kind);  // "", "_desc" or "_content"
 
+// Code point -> the first variant group holding it, as a sorted table (built
+// once per open; cheaper to fill than a hash map and as quick to ask).
+class VariantLookup {
+ public:
+  void Clear() { m_entries.clear(); }
+  void Reserve(size_t n) { m_entries.reserve(n); }
+  // Add every (code point, group) with groups in ascending order, then Finish.
+  void Add(uint32_t cp, uint32_t group) { m_entries.push_back(uint64_t{cp} << 32 | group); }
+  void Finish();
+  // The group, or UINT32_MAX when no group holds cp.
+  uint32_t Find(uint32_t cp) const;
+
+ private:
+  std::vector<uint64_t> m_entries;  // cp << 32 | group, ascending, one per cp
+};
+
 class CIndex {
  public:
   CIndex();
@@ -126,7 +142,7 @@ class CIndex {
   std::vector<uint32_t> m_resultRecords, m_resultCounts;  // one keyword's result, reused
   int32_t m_nHits = 0;
   std::vector<std::vector<uint32_t>> m_variantGroups;
-  std::unordered_map<uint32_t, uint32_t> m_variantOf;  // code point -> first group
+  VariantLookup m_variantOf;  // code point -> first group
   std::string m_strLastError;
   bool m_bCorrupt = false;
   uint32_t m_nSkipInterval = 16;

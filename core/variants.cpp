@@ -30,7 +30,7 @@ namespace {
 // each the members of the first group holding it, or itself.
 std::vector<Slot> Alternatives(std::u16string_view text,
                                const std::vector<std::vector<uint32_t>>& groups,
-                               const std::unordered_map<uint32_t, uint32_t>& variantOf) {
+                               const VariantLookup& variantOf) {
   std::vector<Slot> slots;
   for (size_t i = 0; i < text.size();) {
     size_t units = (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) ? 2 : 1;
@@ -38,11 +38,11 @@ std::vector<Slot> Alternatives(std::u16string_view text,
     uint32_t cp = units == 2 ? (text[i] - 0xD800u) * 1024 + (text[i + 1] - 0xDC00u) + 0x10000 : text[i];
     Slot s;
     s.wildcard = cp == u'*' || cp == u'?';
-    auto it = IsSeparator(text[i]) ? variantOf.end() : variantOf.find(cp);
-    if (it == variantOf.end()) {
+    const uint32_t group = IsSeparator(text[i]) ? UINT32_MAX : variantOf.Find(cp);
+    if (group == UINT32_MAX) {
       s.alts.push_back(self);
     } else {
-      for (uint32_t m : groups[it->second]) {
+      for (uint32_t m : groups[group]) {
         std::u16string a;
         tenseki::AppendUtf16(a, m);
         s.alts.push_back(a);
