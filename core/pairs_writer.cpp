@@ -62,9 +62,10 @@ void PairWriter::CountRecord(const std::vector<uint32_t>& codepoints) {
 
 void PairWriter::PlanCoverage() {
   m_planned = true;
-  if (m_options.forRecords && m_withText < m_options.forRecords) {
+  if (m_options.forRecords && m_withText != m_options.forRecords) {
     auto scale = [&](uint32_t& v) {
-      v = std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{v} * m_withText / m_options.forRecords));
+      const uint64_t scaled = uint64_t{v} * m_withText / m_options.forRecords;
+      v = static_cast<uint32_t>(std::clamp<uint64_t>(scaled, 1, UINT32_MAX));
     };
     scale(m_options.minPairRecords);
     scale(m_options.minCompleteRecords);

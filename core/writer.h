@@ -114,9 +114,10 @@ struct PairOptions {
   uint32_t minPairEntries = 16;
   // Counted lists are kept for slots found in at least this many records.
   uint32_t minSlotRecords = 16384;
-  // The thresholds above suit an index of this many records with text; a
-  // smaller index scales them down in proportion (0: take them as they are).
-  uint32_t forRecords = 88000;
+  // The thresholds above suit an index of this many records with text (the
+  // default collection's pages); another index scales them in proportion, so
+  // the share of pairs kept does not grow with the data (0: take them as set).
+  uint32_t forRecords = 88564;
 };
 
 // Writes a whole data set from pages (record order) into a folder: the store,
