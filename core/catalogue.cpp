@@ -19,14 +19,25 @@ CatalogueStatus ReadCatalogue(const std::string& path, std::vector<CatalogueEntr
   platform::File file;
   if (!file.Open(path)) return CatalogueStatus::Missing;
   try {
+    // Read in runs of entries (one call per entry made opening slow); a
+    // partial last entry counts, padded with zeros.
+    constexpr size_t kRun = 256;
+    std::vector<CatalogueEntry> run(kRun);
     for (;;) {
-      CatalogueEntry e;
-      std::memset(&e, 0, sizeof e);
-      size_t n = file.Read(&e, sizeof e);
-      if (n == 0) break;
-      if (out.size() == maxEntries) return CatalogueStatus::TooLong;
-      out.push_back(e);
-      if (n < sizeof e) break;
+      const size_t n = file.Read(run.data(), kRun * sizeof(CatalogueEntry));
+      const size_t whole = n / sizeof(CatalogueEntry), tail = n % sizeof(CatalogueEntry);
+      for (size_t i = 0; i < whole; ++i) {
+        if (out.size() == maxEntries) return CatalogueStatus::TooLong;
+        out.push_back(run[i]);
+      }
+      if (tail) {
+        CatalogueEntry e;
+        std::memset(&e, 0, sizeof e);
+        std::memcpy(&e, &run[whole], tail);
+        if (out.size() == maxEntries) return CatalogueStatus::TooLong;
+        out.push_back(e);
+      }
+      if (n < kRun * sizeof(CatalogueEntry)) break;
     }
   } catch (const platform::FileException&) {
     // A read error ends the catalogue where it stands, and says so.

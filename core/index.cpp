@@ -152,16 +152,34 @@ inline bool IsHex(char c) {
 
 }  // namespace
 
+void VariantLookup::Clear() {
+  m_bySlot.clear();
+  m_other.clear();
+}
+
+void VariantLookup::Add(uint32_t cp, uint32_t group) {
+  const int32_t slot = CharSlot(cp);
+  if (slot < 0) {
+    m_other.push_back(uint64_t{cp} << 32 | group);
+    return;
+  }
+  if (m_bySlot.empty()) m_bySlot.assign(kSlotCount, UINT32_MAX);
+  uint32_t& g = m_bySlot[static_cast<uint32_t>(slot)];
+  if (g == UINT32_MAX) g = group;  // the first group wins
+}
+
 void VariantLookup::Finish() {
-  std::sort(m_entries.begin(), m_entries.end());
-  m_entries.erase(std::unique(m_entries.begin(), m_entries.end(),
-                              [](uint64_t a, uint64_t b) { return a >> 32 == b >> 32; }),
-                  m_entries.end());
+  std::sort(m_other.begin(), m_other.end());
+  m_other.erase(std::unique(m_other.begin(), m_other.end(),
+                            [](uint64_t a, uint64_t b) { return a >> 32 == b >> 32; }),
+                m_other.end());
 }
 
 uint32_t VariantLookup::Find(uint32_t cp) const {
-  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), uint64_t{cp} << 32);
-  if (it == m_entries.end() || *it >> 32 != cp) return UINT32_MAX;
+  const int32_t slot = CharSlot(cp);
+  if (slot >= 0) return m_bySlot.empty() ? UINT32_MAX : m_bySlot[static_cast<uint32_t>(slot)];
+  auto it = std::lower_bound(m_other.begin(), m_other.end(), uint64_t{cp} << 32);
+  if (it == m_other.end() || *it >> 32 != cp) return UINT32_MAX;
   return static_cast<uint32_t>(*it);
 }
 

@@ -27,20 +27,22 @@ inline constexpr const char* kOpenFailedMessage = "データを開けません�
 // File names of a data set (base name "Index").
 std::string IndexSuffix(int32_t kind);  // "", "_desc" or "_content"
 
-// Code point -> the first variant group holding it, as a sorted table (built
-// once per open; cheaper to fill than a hash map and as quick to ask).
+// Code point -> the first variant group holding it: a table by character slot,
+// and a small sorted list for code points without one (built once per open,
+// in linear time; no hashing, no sort of the whole).
 class VariantLookup {
  public:
-  void Clear() { m_entries.clear(); }
-  void Reserve(size_t n) { m_entries.reserve(n); }
+  void Clear();
+  void Reserve(size_t) {}
   // Add every (code point, group) with groups in ascending order, then Finish.
-  void Add(uint32_t cp, uint32_t group) { m_entries.push_back(uint64_t{cp} << 32 | group); }
+  void Add(uint32_t cp, uint32_t group);
   void Finish();
   // The group, or UINT32_MAX when no group holds cp.
   uint32_t Find(uint32_t cp) const;
 
  private:
-  std::vector<uint64_t> m_entries;  // cp << 32 | group, ascending, one per cp
+  std::vector<uint32_t> m_bySlot;  // slot -> group; empty until a group is added
+  std::vector<uint64_t> m_other;   // cp << 32 | group, ascending, one per cp
 };
 
 class CIndex {
