@@ -1,6 +1,5 @@
 #include "builder/verify_pairs.h"
 
-#include <cstring>
 #include <filesystem>
 
 #include "core/pairs.h"
@@ -18,28 +17,11 @@ void CheckPairFile(const std::string& base, uint32_t records, std::vector<std::s
     note = name + ": none (searches walk the postings)";
     return;
   }
-  std::string header;
-  uint64_t postingsSize = 0;
-  {
-    platform::File postings;
-    if (!platform::ReadWholeFile(base + "-idx.h", header) || header.size() < kHeaderTablesSize ||
-        (header.size() - kHeaderTablesSize) % 4 || !postings.Open(base + "-idx.m"))
-      return;  // the index's own check reports these
-    try {
-      postingsSize = postings.Size();
-    } catch (const platform::FileException&) {
-      return;
-    }
-  }
-  const uint32_t blocks = static_cast<uint32_t>((header.size() - kHeaderTablesSize) / 4);
-  std::vector<uint32_t> first(kSlotCount), last(kSlotCount), chain(blocks);
-  std::memcpy(first.data(), header.data(), kSlotCount * 4);
-  std::memcpy(last.data(), header.data() + 1000000, kSlotCount * 4);
-  if (blocks) std::memcpy(chain.data(), header.data() + kHeaderTablesSize, uint64_t{blocks} * 4);
+  uint32_t blocks = 0;
+  uint64_t postingsSize = 0, hash = 0;
+  if (!IndexIdentityOfFiles(base, blocks, postingsSize, hash)) return;  // the index's own check reports it
   PairFile pf;
-  if (!pf.Open(path, postingsSize, blocks, [&] {
-        return IndexTablesHash(first.data(), last.data(), chain.data(), blocks, postingsSize);
-      })) {
+  if (!pf.Open(path, postingsSize, blocks, [hash] { return hash; })) {
     problems.push_back(name + ": damaged, or made for another index; searches ignore it (rebuild the data set)");
     return;
   }

@@ -189,8 +189,6 @@ void CIndex::LoadVariants(const std::string& folder) {
   std::string bytes;
   if (!tenseki::platform::ReadWholeFile(JoinPath(folder, "yitizi.txt"), bytes)) return;
   m_variantGroups.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-  m_variantOf.Reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), ',')) +
-                      m_variantGroups.capacity());
   size_t i = 0;
   const size_t n = bytes.size();
   while (i < n) {

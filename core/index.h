@@ -33,7 +33,6 @@ std::string IndexSuffix(int32_t kind);  // "", "_desc" or "_content"
 class VariantLookup {
  public:
   void Clear();
-  void Reserve(size_t) {}
   // Add every (code point, group) with groups in ascending order, then Finish.
   void Add(uint32_t cp, uint32_t group);
   void Finish();

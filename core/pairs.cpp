@@ -70,6 +70,28 @@ uint64_t IndexTablesHash(const uint32_t* firstBlock, const uint32_t* lastRecord,
   return h.Final();
 }
 
+bool IndexIdentityOfFiles(const std::string& indexBase, uint32_t& blocks, uint64_t& postingsSize,
+                          uint64_t& tablesHash) {
+  std::string header;
+  if (!platform::ReadWholeFile(indexBase + "-idx.h", header) || header.size() < kHeaderTablesSize ||
+      (header.size() - kHeaderTablesSize) % 4 != 0)
+    return false;
+  platform::File postings;
+  if (!postings.Open(indexBase + "-idx.m")) return false;
+  try {
+    postingsSize = postings.Size();
+  } catch (const platform::FileException&) {
+    return false;
+  }
+  blocks = static_cast<uint32_t>((header.size() - kHeaderTablesSize) / 4);
+  std::vector<uint32_t> first(kSlotCount), last(kSlotCount), chain(blocks);
+  std::memcpy(first.data(), header.data(), kSlotCount * 4);
+  std::memcpy(last.data(), header.data() + 1000000, kSlotCount * 4);
+  if (blocks) std::memcpy(chain.data(), header.data() + kHeaderTablesSize, uint64_t{blocks} * 4);
+  tablesHash = IndexTablesHash(first.data(), last.data(), chain.data(), blocks, postingsSize);
+  return true;
+}
+
 bool PairListCursor::Next() {
   if (left == 0 || bad) return false;
   uint32_t delta, n;

@@ -30,6 +30,11 @@ std::string PairFilePath(const std::string& indexBase);
 uint64_t IndexTablesHash(const uint32_t* firstBlock, const uint32_t* lastRecord,
                          const uint32_t* chain, uint32_t blocks, uint64_t postingsSize);
 
+// The same three figures read from an index's files "<base>-idx.h" and
+// "-idx.m"; false when either cannot be read or the header is malformed.
+bool IndexIdentityOfFiles(const std::string& indexBase, uint32_t& blocks, uint64_t& postingsSize,
+                          uint64_t& tablesHash);
+
 // One list of (record, count) entries in the mapped file.
 struct PairList {
   const uint8_t* p = nullptr;

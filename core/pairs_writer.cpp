@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <cstring>
 
 #include "core/index.h"
 #include "core/pairs.h"
@@ -178,32 +177,12 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
     if (error) *error = why;
     return false;
   };
-  // Which index this file belongs to: the tables the reader loads from "-idx.h".
-  const std::string headerPath = indexBase + "-idx.h", postingsPath = indexBase + "-idx.m";
-  std::string header;
-  if (!platform::ReadWholeFile(headerPath, header) || header.size() < kHeaderTablesSize ||
-      (header.size() - kHeaderTablesSize) % 4 != 0)
-    return fail(headerPath + ": cannot be read back");
-  uint64_t postingsSize = 0;
-  {
-    platform::File postings;
-    if (!postings.Open(postingsPath)) return fail(postingsPath + ": cannot be read back");
-    try {
-      postingsSize = postings.Size();
-    } catch (const platform::FileException& e) {
-      return fail(e.what());
-    }
-  }
-  const uint32_t blocks = static_cast<uint32_t>((header.size() - kHeaderTablesSize) / 4);
-  std::vector<uint32_t> first(kSlotCount), last(kSlotCount), chain(blocks);
-  std::memcpy(first.data(), header.data(), kSlotCount * 4);
-  std::memcpy(last.data(), header.data() + 1000000, kSlotCount * 4);
-  if (blocks) std::memcpy(chain.data(), header.data() + kHeaderTablesSize, uint64_t{blocks} * 4);
-  header.clear();
-  header.shrink_to_fit();
-  const uint64_t hash = IndexTablesHash(first.data(), last.data(), chain.data(), blocks, postingsSize);
+  // Which index this file belongs to.
+  uint32_t blocks = 0;
+  uint64_t postingsSize = 0, hash = 0;
+  if (!IndexIdentityOfFiles(indexBase, blocks, postingsSize, hash))
+    return fail(indexBase + "-idx.h / -idx.m: cannot be read back");
 
-  // Directories in key order; lists follow in the same order.
   // Where absence must mean none every pair is kept; elsewhere the frequent.
   std::vector<std::pair<uint64_t, uint32_t>> pairs;
   for (size_t t = 0; t < m_tableKeys.size(); ++t) {

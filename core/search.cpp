@@ -516,8 +516,8 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     done = true;
   }
   if (!done && chars.size() == 1) {
-    // One character: every entry matches, once per position. The same steps
-    // as the loop below takes for it, without the multi-cursor bookkeeping.
+    // One character: every entry matches, once per position (the lockstep
+    // walk below serves two or more).
     PostingCursor& c = chars[0].cur;
     for (;;) {
       const uint32_t R = c.record;
@@ -549,22 +549,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       if (k.cur.record != R) same = false;
       target = std::max(target, k.cur.record);
     }
-    if (same && chars.size() == 1) {
-      // One character: every entry matches, once per position.
-      if (count) {
-        uint32_t n = chars[0].cur.CountPositions();
-        if (chars[0].cur.bad) {
-          m_bCorrupt = true;
-          break;
-        }
-        recs.push_back(R);
-        cnts.push_back(n);
-      } else {
-        recs.push_back(R);
-      }
-      target = R + 1;
-      if (target == 0) break;
-    } else if (same) {
+    if (same) {
       if (EvaluateRecord(chars, segs, R, count, recs, cnts) == RecordResult::Corrupt) {
         m_bCorrupt = true;
         break;
