@@ -61,11 +61,14 @@ class MainFrameTest : public ::testing::Test {
     ASSERT_TRUE(loaded.wait(30000));
   }
 
+  // The log is created before its line is written, so wait for a whole line.
   int CompanionStarts() {
-    WaitFor([&] { return QFile::exists(companionLog); }, 3000);
-    QFile f(companionLog);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    return f.readAll().count('\n');
+    auto lines = [&] {
+      QFile f(companionLog);
+      return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    };
+    WaitFor([&] { return lines() > 0; }, 3000);
+    return lines();
   }
 
   // Runs command id while a modal dialog is expected; returns the dialog's class.
