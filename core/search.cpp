@@ -50,6 +50,47 @@ inline bool MoveTo(PostingCursor& c, uint32_t target, bool& corrupt) {
   return true;
 }
 
+// Characters of a keyword that share a slot read the same list: one cursor
+// (the lead) walks it, and the others copy it at each record evaluated.
+// lead[j] is the first character with j's slot; need[j] (for a lead) how many
+// of the keyword's characters have that slot.
+struct SharedLists {
+  std::vector<uint32_t> lead, need;
+  bool any = false;
+
+  void Plan(const std::vector<uint32_t>& slots) {
+    const size_t m = slots.size();
+    lead.assign(m, 0);
+    need.assign(m, 0);
+    any = false;
+    for (size_t j = 0; j < m; ++j) {
+      size_t l = 0;
+      while (slots[l] != slots[j]) ++l;
+      lead[j] = static_cast<uint32_t>(l);
+      ++need[l];
+      if (l != j) any = true;
+    }
+  }
+  bool IsLead(size_t j) const { return lead[j] == j; }
+
+  // At a record all leads stand on: false when some list holds fewer positions
+  // here than the keyword has characters on it (matched characters stand on
+  // distinct positions, so nothing can match). Otherwise the others copy
+  // their lead. A damaged entry is left to the evaluation to find.
+  bool Prepare(std::vector<KeyChar>& ch) const {
+    for (size_t j = 0; j < ch.size(); ++j) {
+      if (!IsLead(j) || need[j] < 2) continue;
+      if (ch[j].cur.left < need[j]) return false;  // every position takes a byte or more
+      PostingCursor probe = ch[j].cur;
+      const uint32_t n = probe.CountPositions();
+      if (!probe.bad && n < need[j]) return false;
+    }
+    for (size_t j = 0; j < ch.size(); ++j)
+      if (!IsLead(j)) ch[j].cur = ch[lead[j]].cur;
+    return true;
+  }
+};
+
 // Records one match of record R; true when the record is finished (without
 // counts the first match decides, and a value of 0xFFFFFFFF cannot advance).
 inline bool RecordMatch(uint32_t R, uint32_t T, bool count, bool& matched,
@@ -485,33 +526,43 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   // page faults once warm).
   recs.clear();
   cnts.clear();
+  static thread_local SharedLists shared;
+  shared.Plan(slots);
   bool done = false;
-  for (KeyChar& k : chars) {
-    if (!k.cur.EnterEntry()) {
+  for (size_t j = 0; j < chars.size(); ++j) {
+    if (shared.IsLead(j) && !chars[j].cur.EnterEntry()) {
       done = true;
       m_bCorrupt = true;
       break;
     }
   }
+  // Evaluates record R, on which every lead cursor stands.
+  auto evaluate = [&](uint32_t R) {
+    if (shared.any && !shared.Prepare(chars)) return true;
+    if (EvaluateRecord(chars, segs, R, count, recs, cnts) == RecordResult::Corrupt) {
+      m_bCorrupt = true;
+      return false;
+    }
+    return true;
+  };
   if (!done && !cands.empty()) {
     // Only the candidate records: every cursor moves to each in turn.
     for (const uint32_t C : cands) {
       bool here = true;
-      for (KeyChar& k : chars) {
-        if (!MoveTo(k.cur, C, m_bCorrupt)) {
+      for (size_t j = 0; j < chars.size(); ++j) {
+        if (!shared.IsLead(j)) continue;
+        PostingCursor& c = chars[j].cur;
+        if (!MoveTo(c, C, m_bCorrupt)) {
           done = true;
           break;
         }
-        if (k.cur.record != C) {
+        if (c.record != C) {
           here = false;
           break;
         }
       }
       if (done) break;
-      if (here && EvaluateRecord(chars, segs, C, count, recs, cnts) == RecordResult::Corrupt) {
-        m_bCorrupt = true;
-        break;
-      }
+      if (here && !evaluate(C)) break;
     }
     done = true;
   }
@@ -542,23 +593,22 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     done = true;
   }
   while (!done) {
-    uint32_t R = chars[0].cur.record;
+    uint32_t R = chars[0].cur.record;  // the first character always leads
     bool same = true;
     uint32_t target = R;
-    for (const KeyChar& k : chars) {
-      if (k.cur.record != R) same = false;
-      target = std::max(target, k.cur.record);
+    for (size_t j = 0; j < chars.size(); ++j) {
+      if (!shared.IsLead(j)) continue;
+      const uint32_t r = chars[j].cur.record;
+      if (r != R) same = false;
+      target = std::max(target, r);
     }
     if (same) {
-      if (EvaluateRecord(chars, segs, R, count, recs, cnts) == RecordResult::Corrupt) {
-        m_bCorrupt = true;
-        break;
-      }
+      if (!evaluate(R)) break;
       target = R + 1;
       if (target == 0) break;
     }
-    for (KeyChar& k : chars) {
-      if (!MoveTo(k.cur, target, m_bCorrupt)) {
+    for (size_t j = 0; j < chars.size(); ++j) {
+      if (shared.IsLead(j) && !MoveTo(chars[j].cur, target, m_bCorrupt)) {
         done = true;
         break;
       }
