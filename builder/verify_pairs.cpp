@@ -30,20 +30,21 @@ void CheckPairFile(const std::string& base, uint32_t records, std::vector<std::s
   auto fail = [&](const std::string& what) {
     if (!bad++) firstBad = what;
   };
-  for (int d = 0; d < 2; ++d) {
-    const bool pairs = d == 1;
-    const uint32_t n = pairs ? pf.PairCount() : pf.SlotListCount();
+  for (PairDir dir : {PairDir::Slots, PairDir::Pairs, PairDir::Gaps}) {
+    const bool slots = dir == PairDir::Slots;
+    const uint32_t n = pf.Count(dir);
+    const char* kind = slots ? "slot" : dir == PairDir::Pairs ? "pair" : "two-apart pair";
     uint64_t prev = 0;
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t k1 = 0, k2 = 0;
       PairList list;
-      const std::string where = std::string(pairs ? "pair" : "slot") + " entry " + std::to_string(i);
-      if (!pf.Entry(pairs, i, k1, k2, list)) {
+      const std::string where = std::string(kind) + " entry " + std::to_string(i);
+      if (!pf.Entry(dir, i, k1, k2, list)) {
         fail(where + ": its list lies outside the lists");
         continue;
       }
       const uint64_t key = uint64_t{k1} << 32 | k2;
-      if (k1 >= kSlotCount || k2 >= kSlotCount || (i && key <= prev) || (!pairs && k2 != 0))
+      if (k1 >= kSlotCount || k2 >= kSlotCount || (i && key <= prev) || (slots && k2 != 0))
         fail(where + ": key out of order or out of range");
       prev = key;
       PairListCursor c(list);

@@ -131,9 +131,9 @@ bool PairFile::Open(const std::string& path, uint64_t postingsSize, uint32_t blo
     return false;
   }
   const uint64_t slots = Load32(d + 32), pairs = Load32(d + 36), listBytes = Load64(d + 40),
-                 members = Load32(d + 48);
+                 members = Load32(d + 48), gaps = Load32(d + 64);
   const uint64_t fixed = kPairHeaderSize + kTables + members * 4;
-  if (listBytes > UINT32_MAX || size != fixed + (slots + pairs) * kPairEntrySize + listBytes) {
+  if (listBytes > UINT32_MAX || size != fixed + (slots + pairs + gaps) * kPairEntrySize + listBytes) {
     Close();
     return false;
   }
@@ -144,21 +144,23 @@ bool PairFile::Open(const std::string& path, uint64_t postingsSize, uint32_t blo
   m_memberCount = static_cast<uint32_t>(members);
   m_slotDir = d + fixed;
   m_pairDir = m_slotDir + slots * kPairEntrySize;
-  m_lists = m_pairDir + pairs * kPairEntrySize;
+  m_gapDir = m_pairDir + pairs * kPairEntrySize;
+  m_lists = m_gapDir + gaps * kPairEntrySize;
   m_listBytes = listBytes;
   m_slotCount = static_cast<uint32_t>(slots);
   m_pairCount = static_cast<uint32_t>(pairs);
+  m_gapCount = static_cast<uint32_t>(gaps);
   return true;
 }
 
 void PairFile::Close() {
   m_file.Unmap();
-  m_data = m_flags = m_groupAt = m_members = m_slotDir = m_pairDir = m_lists = nullptr;
+  m_data = m_flags = m_groupAt = m_members = m_slotDir = m_pairDir = m_gapDir = m_lists = nullptr;
   m_listBytes = 0;
-  m_memberCount = m_slotCount = m_pairCount = 0;
+  m_memberCount = m_slotCount = m_pairCount = m_gapCount = 0;
 }
 
-uint32_t PairFile::Members(uint32_t slot, uint32_t* members, uint32_t* flags) const {
+uint32_t PairFile::Members(uint32_t slot, uint32_t* members, uint32_t* flags, uint32_t need) const {
   if (!m_data || slot >= kSlotCount) return 0;
   uint32_t n = 0;
   if (slot < kVariantSlotBase) {
@@ -176,7 +178,7 @@ uint32_t PairFile::Members(uint32_t slot, uint32_t* members, uint32_t* flags) co
   }
   for (uint32_t i = 0; i < n; ++i) {
     flags[i] = Load32(m_flags + uint64_t{members[i]} * 4);
-    if (!(flags[i] & kPairKept)) return 0;
+    if (!(flags[i] & need)) return 0;
   }
   return n;
 }
@@ -213,9 +215,14 @@ bool PairFile::ListAt(const uint8_t* e, PairList& out) const {
   return true;
 }
 
-bool PairFile::Entry(bool pairs, uint32_t i, uint32_t& key1, uint32_t& key2, PairList& out) const {
-  if (!m_data || i >= (pairs ? m_pairCount : m_slotCount)) return false;
-  const uint8_t* e = (pairs ? m_pairDir : m_slotDir) + uint64_t{i} * kPairEntrySize;
+uint32_t PairFile::Count(PairDir dir) const {
+  return dir == PairDir::Slots ? m_slotCount : dir == PairDir::Pairs ? m_pairCount : m_gapCount;
+}
+
+bool PairFile::Entry(PairDir dir, uint32_t i, uint32_t& key1, uint32_t& key2, PairList& out) const {
+  if (!m_data || i >= Count(dir)) return false;
+  const uint8_t* base = dir == PairDir::Slots ? m_slotDir : dir == PairDir::Pairs ? m_pairDir : m_gapDir;
+  const uint8_t* e = base + uint64_t{i} * kPairEntrySize;
   key1 = Load32(e);
   key2 = Load32(e + 4);
   return ListAt(e, out);
@@ -224,6 +231,11 @@ bool PairFile::Entry(bool pairs, uint32_t i, uint32_t& key1, uint32_t& key2, Pai
 PairLookup PairFile::FindPair(uint32_t a, uint32_t b, PairList& out) const {
   if (!m_data) return PairLookup::Damaged;
   return Find(m_pairDir, m_pairCount, a, b, out);
+}
+
+PairLookup PairFile::FindGap(uint32_t a, uint32_t b, PairList& out) const {
+  if (!m_data) return PairLookup::Damaged;
+  return Find(m_gapDir, m_gapCount, a, b, out);
 }
 
 PairLookup PairFile::FindSlot(uint32_t slot, PairList& out) const {

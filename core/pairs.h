@@ -1,6 +1,7 @@
 // The pair file ("<index>-idx.pairs"): an optional companion of one search index
-// that lists, per pair of neighbouring characters and per frequent character,
-// the records holding it and how often. Format: docs/format/pairs.md.
+// that lists, per pair of neighbouring characters, per pair of characters two
+// apart and per frequent character, the records holding it and how often.
+// Format: docs/format/pairs.md.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,14 @@
 namespace tenseki {
 
 constexpr char kPairFileMagic[8] = {'T', 'N', 'S', 'K', 'P', 'R', 'S', '1'};
-constexpr uint32_t kPairFileVersion = 1;
-constexpr uint32_t kPairHeaderSize = 64;
+constexpr uint32_t kPairFileVersion = 2;
+constexpr uint32_t kPairHeaderSize = 80;
 constexpr uint32_t kPairEntrySize = 16;  // one directory entry
 // Flags of a character slot in the slot table.
 constexpr uint32_t kPairKept = 1;      // its pairs with other kept slots are listed
 constexpr uint32_t kPairComplete = 2;  // with another complete slot: every pair listed
 constexpr uint32_t kPairAll = 4;       // a rare slot: every pair with a kept slot listed
+constexpr uint32_t kPairGap = 8;       // with another such slot: every pair two apart listed
 constexpr uint32_t kMaxPairMembers = 16;  // group members looked at per query slot
 
 // File name of the pair file beside an index header "<base>-idx.h".
@@ -62,6 +64,8 @@ bool DecodePairList(const PairList& list, std::vector<uint32_t>& records,
                     std::vector<uint32_t>* counts);
 
 enum class PairLookup { Found, Absent, Damaged };
+// The file's three directories: slot lists, neighbouring pairs, pairs two apart.
+enum class PairDir { Slots, Pairs, Gaps };
 
 // Read-only view of a mapped pair file. Open checks the header and that the
 // file belongs to the given index; lookups check every offset they follow.
@@ -79,11 +83,15 @@ class PairFile {
   bool IsOpen() const { return m_data != nullptr; }
 
   // The character slots a query slot stands for (itself, or a variant group's
-  // members) with their flags, at most kMaxPairMembers; 0 when the file keeps
-  // no pairs of one of them (then pairs cannot answer for it).
-  uint32_t Members(uint32_t slot, uint32_t* members, uint32_t* flags) const;
+  // members) with their flags, at most kMaxPairMembers; 0 when one of them
+  // lacks the flag `need` (then those pairs cannot answer for it).
+  uint32_t Members(uint32_t slot, uint32_t* members, uint32_t* flags,
+                   uint32_t need = kPairKept) const;
   // The records where character slot b directly follows a.
   PairLookup FindPair(uint32_t a, uint32_t b, PairList& out) const;
+  // The records where b stands two after a; between two kPairGap slots,
+  // Absent means no record holds them so.
+  PairLookup FindGap(uint32_t a, uint32_t b, PairList& out) const;
   // Absent from the file means absent from the index, for these two slots.
   static bool AbsentMeansNone(uint32_t flagsA, uint32_t flagsB) {
     return ((flagsA & flagsB) & kPairComplete) || ((flagsA | flagsB) & kPairAll);
@@ -91,12 +99,10 @@ class PairFile {
   // The records of one slot with its number of positions; Absent: not kept.
   PairLookup FindSlot(uint32_t slot, PairList& out) const;
 
-  // Directory entry i of the slot directory (pairs false) or the pair
-  // directory, for checking tools; false when i is past it or the entry's
-  // list lies outside the lists.
-  bool Entry(bool pairs, uint32_t i, uint32_t& key1, uint32_t& key2, PairList& out) const;
-  uint32_t PairCount() const { return m_pairCount; }
-  uint32_t SlotListCount() const { return m_slotCount; }
+  // Entry i of a directory, for checking tools; false when i is past it or
+  // the entry's list lies outside the lists.
+  bool Entry(PairDir dir, uint32_t i, uint32_t& key1, uint32_t& key2, PairList& out) const;
+  uint32_t Count(PairDir dir) const;
   uint64_t Size() const { return m_file.Size(); }
 
  private:
@@ -111,10 +117,12 @@ class PairFile {
   uint32_t m_memberCount = 0;
   const uint8_t* m_slotDir = nullptr;
   const uint8_t* m_pairDir = nullptr;
+  const uint8_t* m_gapDir = nullptr;
   const uint8_t* m_lists = nullptr;
   uint64_t m_listBytes = 0;
   uint32_t m_slotCount = 0;
   uint32_t m_pairCount = 0;
+  uint32_t m_gapCount = 0;
 };
 
 }  // namespace tenseki

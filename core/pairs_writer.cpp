@@ -70,6 +70,7 @@ void PairWriter::PlanCoverage() {
     scale(m_options.minCompleteRecords);
     scale(m_options.minPairEntries);
     scale(m_options.minSlotRecords);
+    if (m_options.minGapRecords) scale(m_options.minGapRecords);
   }
   m_flags.assign(kSlotCount, 0);
   m_slotKept.assign(kSlotCount, 0);
@@ -80,38 +81,72 @@ void PairWriter::PlanCoverage() {
     // Kept and complete go by the character's variant group as a whole, so a
     // group's rare members are kept with its frequent ones.
     const uint32_t group = m_records[m_classOf[s]];
-    if (group < m_options.minPairRecords || group == 0) continue;
-    uint32_t f = kPairKept;
-    if (group >= m_options.minCompleteRecords) f |= kPairComplete;
-    if (m_records[s] < m_options.minPairEntries) f |= kPairAll;
+    if (group == 0) continue;
+    uint32_t f = 0;
+    if (group >= m_options.minPairRecords) {
+      f = kPairKept;
+      if (group >= m_options.minCompleteRecords) f |= kPairComplete;
+      if (m_records[s] < m_options.minPairEntries) f |= kPairAll;
+    }
+    if (m_options.minGapRecords && group >= m_options.minGapRecords) f |= kPairGap;
     m_flags[s] = f;
   }
   m_stamp.clear();
   m_stamp.shrink_to_fit();
 }
 
-uint32_t& PairWriter::ListIndex(uint64_t key) {
+PairWriter::List& PairWriter::PairTable::At(uint64_t key) {
   // Kept at most half full; grows by doubling.
-  if ((m_pairLists.size() + 1) * 2 > m_tableKeys.size()) {
-    const size_t capacity = m_tableKeys.empty() ? size_t{1} << 16 : m_tableKeys.size() * 2;
-    std::vector<uint64_t> keys(capacity, kEmptyKey);
-    std::vector<uint32_t> values(capacity, UINT32_MAX);
-    m_tableShift = 64 - static_cast<uint32_t>(std::countr_zero(capacity));
-    for (size_t t = 0; t < m_tableKeys.size(); ++t) {
-      if (m_tableKeys[t] == kEmptyKey) continue;
-      size_t h = (m_tableKeys[t] * 0x9E3779B97F4A7C15ull) >> m_tableShift;
-      while (keys[h] != kEmptyKey) h = (h + 1) & (capacity - 1);
-      keys[h] = m_tableKeys[t];
-      values[h] = m_tableValues[t];
+  if ((lists.size() + 1) * 2 > keys.size()) {
+    const size_t capacity = keys.empty() ? size_t{1} << 16 : keys.size() * 2;
+    std::vector<uint64_t> newKeys(capacity, kEmptyKey);
+    std::vector<uint32_t> newValues(capacity, UINT32_MAX);
+    shift = 64 - static_cast<uint32_t>(std::countr_zero(capacity));
+    for (size_t t = 0; t < keys.size(); ++t) {
+      if (keys[t] == kEmptyKey) continue;
+      size_t h = (keys[t] * 0x9E3779B97F4A7C15ull) >> shift;
+      while (newKeys[h] != kEmptyKey) h = (h + 1) & (capacity - 1);
+      newKeys[h] = keys[t];
+      newValues[h] = values[t];
     }
-    m_tableKeys.swap(keys);
-    m_tableValues.swap(values);
+    keys.swap(newKeys);
+    values.swap(newValues);
   }
-  const size_t mask = m_tableKeys.size() - 1;
-  size_t h = (key * 0x9E3779B97F4A7C15ull) >> m_tableShift;
-  while (m_tableKeys[h] != key && m_tableKeys[h] != kEmptyKey) h = (h + 1) & mask;
-  m_tableKeys[h] = key;
-  return m_tableValues[h];  // UINT32_MAX when new
+  const size_t mask = keys.size() - 1;
+  size_t h = (key * 0x9E3779B97F4A7C15ull) >> shift;
+  while (keys[h] != key && keys[h] != kEmptyKey) h = (h + 1) & mask;
+  if (keys[h] == kEmptyKey) {
+    keys[h] = key;
+    values[h] = static_cast<uint32_t>(lists.size());
+    lists.emplace_back();
+  }
+  return lists[values[h]];
+}
+
+void PairWriter::AddKeys(PairTable& table, std::vector<uint64_t>& keys, uint32_t record) {
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 0; i < keys.size();) {
+    size_t j = i;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    Append(table.At(keys[i]), record, static_cast<uint32_t>(j - i));
+    i = j;
+  }
+}
+
+template <class Complete>
+std::vector<std::pair<uint64_t, uint32_t>> PairWriter::Chosen(const PairTable& table,
+                                                               Complete complete) const {
+  std::vector<std::pair<uint64_t, uint32_t>> chosen;
+  for (size_t t = 0; t < table.keys.size(); ++t) {
+    const uint64_t key = table.keys[t];
+    if (key == PairTable::kEmptyKey) continue;
+    const uint32_t at = table.values[t];
+    if (complete(m_flags[key >> 32], m_flags[key & 0xFFFFFFFF]) ||
+        table.lists[at].entries >= m_options.minPairEntries)
+      chosen.emplace_back(key, at);
+  }
+  std::sort(chosen.begin(), chosen.end());
+  return chosen;
 }
 
 void PairWriter::Append(List& list, uint32_t record, uint32_t count) {
@@ -150,24 +185,19 @@ bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoi
     Append(m_slotLists[m_slots[i]], record, static_cast<uint32_t>(j - i));
     i = j;
   }
-  // Neighbouring pairs of kept characters.
+  // Neighbouring pairs of kept characters, then pairs two apart.
   m_keys.clear();
   for (size_t i = 0; i + 1 < m_own.size(); ++i) {
     const uint32_t a = m_own[i], b = m_own[i + 1];
     if ((m_flags[a] & m_flags[b]) & kPairKept) m_keys.push_back(uint64_t{a} << 32 | b);
   }
-  std::sort(m_keys.begin(), m_keys.end());
-  for (size_t i = 0; i < m_keys.size();) {
-    size_t j = i;
-    while (j < m_keys.size() && m_keys[j] == m_keys[i]) ++j;
-    uint32_t& at = ListIndex(m_keys[i]);
-    if (at == UINT32_MAX) {
-      at = static_cast<uint32_t>(m_pairLists.size());
-      m_pairLists.emplace_back();
-    }
-    Append(m_pairLists[at], record, static_cast<uint32_t>(j - i));
-    i = j;
+  AddKeys(m_pairs, m_keys, record);
+  m_keys.clear();
+  for (size_t i = 0; i + 2 < m_own.size(); ++i) {
+    const uint32_t a = m_own[i], b = m_own[i + 2];
+    if ((m_flags[a] & m_flags[b]) & kPairGap) m_keys.push_back(uint64_t{a} << 32 | b);
   }
+  AddKeys(m_gaps, m_keys, record);
   return true;
 }
 
@@ -184,26 +214,19 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
     return fail(indexBase + "-idx.h / -idx.m: cannot be read back");
 
   // Where absence must mean none every pair is kept; elsewhere the frequent.
-  std::vector<std::pair<uint64_t, uint32_t>> pairs;
-  for (size_t t = 0; t < m_tableKeys.size(); ++t) {
-    const uint64_t key = m_tableKeys[t];
-    const uint32_t at = m_tableValues[t];
-    if (key == kEmptyKey) continue;
-    if (PairFile::AbsentMeansNone(m_flags[key >> 32], m_flags[key & 0xFFFFFFFF]) ||
-        m_pairLists[at].entries >= m_options.minPairEntries)
-      pairs.emplace_back(key, at);
-  }
+  const auto pairs = Chosen(m_pairs, PairFile::AbsentMeansNone);
+  // Pairs two apart are kept only between kPairGap slots, all of them.
+  const auto gaps = Chosen(m_gaps, [](uint32_t, uint32_t) { return true; });
   // Each variant group's members: the characters whose group slot it is.
   std::vector<std::vector<uint32_t>> members(kMaxVariantGroups);
   for (uint32_t s = 0; s < kVariantSlotBase; ++s)
     if (m_classOf[s] != s) members[m_classOf[s] - kVariantSlotBase].push_back(s);
-  std::sort(pairs.begin(), pairs.end());
   std::vector<uint32_t> slots;
   for (uint32_t s = 0; s < kSlotCount; ++s)
     if (m_slotKept[s] && m_slotLists[s].entries) slots.push_back(s);
   uint64_t listBytes = 0;
   std::vector<uint8_t> dir;
-  dir.reserve((slots.size() + pairs.size()) * kPairEntrySize);
+  dir.reserve((slots.size() + pairs.size() + gaps.size()) * kPairEntrySize);
   auto entry = [&](uint32_t k1, uint32_t k2, const List& l) {
     Put32(dir, k1);
     Put32(dir, k2);
@@ -214,9 +237,12 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   };
   for (uint32_t s : slots)
     if (!entry(s, 0, m_slotLists[s])) return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
-  for (const auto& [key, at] : pairs)
-    if (!entry(static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), m_pairLists[at]))
-      return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
+  for (const auto* table : {&pairs, &gaps}) {
+    const auto& lists = table == &pairs ? m_pairs.lists : m_gaps.lists;
+    for (const auto& [key, at] : *table)
+      if (!entry(static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), lists[at]))
+        return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
+  }
 
   std::vector<uint8_t> head;
   head.insert(head.end(), kPairFileMagic, kPairFileMagic + 8);
@@ -233,6 +259,9 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   Put32(head, m_options.minPairRecords);
   Put32(head, m_options.minCompleteRecords);
   Put32(head, m_options.minPairEntries);
+  Put32(head, static_cast<uint32_t>(gaps.size()));
+  Put32(head, m_options.minGapRecords);
+  Put64(head, 0);
   for (uint32_t s = 0; s < kSlotCount; ++s) Put32(head, m_flags[s]);
   uint32_t at = 0;
   for (const auto& m : members) {
@@ -251,7 +280,9 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   for (uint32_t s : slots)
     if (ok) ok = WriteAllTo(f, m_slotLists[s].bytes.data(), m_slotLists[s].bytes.size());
   for (const auto& [key, at] : pairs)
-    if (ok) ok = WriteAllTo(f, m_pairLists[at].bytes.data(), m_pairLists[at].bytes.size());
+    if (ok) ok = WriteAllTo(f, m_pairs.lists[at].bytes.data(), m_pairs.lists[at].bytes.size());
+  for (const auto& [key, at] : gaps)
+    if (ok) ok = WriteAllTo(f, m_gaps.lists[at].bytes.data(), m_gaps.lists[at].bytes.size());
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());

@@ -31,6 +31,24 @@ class PairWriter {
   void Append(List& list, uint32_t record, uint32_t count);
   void PlanCoverage();
 
+  // Lists of character pairs by key (a << 32 | b), in an open-addressing
+  // table; kEmptyKey marks a free place (slots stay below 100,000, so no key is
+  // all ones).
+  struct PairTable {
+    static constexpr uint64_t kEmptyKey = ~uint64_t{0};
+    std::vector<uint64_t> keys;
+    std::vector<uint32_t> values;
+    uint32_t shift = 64;
+    std::vector<List> lists;
+    List& At(uint64_t key);  // the key's list, made empty when new
+  };
+  // Appends this record's entries for the sorted keys in `keys`.
+  void AddKeys(PairTable& table, std::vector<uint64_t>& keys, uint32_t record);
+  // The table's lists to write: where absence must mean none (`complete`
+  // says so for two flag words) every list, elsewhere the frequent ones.
+  template <class Complete>
+  std::vector<std::pair<uint64_t, uint32_t>> Chosen(const PairTable& table, Complete complete) const;
+
   const VariantMap* m_variants;
   PairOptions m_options;
   std::vector<uint32_t> m_classOf;   // own slot -> class slot (itself when ungrouped)
@@ -42,14 +60,8 @@ class PairWriter {
   std::vector<uint32_t> m_flags;  // character slot -> kPair* flags
   std::vector<uint8_t> m_slotKept;
   std::vector<List> m_slotLists;
-  // Open-addressing table (a << 32 | b) -> index into m_pairLists; kEmptyKey
-  // marks a free place (slots stay below 100,000, so no key is all ones).
-  static constexpr uint64_t kEmptyKey = ~uint64_t{0};
-  uint32_t& ListIndex(uint64_t key);
-  std::vector<uint64_t> m_tableKeys;
-  std::vector<uint32_t> m_tableValues;
-  uint32_t m_tableShift = 64;
-  std::vector<List> m_pairLists;
+  PairTable m_pairs;  // neighbouring characters
+  PairTable m_gaps;   // characters two apart
   std::vector<uint64_t> m_keys;  // scratch
   std::vector<uint32_t> m_slots;  // scratch
   std::vector<uint32_t> m_own;    // scratch: own slot per position

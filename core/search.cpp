@@ -20,6 +20,8 @@ struct KeyChar {
   PostingCursor cur;
   uint32_t base;  // N - 1 - q
   uint32_t v;
+  uint32_t lead;  // the first character on the same list (see SharedLists)
+  uint32_t need;  // for a lead: the keyword's characters on its list
 };
 
 struct Segment {
@@ -52,41 +54,39 @@ inline bool MoveTo(PostingCursor& c, uint32_t target, bool& corrupt) {
 
 // Characters of a keyword that share a slot read the same list: one cursor
 // (the lead) walks it, and the others copy it at each record evaluated.
-// lead[j] is the first character with j's slot; need[j] (for a lead) how many
-// of the keyword's characters have that slot.
 struct SharedLists {
-  std::vector<uint32_t> lead, need;
+  const std::vector<KeyChar>* ch = nullptr;
   bool any = false;
 
-  void Plan(const std::vector<uint32_t>& slots) {
-    const size_t m = slots.size();
-    lead.assign(m, 0);
-    need.assign(m, 0);
+  void Plan(std::vector<KeyChar>& chars, const std::vector<uint32_t>& slots) {
+    ch = &chars;
     any = false;
-    for (size_t j = 0; j < m; ++j) {
+    for (KeyChar& k : chars) k.need = 0;
+    for (size_t j = 0; j < chars.size(); ++j) {
       size_t l = 0;
       while (slots[l] != slots[j]) ++l;
-      lead[j] = static_cast<uint32_t>(l);
-      ++need[l];
+      chars[j].lead = static_cast<uint32_t>(l);
+      ++chars[l].need;
       if (l != j) any = true;
     }
   }
-  bool IsLead(size_t j) const { return lead[j] == j; }
+  bool IsLead(size_t j) const { return (*ch)[j].lead == j; }
 
   // At a record all leads stand on: false when some list holds fewer positions
   // here than the keyword has characters on it (matched characters stand on
   // distinct positions, so nothing can match). Otherwise the others copy
   // their lead. A damaged entry is left to the evaluation to find.
-  bool Prepare(std::vector<KeyChar>& ch) const {
-    for (size_t j = 0; j < ch.size(); ++j) {
-      if (!IsLead(j) || need[j] < 2) continue;
-      if (ch[j].cur.left < need[j]) return false;  // every position takes a byte or more
-      PostingCursor probe = ch[j].cur;
+  static bool Prepare(std::vector<KeyChar>& chars) {
+    for (size_t j = 0; j < chars.size(); ++j) {
+      const KeyChar& k = chars[j];
+      if (k.lead != j || k.need < 2) continue;
+      if (k.cur.left < k.need) return false;  // every position takes a byte or more
+      PostingCursor probe = k.cur;
       const uint32_t n = probe.CountPositions();
-      if (!probe.bad && n < need[j]) return false;
+      if (!probe.bad && n < k.need) return false;
     }
-    for (size_t j = 0; j < ch.size(); ++j)
-      if (!IsLead(j)) ch[j].cur = ch[lead[j]].cur;
+    for (size_t j = 0; j < chars.size(); ++j)
+      if (chars[j].lead != j) chars[j].cur = chars[chars[j].lead].cur;
     return true;
   }
 };
@@ -267,8 +267,9 @@ PairPlan PlanWithPairs(const tenseki::PairFile& pf, const std::vector<KeyChar>& 
     if (pf.FindSlot(slots[0], l) != PairLookup::Found) return PairPlan::Walk;
     return answer(&l, 1);
   }
-  // Each neighbouring pair of the keyword (same segment, no "?" between)
-  // becomes a term: the lists of its characters' pairs, one per member pair.
+  // Each neighbouring pair of the keyword (same segment, no "?" between), and
+  // each pair with one "?" between, becomes a term: the lists of its
+  // characters' pairs, one per member pair.
   struct Term {
     size_t first, n;
     uint64_t entries;
@@ -282,22 +283,25 @@ PairPlan PlanWithPairs(const tenseki::PairFile& pf, const std::vector<KeyChar>& 
   uint32_t mb[tenseki::kMaxPairMembers], fb[tenseki::kMaxPairMembers];
   for (const Segment& s : segs) {
     for (uint32_t j = s.first; j + 1 < s.first + s.count; ++j) {
-      if (ch[j].base != ch[j + 1].base + 1) continue;
-      const uint32_t na = pf.Members(slots[j], ma, fa), nb = pf.Members(slots[j + 1], mb, fb);
+      const uint32_t apart = ch[j].base - ch[j + 1].base;
+      if (apart != 1 && apart != 2) continue;
+      const uint32_t need = apart == 1 ? tenseki::kPairKept : tenseki::kPairGap;
+      const uint32_t na = pf.Members(slots[j], ma, fa, need), nb = pf.Members(slots[j + 1], mb, fb, need);
       if (na == 0 || nb == 0) continue;
       Term t{lists.size(), 0, 0};
       bool usable = true;
       for (uint32_t x = 0; x < na && usable; ++x) {
         for (uint32_t y = 0; y < nb && usable; ++y) {
           PairList l;
-          switch (pf.FindPair(ma[x], mb[y], l)) {
+          switch (apart == 1 ? pf.FindPair(ma[x], mb[y], l) : pf.FindGap(ma[x], mb[y], l)) {
             case PairLookup::Found:
               lists.push_back(l);
               t.entries += l.entries;
               break;
             case PairLookup::Absent:
               // Left out as rare: the file cannot say where this pair is.
-              if (!tenseki::PairFile::AbsentMeansNone(fa[x], fb[y])) usable = false;
+              // (Between two kPairGap slots every pair two apart is listed.)
+              if (apart == 1 && !tenseki::PairFile::AbsentMeansNone(fa[x], fb[y])) usable = false;
               break;
             case PairLookup::Damaged:
               return PairPlan::Walk;
@@ -310,7 +314,8 @@ PairPlan PlanWithPairs(const tenseki::PairFile& pf, const std::vector<KeyChar>& 
       }
       t.n = lists.size() - t.first;
       if (t.n == 0) return PairPlan::Answered;  // no record holds this pair
-      // A two-character keyword: its pair's lists hold the result.
+      // A two-character keyword: its pair's lists hold the result (a "?"
+      // before or after the pair moves the match, not what it counts).
       if (ch.size() == 2 && segs.size() == 1) return answer(&lists[t.first], t.n);
       terms.push_back(t);
     }
@@ -526,8 +531,8 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   // page faults once warm).
   recs.clear();
   cnts.clear();
-  static thread_local SharedLists shared;
-  shared.Plan(slots);
+  SharedLists shared;
+  shared.Plan(chars, slots);
   bool done = false;
   for (size_t j = 0; j < chars.size(); ++j) {
     if (shared.IsLead(j) && !chars[j].cur.EnterEntry()) {
@@ -538,7 +543,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   }
   // Evaluates record R, on which every lead cursor stands.
   auto evaluate = [&](uint32_t R) {
-    if (shared.any && !shared.Prepare(chars)) return true;
+    if (shared.any && !SharedLists::Prepare(chars)) return true;
     if (EvaluateRecord(chars, segs, R, count, recs, cnts) == RecordResult::Corrupt) {
       m_bCorrupt = true;
       return false;

@@ -114,6 +114,10 @@ struct PairOptions {
   uint32_t minPairEntries = 16;
   // Counted lists are kept for slots found in at least this many records.
   uint32_t minSlotRecords = 16384;
+  // Between characters in at least this many records (a variant group's
+  // characters counted together) every pair two apart is kept, for keywords
+  // with "?" between them (0: none).
+  uint32_t minGapRecords = 16384;
   // The thresholds above suit an index of this many records with text (the
   // default collection's pages); another index scales them in proportion, so
   // the share of pairs kept does not grow with the data (0: take them as set).

@@ -17,11 +17,12 @@ const std::vector<std::string> kTexts = {"學而時習之不亦說乎", "有朋�
                                          "学而不思則罔思而不學則殆", "之乎者也之乎者也"};
 const std::vector<std::vector<uint32_t>> kGroups = {{0x5B78, 0x5B66}};
 const char16_t* const kQueries[] = {u"不亦", u"不", u"學而", u"學而 不亦", u"乎者也", u"之?者", u"不*乎",
-                                    u"不亦樂", u"君子 之乎", u"亦說乎", u"而不", u"乎乎"};
+                                    u"不亦樂", u"君子 之乎", u"亦說乎", u"而不", u"乎乎",
+                                    u"而?時", u"乎?也", u"學?不?", u"不?不"};
 
 PairOptions KeepAll() {
   PairOptions o;
-  o.minPairRecords = o.minCompleteRecords = o.minSlotRecords = 1;
+  o.minPairRecords = o.minCompleteRecords = o.minSlotRecords = o.minGapRecords = 1;
   o.forRecords = 0;
   return o;
 }
@@ -94,8 +95,11 @@ TEST(PairFile, DamagedFilesGiveResultsNeverCrashes) {
   const std::string path = dir.File("Index-idx.pairs");
   const std::string good = ReadAll(path);
   const auto expected = RunAll(dir.path(), false);
-  ASSERT_GT(good.size(), 447808u);
-  for (size_t cut : {size_t{0}, size_t{7}, size_t{63}, size_t{64}, size_t{447807}, good.size() - 1}) {
+  constexpr size_t kGroupStarts = kPairHeaderSize + size_t{kSlotCount} * 4;
+  constexpr size_t kMembers = kGroupStarts + (size_t{kMaxVariantGroups} + 1) * 4;
+  ASSERT_GT(good.size(), kMembers);
+  for (size_t cut : {size_t{0}, size_t{7}, size_t{kPairHeaderSize - 1}, size_t{kPairHeaderSize},
+                     kMembers - 1, good.size() - 1}) {
     WriteFile(path, std::string_view(good).substr(0, cut));
     bool had = true;
     EXPECT_EQ(RunAll(dir.path(), true, &had), expected) << "cut at " << cut;
@@ -103,7 +107,6 @@ TEST(PairFile, DamagedFilesGiveResultsNeverCrashes) {
   }
   // Every byte of the group starts of the one group, the member table, the
   // directories and the lists, set to edge values.
-  constexpr size_t kGroupStarts = 400064, kMembers = 447808;
   std::vector<size_t> where;
   for (size_t at = kGroupStarts; at < kGroupStarts + 8; ++at) where.push_back(at);
   for (size_t at = kMembers; at < good.size(); ++at) where.push_back(at);

@@ -153,7 +153,8 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
     }
     // Pair files: none; every pair and counted list; or pairs of characters
     // in a quarter of the records, all of them only for characters in nearly
-    // every record, the others when in three records (the rest walk).
+    // every record, the others when in three records, and pairs two apart of
+    // characters in half the records (the rest walk).
     const int pairMode = (round / 3) % 3;
     PairOptions pairs;
     pairs.forRecords = 0;
@@ -163,6 +164,7 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
     pairs.minCompleteRecords = pairMode == 1 ? 1 : static_cast<uint32_t>(records - 2);
     pairs.minPairEntries = 3;
     pairs.minSlotRecords = pairMode == 1 ? 1 : half;
+    pairs.minGapRecords = pairMode == 1 ? 1 : half;
     TempDir dir;
     BuildDataSet(dir, texts, kGroups, pairs);
     std::vector<Text> indexed;

@@ -34,7 +34,9 @@ TEST(VerifyDamages, ReportsEveryBrokenFormat) {
       if (d.truncateAt && d.bytes.empty() && truncations++ % 13 != 0) continue;
       WriteFile(path, sample::Apply(original, d));
       const std::vector<std::string> problems = builder::VerifyDataSet(dir.path()).problems;
-      if (d.breaksFormat) EXPECT_NE(problems, baseline) << sample::FileName(kind) << ": " << d.label;
+      if (d.breaksFormat) {
+        EXPECT_NE(problems, baseline) << sample::FileName(kind) << ": " << d.label;
+      }
       ++checked;
     }
     WriteFile(path, original);
