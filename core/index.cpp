@@ -6,8 +6,6 @@
 
 #include "platform/os/message.h"
 
-using tenseki::platform::File;
-using tenseki::platform::FileException;
 using tenseki::platform::JoinPath;
 
 static_assert(std::endian::native == std::endian::little,
@@ -30,48 +28,37 @@ void CIndex::ReportOpenFailure(const std::string& why) {
 }
 
 bool CIndex::LoadHeader(const std::string& path) {
-  File file;
-  if (!file.Open(path)) {
+  if (!m_header.Map(path)) {
     m_strLastError = path + ": cannot be opened";
     return false;
   }
-  try {
-    uint64_t length = file.Size();
-    if (length == 0) {
-      m_strLastError = path + ": file is empty";
-      return false;
-    }
-    if (length < kHeaderTablesSize) {
-      m_strLastError = path + ": shorter than its 1,400,000 bytes of tables";
-      return false;
-    }
-    uint64_t blocks = (length - kHeaderTablesSize) / 4;
-    if (blocks > UINT32_MAX) {
-      m_strLastError = path + ": too many blocks";
-      return false;
-    }
-    m_nBlocks = static_cast<uint32_t>(blocks);
-    m_pNextBlock.reset(new uint32_t[m_nBlocks ? m_nBlocks : 1]);
-    // The two auxiliary tables (400,000..999,999) are never consulted: skipped.
-    if (!file.ReadAt(0, m_pFirstBlock.get(), kSlotCount * 4) ||
-        !file.ReadAt(1000000, m_pLastRecord.get(), kSlotCount * 4) ||
-        (m_nBlocks && !file.ReadAt(kHeaderTablesSize, m_pNextBlock.get(), uint64_t{m_nBlocks} * 4))) {
-      m_strLastError = path + ": read failed";
-      return false;
-    }
-  } catch (const FileException& e) {
-    m_strLastError = e.what();
+  const uint64_t length = m_header.Size();
+  if (length == 0) {
+    m_strLastError = path + ": file is empty";
     return false;
   }
+  if (length < kHeaderTablesSize) {
+    m_strLastError = path + ": shorter than its 1,400,000 bytes of tables";
+    return false;
+  }
+  const uint64_t blocks = (length - kHeaderTablesSize) / 4;
+  if (blocks > UINT32_MAX) {
+    m_strLastError = path + ": too many blocks";
+    return false;
+  }
+  m_nBlocks = static_cast<uint32_t>(blocks);
+  // Mappings start on a page, so the tables (at multiples of 4) are aligned.
+  // The two auxiliary tables (400,000..999,999) are never consulted.
+  const uint8_t* d = m_header.Data();
+  m_pFirstBlock = reinterpret_cast<const uint32_t*>(d);
+  m_pLastRecord = reinterpret_cast<const uint32_t*>(d + 1000000);
+  m_pNextBlock = reinterpret_cast<const uint32_t*>(d + kHeaderTablesSize);
   return true;
 }
 
 bool CIndex::Open(const std::string& folder, const std::string& name, int32_t kind) {
   Close();
   m_strLastError.clear();
-  if (!m_pFirstBlock) m_pFirstBlock.reset(new uint32_t[kSlotCount]);
-  if (!m_pLastRecord) m_pLastRecord.reset(new uint32_t[kSlotCount]);
-  m_pNextBlock.reset();
 
   std::string base = JoinPath(folder, name);
   LoadVariants(folder);
@@ -93,7 +80,7 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
   }
   m_pPostings = m_postings.Data();
   m_bEmptyPostings = m_postings.Size() == 0;
-  m_source = PostingSource{m_pPostings, m_postings.Size(), m_pNextBlock.get(), m_nBlocks};
+  m_source = PostingSource{m_pPostings, m_postings.Size(), m_pNextBlock, m_nBlocks};
   if (!m_store.Open(folder, name)) {
     ReportOpenFailure(JoinPath(folder, name + "-fl.h") + " / -fl.cnt: book store cannot be opened");
     return false;
@@ -101,15 +88,16 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
   // The pair file is optional: one that is missing, damaged or made for
   // another index is left closed, and keywords walk the postings.
   m_pairs.Open(tenseki::PairFilePath(base), m_postings.Size(), m_nBlocks, [&] {
-    return tenseki::IndexTablesHash(m_pFirstBlock.get(), m_pLastRecord.get(), m_pNextBlock.get(),
-                                    m_nBlocks, m_postings.Size());
+    return tenseki::IndexTablesHash(m_pFirstBlock, m_pLastRecord, m_pNextBlock, m_nBlocks,
+                                    m_postings.Size());
   });
   return true;
 }
 
 void CIndex::Close() {
   m_bTables = false;
-  m_pNextBlock.reset();
+  m_header.Unmap();
+  m_pFirstBlock = m_pLastRecord = m_pNextBlock = nullptr;
   m_postings.Unmap();
   m_pPostings = nullptr;
   m_bEmptyPostings = false;

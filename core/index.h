@@ -99,7 +99,7 @@ class CIndex {
   uint32_t BlockCount() const { return m_nBlocks; }
   uint32_t FirstBlock(uint32_t slot) const { return m_bTables ? m_pFirstBlock[slot] : kNoList; }
   uint32_t LastRecord(uint32_t slot) const { return m_bTables ? m_pLastRecord[slot] : 0; }
-  const uint32_t* NextBlockTable() const { return m_pNextBlock.get(); }
+  const uint32_t* NextBlockTable() const { return m_pNextBlock; }
   const PostingSource& Postings() const { return m_source; }
   // True when the last query met a posting list that breaks the format.
   bool LastQueryHitCorruption() const { return m_bCorrupt; }
@@ -127,11 +127,12 @@ class CIndex {
   const SkipTable* SkipTableFor(uint32_t slot);
 
   CFileList m_store;
-  std::unique_ptr<uint32_t[]> m_pNextBlock;
-  // The two slot tables keep their memory across Close and Open (1.2 MB that
-  // would otherwise be allocated and faulted in for every open).
-  std::unique_ptr<uint32_t[]> m_pFirstBlock;
-  std::unique_ptr<uint32_t[]> m_pLastRecord;
+  // The header file is mapped and its tables read in place: opening copies
+  // nothing, and only the pages a query touches are read from disk.
+  tenseki::platform::MappedFile m_header;
+  const uint32_t* m_pFirstBlock = nullptr;
+  const uint32_t* m_pLastRecord = nullptr;
+  const uint32_t* m_pNextBlock = nullptr;
   bool m_bTables = false;  // the tables hold the open index's
   tenseki::platform::MappedFile m_postings;
   const uint8_t* m_pPostings = nullptr;

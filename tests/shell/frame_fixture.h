@@ -24,9 +24,13 @@ class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearProfile();
-    companionLog = SandboxRoot() + "/companion.log";
+    // A log and script of each test's own: the companion started when an
+    // earlier test's window closed may still be writing its line.
+    static int tests = 0;
+    ++tests;
+    companionLog = SandboxRoot() + QStringLiteral("/companion-%1.log").arg(tests);
     QFile::remove(companionLog);
-    QString script = SandboxRoot() + "/end.sh";
+    QString script = SandboxRoot() + QStringLiteral("/end-%1.sh").arg(tests);
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(("#!/bin/sh\necho started >> '" + companionLog + "'\n").toUtf8());
