@@ -150,8 +150,8 @@ std::vector<std::pair<uint64_t, uint32_t>> PairWriter::Chosen(const PairTable& t
 }
 
 void PairWriter::Append(List& list, uint32_t record, uint32_t count) {
-  AppendNumber(list.bytes, list.entries ? record - list.last : record);
-  AppendNumber(list.bytes, count);
+  uint8_t* at = list.bytes.Room(6);
+  list.bytes.Commit(PutNumber(PutNumber(at, list.entries ? record - list.last : record), count));
   list.last = record;
   ++list.entries;
 }

@@ -24,7 +24,7 @@ class PairWriter {
 
  private:
   struct List {
-    std::vector<uint8_t> bytes;
+    ByteList bytes;
     uint32_t last = 0;
     uint32_t entries = 0;
   };

@@ -115,19 +115,6 @@ bool BookStoreWriter::Finish(std::string* error) {
 
 // ---- Index ------------------------------------------------------------------
 
-void AppendNumber(std::vector<uint8_t>& out, uint32_t v) {
-  if (v < 0x80) {
-    out.push_back(static_cast<uint8_t>(v));
-  } else if (v < 0x4000) {
-    out.push_back(static_cast<uint8_t>(0x80 | (v >> 8)));
-    out.push_back(static_cast<uint8_t>(v));
-  } else {
-    out.push_back(static_cast<uint8_t>(0xC0 | (v >> 16)));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-  }
-}
-
 VariantMap MakeVariantMap(const std::vector<std::vector<uint32_t>>& groups) {
   VariantMap map;
   for (uint32_t g = 0; g < groups.size() && g < kMaxVariantGroups; ++g)
@@ -170,27 +157,30 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
   // By slot, positions ascending within it (positions are unique and were
   // added ascending, so this is the order a stable sort by slot gives).
   std::sort(m_scratch.begin(), m_scratch.end());
-  std::vector<uint8_t> pos;
+  m_positions.resize(3 * m_scratch.size());
   for (size_t i = 0; i < m_scratch.size();) {
     uint32_t slot = m_scratch[i].first;
-    pos.clear();
+    uint8_t* const begin = m_positions.data();
+    uint8_t* end = begin;
     uint32_t prev = 0;
     size_t j = i;
     for (; j < m_scratch.size() && m_scratch[j].first == slot; ++j) {
-      AppendNumber(pos, j == i ? m_scratch[j].second : m_scratch[j].second - prev);
+      end = PutNumber(end, j == i ? m_scratch[j].second : m_scratch[j].second - prev);
       prev = m_scratch[j].second;
     }
-    if (pos.size() > 0xFFFF) {
+    const size_t bytes = static_cast<size_t>(end - begin);
+    if (bytes > 0xFFFF) {
       uint32_t cp = static_cast<uint32_t>(std::max(0, SlotCodePoint(slot)));
       return fail("more than 65,535 position bytes for " +
                   (slot >= kVariantSlotBase ? "variant group " + std::to_string(slot - kVariantSlotBase)
                                             : Hex(cp)));
     }
     List& list = m_lists[slot];
-    AppendNumber(list.bytes, list.any ? record - list.lastRecord : record);
-    list.bytes.push_back(static_cast<uint8_t>(pos.size()));
-    list.bytes.push_back(static_cast<uint8_t>(pos.size() >> 8));
-    list.bytes.insert(list.bytes.end(), pos.begin(), pos.end());
+    uint8_t* h = PutNumber(list.bytes.Room(5 + bytes), list.any ? record - list.lastRecord : record);
+    *h++ = static_cast<uint8_t>(bytes);
+    *h++ = static_cast<uint8_t>(bytes >> 8);
+    std::memcpy(h, begin, bytes);
+    list.bytes.Commit(h + bytes);
     list.lastRecord = record;
     list.any = true;
     m_occurrences += j - i;

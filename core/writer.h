@@ -3,8 +3,12 @@
 // Formats: docs/format/.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +59,70 @@ struct IndexStats {
   uint64_t occurrences = 0;
 };
 
+// Writes the shortest encoding of a posting number (at most kMaxNumber) at
+// `at`, which has room for 3 bytes; returns the end.
+inline uint8_t* PutNumber(uint8_t* at, uint32_t v) {
+  if (v < 0x80) {
+    *at = static_cast<uint8_t>(v);
+    return at + 1;
+  }
+  if (v < 0x4000) {
+    at[0] = static_cast<uint8_t>(0x80 | (v >> 8));
+    at[1] = static_cast<uint8_t>(v);
+    return at + 2;
+  }
+  at[0] = static_cast<uint8_t>(0xC0 | (v >> 16));
+  at[1] = static_cast<uint8_t>(v >> 8);
+  at[2] = static_cast<uint8_t>(v);
+  return at + 3;
+}
+
+// A growing byte array for the writers' many lists. Growth goes through
+// realloc, which moves large arrays by remapping their pages instead of
+// copying them, and appending needs no call for a few bytes.
+class ByteList {
+ public:
+  ByteList() = default;
+  ByteList(ByteList&& o) noexcept : m_data(o.m_data), m_size(o.m_size), m_capacity(o.m_capacity) {
+    o.m_data = nullptr;
+    o.m_size = o.m_capacity = 0;
+  }
+  ByteList& operator=(ByteList&& o) noexcept {
+    std::swap(m_data, o.m_data);
+    std::swap(m_size, o.m_size);
+    std::swap(m_capacity, o.m_capacity);
+    return *this;
+  }
+  ByteList(const ByteList&) = delete;
+  ByteList& operator=(const ByteList&) = delete;
+  ~ByteList() { std::free(m_data); }
+
+  // Room for n more bytes at the end; Commit then says how many were written.
+  uint8_t* Room(size_t n) {
+    if (m_capacity - m_size < n) Grow(m_size + n);
+    return m_data + m_size;
+  }
+  void Commit(const uint8_t* end) { m_size = static_cast<size_t>(end - m_data); }
+  void Append(const uint8_t* p, size_t n) {
+    if (n) std::memcpy(Room(n), p, n);
+    m_size += n;
+  }
+  const uint8_t* data() const { return m_data; }
+  size_t size() const { return m_size; }
+
+ private:
+  void Grow(size_t need) {
+    size_t capacity = std::max<size_t>({need, m_capacity * 2, 16});
+    void* p = std::realloc(m_data, capacity);
+    if (!p) throw std::bad_alloc();
+    m_data = static_cast<uint8_t*>(p);
+    m_capacity = capacity;
+  }
+  uint8_t* m_data = nullptr;
+  size_t m_size = 0;
+  size_t m_capacity = 0;
+};
+
 // Collects posting lists record by record (records in ascending order) and
 // writes "-idx.h" and "-idx.m". Characters in a variant group also go to the
 // group's slot.
@@ -73,20 +141,18 @@ class IndexWriter {
 
  private:
   struct List {
-    std::vector<uint8_t> bytes;
+    ByteList bytes;
     uint32_t lastRecord = 0;
     bool any = false;
   };
   const VariantMap* m_variants;
   std::vector<List> m_lists;
   std::vector<std::pair<uint32_t, uint32_t>> m_scratch;  // (slot, position)
+  std::vector<uint8_t> m_positions;                      // one entry's position bytes
   bool m_anyRecord = false;
   uint32_t m_lastRecord = 0;
   uint64_t m_occurrences = 0;
 };
-
-// Appends the shortest encoding of a posting number (at most kMaxNumber).
-void AppendNumber(std::vector<uint8_t>& out, uint32_t value);
 
 // Writes groups as lines of comma-separated hex code points.
 bool WriteVariantFile(const std::string& path, const std::vector<std::vector<uint32_t>>& groups,
