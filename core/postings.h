@@ -114,6 +114,57 @@ struct PostingCursor {
     return bad ? 0 : n;
   }
 
+  // From the entered entry to the list's end: appends each entry's record
+  // and, when `counts` is given, its number of positions. False (and bad) where
+  // the list breaks the format; what was appended before stays. Entries lying
+  // wholly in the current block, with the next head, are read directly.
+  bool AppendEntries(std::vector<uint32_t>& records, std::vector<uint32_t>* counts) {
+    for (;;) {
+      while (offset + left + 5 <= blockLimit) {
+        const uint8_t* q = blockData + offset;
+        const uint8_t* const end = q + left;
+        if (counts) {
+          uint32_t n = 0;
+          while (q < end) {
+            const uint8_t b = *q;
+            q += b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+            ++n;
+          }
+          if (q != end) {  // the last number runs past the entry
+            Fail();
+            return false;
+          }
+          counts->push_back(n);
+        }
+        records.push_back(record);
+        if (record == last) return true;
+        // The next entry's head, checked as EnterEntry checks it.
+        const uint32_t b = end[0];
+        const uint32_t len = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+        const uint32_t delta =
+            len == 1 ? b : len == 2 ? (b & 0x3F) << 8 | end[1] : (b & 0x3F) << 16 | end[1] << 8 | end[2];
+        const uint32_t bytes = end[len] | end[len + 1] << 8;
+        if (delta == 0 || record + delta < record || bytes == 0 || record + delta > last) {
+          Fail();
+          return false;
+        }
+        record += delta;
+        left = bytes;
+        offset = static_cast<uint32_t>(end - blockData) + len + 2;
+      }
+      // Near the block's end: the checked reads.
+      if (counts) {
+        const uint32_t n = CountPositions();
+        if (bad) return false;
+        counts->push_back(n);
+      }
+      records.push_back(record);
+      if (record == last || record == UINT32_MAX) return true;
+      SkipEntry();
+      if (!EnterEntry()) return false;
+    }
+  }
+
   bool EnterBlock(uint32_t b) {
     if (b >= src->blocks || uint64_t{b} * kBlockSize >= src->size || ++walked > src->blocks) {
       Fail();

@@ -56,7 +56,8 @@ inline bool MoveTo(PostingCursor& c, uint32_t target, bool& corrupt) {
 // (the lead) walks it, and the others copy it at each record evaluated.
 struct SharedLists {
   const std::vector<KeyChar>* ch = nullptr;
-  bool any = false;
+  bool any = false;     // some characters share a list
+  bool single = false;  // all of them do
 
   void Plan(std::vector<KeyChar>& chars, const std::vector<uint32_t>& slots) {
     ch = &chars;
@@ -69,6 +70,7 @@ struct SharedLists {
       ++chars[l].need;
       if (l != j) any = true;
     }
+    single = any && chars[0].need == chars.size();
   }
   bool IsLead(size_t j) const { return (*ch)[j].lead == j; }
 
@@ -574,21 +576,16 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   if (!done && chars.size() == 1) {
     // One character: every entry matches, once per position (the lockstep
     // walk below serves two or more).
+    if (!chars[0].cur.AppendEntries(recs, count ? &cnts : nullptr)) m_bCorrupt = true;
+    done = true;
+  }
+  if (!done && shared.single) {
+    // Every character on one list (鼉鼉鼉): it is walked alone, and a record
+    // is evaluated only where its entry has room for that many positions.
     PostingCursor& c = chars[0].cur;
     for (;;) {
-      const uint32_t R = c.record;
-      if (count) {
-        uint32_t n = c.CountPositions();
-        if (c.bad) {
-          m_bCorrupt = true;
-          break;
-        }
-        recs.push_back(R);
-        cnts.push_back(n);
-      } else {
-        recs.push_back(R);
-      }
-      if (R == c.last || R == UINT32_MAX) break;
+      if (c.left >= chars[0].need && !evaluate(c.record)) break;
+      if (c.record == c.last || c.record == UINT32_MAX) break;
       c.SkipEntry();
       if (!c.EnterEntry()) {
         m_bCorrupt = true;
