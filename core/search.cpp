@@ -137,26 +137,37 @@ RecordResult EvaluatePhrase(std::vector<KeyChar>& ch, uint32_t R, bool count,
   }
 }
 
-// Evaluates record R for all cursors standing on it; appends to the result.
-RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>& seg,
-                            uint32_t R, bool count, std::vector<uint32_t>& recs,
-                            std::vector<uint32_t>& cnts) {
+// How the general evaluation sees the segments: through the segment table,
+// or, when every segment is one character (之*也, 春*秋*月), as the characters
+// themselves, so that the segment check folds away.
+struct TableSegments {
+  const std::vector<Segment>& seg;
+  size_t size() const { return seg.size(); }
+  uint32_t first(size_t s) const { return seg[s].first; }
+  uint32_t end(size_t s) const { return seg[s].first + seg[s].count; }
+};
+struct SingleSegments {
+  size_t n;
+  size_t size() const { return n; }
+  uint32_t first(size_t s) const { return static_cast<uint32_t>(s); }
+  uint32_t end(size_t s) const { return static_cast<uint32_t>(s) + 1; }
+};
+
+// Keywords of several segments (with "*"), the cursors' first values read.
+template <class Segments>
+RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uint32_t R, bool count,
+                              std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
   const uint32_t m = static_cast<uint32_t>(ch.size());
-  for (KeyChar& k : ch) k.v = k.base + k.cur.ReadPositionDelta();
-  for (const KeyChar& k : ch)
-    if (k.cur.bad) return RecordResult::Corrupt;
-  if (seg.size() == 1) return EvaluatePhrase(ch, R, count, recs, cnts);
   bool matched = false;
   for (;;) {
-    const Segment& s0 = seg[0];
     uint32_t T = 0;
-    for (uint32_t j = s0.first; j < s0.first + s0.count; ++j) T = std::max(T, ch[j].v);
+    for (uint32_t j = seg.first(0); j < seg.end(0); ++j) T = std::max(T, ch[j].v);
     uint32_t F = 0;
     bool fail = false;
     // Segment check: every character of a segment carries the same value.
     for (size_t s = 0; s < seg.size() && !fail; ++s) {
-      const uint32_t v0 = ch[seg[s].first].v;
-      for (uint32_t j = seg[s].first + 1; j < seg[s].first + seg[s].count; ++j) {
+      const uint32_t v0 = ch[seg.first(s)].v;
+      for (uint32_t j = seg.first(s) + 1; j < seg.end(s); ++j) {
         if (ch[j].v != v0) {
           fail = true;
           break;
@@ -164,19 +175,19 @@ RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>
       }
       if (fail) {
         T = 0;
-        for (uint32_t j = 0; j < seg[s].first + seg[s].count; ++j) T = std::max(T, ch[j].v);
-        F = seg[s].first;
+        for (uint32_t j = 0; j < seg.end(s); ++j) T = std::max(T, ch[j].v);
+        F = seg.first(s);
       }
     }
     // Order check: segments in keyword order, at most 300 characters apart.
     if (!fail) {
       for (size_t s = 0; s + 1 < seg.size(); ++s) {
-        const uint32_t a = ch[seg[s].first].v;
-        const uint32_t b = ch[seg[s + 1].first].v;
+        const uint32_t a = ch[seg.first(s)].v;
+        const uint32_t b = ch[seg.first(s + 1)].v;
         if (b < a) {
           T = 0;
-          for (uint32_t j = 0; j < seg[s].first + seg[s].count; ++j) T = std::max(T, ch[j].v);
-          F = seg[s].first;
+          for (uint32_t j = 0; j < seg.end(s); ++j) T = std::max(T, ch[j].v);
+          F = seg.first(s);
           fail = true;
           break;
         }
@@ -204,6 +215,18 @@ RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>
       }
     }
   }
+}
+
+// Evaluates record R for all cursors standing on it; appends to the result.
+RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>& seg,
+                            uint32_t R, bool count, std::vector<uint32_t>& recs,
+                            std::vector<uint32_t>& cnts) {
+  for (KeyChar& k : ch) k.v = k.base + k.cur.ReadPositionDelta();
+  for (const KeyChar& k : ch)
+    if (k.cur.bad) return RecordResult::Corrupt;
+  if (seg.size() == 1) return EvaluatePhrase(ch, R, count, recs, cnts);
+  if (seg.size() == ch.size()) return EvaluateSegments(ch, SingleSegments{seg.size()}, R, count, recs, cnts);
+  return EvaluateSegments(ch, TableSegments{seg}, R, count, recs, cnts);
 }
 
 enum class PairPlan { Walk, Answered, Candidates };
