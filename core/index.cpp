@@ -85,13 +85,25 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
     ReportOpenFailure(JoinPath(folder, name + "-fl.h") + " / -fl.cnt: book store cannot be opened");
     return false;
   }
+  m_strPairPath = tenseki::PairFilePath(base);
+  m_bTablesHash = false;
+  ReopenPairFile();
+  return true;
+}
+
+bool CIndex::ReopenPairFile() {
   // The pair file is optional: one that is missing, damaged or made for
   // another index is left closed, and keywords walk the postings.
-  m_pairs.Open(tenseki::PairFilePath(base), m_postings.Size(), m_nBlocks, [&] {
-    return tenseki::IndexTablesHash(m_pFirstBlock, m_pLastRecord, m_pNextBlock, m_nBlocks,
-                                    m_postings.Size());
+  m_pairs.Close();
+  if (!m_bTables) return false;
+  return m_pairs.Open(m_strPairPath, m_postings.Size(), m_nBlocks, [&] {
+    if (!m_bTablesHash) {  // hashed once per open index
+      m_nTablesHash = tenseki::IndexTablesHash(m_pFirstBlock, m_pLastRecord, m_pNextBlock, m_nBlocks,
+                                               m_postings.Size());
+      m_bTablesHash = true;
+    }
+    return m_nTablesHash;
   });
-  return true;
 }
 
 void CIndex::Close() {

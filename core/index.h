@@ -107,6 +107,9 @@ class CIndex {
   // keywords faster (same results); off, every keyword walks the postings.
   void SetUsePairFile(bool use) { m_bUsePairs = use; }
   bool HasPairFile() const { return m_bUsePairs && m_pairs.IsOpen(); }
+  // Opens the pair file beside the open index again (after it was replaced);
+  // true when it is there and made for the index.
+  bool ReopenPairFile();
   const tenseki::PairFile& Pairs() const { return m_pairs; }
   // Skip points every `interval` entries are built in memory for the lists a
   // multi-character keyword walks (once per list per open); 0 turns them off.
@@ -150,6 +153,9 @@ class CIndex {
   uint32_t m_nSkipInterval = 16;
   std::unordered_map<uint32_t, SkipTable> m_skipTables;  // empty table: list too short
   tenseki::PairFile m_pairs;
+  std::string m_strPairPath;
+  uint64_t m_nTablesHash = 0;  // of the open index, once computed
+  bool m_bTablesHash = false;
   bool m_bUsePairs = true;
   std::vector<uint32_t> m_candidates;  // records a keyword can match in, reused
 };

@@ -101,6 +101,10 @@ bool PairListCursor::Next() {
     return false;
   }
   record = started ? record + delta : delta;
+  if (record > kMaxNumber) {  // past the last record number the format has
+    bad = true;
+    return false;
+  }
   count = n;
   started = true;
   --left;

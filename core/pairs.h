@@ -45,7 +45,8 @@ struct PairList {
 };
 
 // Walks a list entry by entry; Next returns false at the end or, with `bad`
-// set, where the list breaks the format (records must ascend, counts be >= 1).
+// set, where the list breaks the format (records must ascend and stay within
+// the record numbers a posting number holds, counts be >= 1).
 struct PairListCursor {
   const uint8_t* p = nullptr;
   const uint8_t* end = nullptr;

@@ -165,10 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string query = fuzz::Utf16FromBytes(parts[p].substr(1));
     const bool count = flags & 2, variants = flags & 4;
     const bool valid = index.CountKeywords(query) > 0;  // an invalid query changes nothing
-    if (flags & 1)
-      index.OrSearch(query, count, variants);
-    else
-      index.AndSearch(query, count, variants);
+    fuzz::Search(index, query, flags);
     const auto& records = index.GetHitRecords();
     const auto& counts = index.GetHitCounts();
     if (valid && (count ? counts.size() != records.size() : !counts.empty())) std::abort();

@@ -12,6 +12,7 @@
 #include "core/catalogue.h"
 #include "core/filelist.h"
 #include "core/index.h"
+#include "core/pairs.h"
 #include "core/slots.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/sample.h"
@@ -172,6 +173,25 @@ int main(int argc, char** argv) {
   Seed("index", "mini-notes",
        IndexInput(ReadIn(mini, "Index_desc-idx.h"), ReadIn(mini, "Index_desc-idx.m"), queries));
   Seed("index", "full", IndexInput(ReadIn(full, "Index-idx.h"), ReadIn(full, "Index-idx.m"), queries));
+
+  // Pair file: the sample's, keeping everything, in the target's input form
+  // (the entry counts, then the file after its fixed tables).
+  {
+    if (!sample::WriteFullPairFile(full, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    const std::string file = ReadIn(full, "Index-idx.pairs");
+    const size_t tables = kPairHeaderSize + (kSlotCount + kMaxVariantGroups + 1) * 4ull;
+    uint32_t s, p, m, g;
+    std::memcpy(&s, file.data() + 32, 4);
+    std::memcpy(&p, file.data() + 36, 4);
+    std::memcpy(&m, file.data() + 48, 4);
+    std::memcpy(&g, file.data() + 64, 4);
+    const std::string input = Le32(s) + Le32(p) + Le32(g) + Le32(m) + file.substr(tables);
+    Seed("pairs", "sample", fuzz::JoinParts({input, std::string("\x06") + U16(u"學而 天?人")}));
+    Seed("pairs", "no-lists", fuzz::JoinParts({input.substr(0, 16), std::string("\x02") + U16(u"學而")}));
+  }
 
   // Catalogue.
   const std::string cat = ReadIn(full, "kvr.dir");

@@ -43,18 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sets& sets = Open();
   const uint8_t flags = data[0];
   CIndex& index = sets.index[(flags >> 3 & 3) % 3];
-  const bool orMode = flags & 1, count = flags & 2, variants = flags & 4;
+  const bool variants = flags & 4;
   std::u16string query = fuzz::Utf16FromBytes(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   const std::u16string original = query;
 
   const std::vector<uint32_t> oldRecords = index.GetHitRecords();
   const int32_t keywords = index.CountKeywords(query);
-  if (orMode)
-    index.OrSearch(query, count, variants);
-  else
-    index.AndSearch(query, count, variants);
+  fuzz::Search(index, query, flags);
   const auto& records = index.GetHitRecords();
-  const auto& counts = index.GetHitCounts();
 
   if (keywords == 0) {
     // An invalid query changes nothing.
@@ -67,14 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char16_t want = i < end && original[i] == u' ' ? u'\u3000' : original[i];
     if (query[i] != want) std::abort();
   }
-  if (count ? counts.size() != records.size() : !counts.empty()) std::abort();
-  std::vector<uint32_t> sorted(records);
-  std::sort(sorted.begin(), sorted.end());
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) std::abort();
-  if (!sorted.empty() && sorted.back() >= sets.records) std::abort();
-  if (!orMode && sorted != records) std::abort();
-  for (uint32_t c : counts)
-    if (c == 0) std::abort();
+  fuzz::CheckHits(index, flags, sets.records);
   if (index.LastQueryHitCorruption()) std::abort();
 
   // Rendering makes one pass per distinct keyword (and variant form) over the

@@ -100,6 +100,9 @@ std::string JoinParts(const std::vector<std::string>& parts) {
 
 }  // namespace tenseki::fuzz
 
+#include <algorithm>
+
+#include "core/index.h"
 #include "platform/os/message.h"
 
 namespace tenseki::fuzz {
@@ -109,5 +112,26 @@ void QuietMessages() {
     return true;
   }();
   (void)done;
+}
+
+void Search(CIndex& index, std::u16string& query, uint8_t flags) {
+  const bool count = flags & 2, variants = flags & 4;
+  if (flags & 1)
+    index.OrSearch(query, count, variants);
+  else
+    index.AndSearch(query, count, variants);
+}
+
+void CheckHits(const CIndex& index, uint8_t flags, uint32_t records) {
+  const auto& hits = index.GetHitRecords();
+  const auto& counts = index.GetHitCounts();
+  if (flags & 2 ? counts.size() != hits.size() : !counts.empty()) std::abort();
+  std::vector<uint32_t> sorted(hits);
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) std::abort();
+  if (!sorted.empty() && sorted.back() >= records) std::abort();
+  if (!(flags & 1) && sorted != hits) std::abort();
+  for (uint32_t c : counts)
+    if (c == 0) std::abort();
 }
 }  // namespace tenseki::fuzz

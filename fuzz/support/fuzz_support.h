@@ -34,7 +34,16 @@ std::string JoinParts(const std::vector<std::string>& parts);
 
 }  // namespace tenseki::fuzz
 
+class CIndex;
+
 namespace tenseki::fuzz {
 // Routes the core's user messages to nowhere (idempotent, cheap).
 void QuietMessages();
+
+// Runs the query as `flags` say (1 "or", 2 count, 4 variants).
+void Search(CIndex& index, std::u16string& query, uint8_t flags);
+// Aborts unless the hit list of the last (valid) query is well formed: as many
+// counts as hits (none without counts), hits unique and below `records`,
+// ascending for "and", counts positive.
+void CheckHits(const CIndex& index, uint8_t flags, uint32_t records);
 }  // namespace tenseki::fuzz

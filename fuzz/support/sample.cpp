@@ -6,6 +6,7 @@
 #include "core/codeconverter.h"
 #include "core/filelist.h"
 #include "core/index.h"
+#include "core/pairs_writer.h"
 #include "core/postings.h"
 #include "core/slots.h"
 #include "platform/os/file.h"
@@ -337,6 +338,21 @@ std::vector<std::u16string> Characters() {
 bool WriteSampleDataSet(const std::string& folder, std::string* error) {
   if (!WriteDataSet(folder, Pages(), Groups(), error)) return false;
   return WriteCatalogue(platform::JoinPath(folder, "kvr.dir"), Catalogue(), error);
+}
+
+bool WriteFullPairFile(const std::string& folder, std::string* error) {
+  std::vector<IndexedText> texts;
+  for (const PageRecord& p : Pages()) {
+    int32_t page = 0;
+    PageNumberFromName(p.name.data(), p.name.size(), page);
+    ExtractIndexedText(p.html, page, texts.emplace_back());
+  }
+  PairOptions all;
+  all.minPairRecords = all.minCompleteRecords = all.minPairEntries = all.minSlotRecords = 1;
+  all.minGapRecords = 1;
+  all.forRecords = 0;
+  const VariantMap variants = MakeVariantMap(Groups());
+  return WritePairFile(platform::JoinPath(folder, "Index"), texts, INDEX_WHOLE, &variants, all, error);
 }
 
 const char* FileName(FileKind kind) {

@@ -22,6 +22,10 @@ std::vector<std::u16string> Characters();
 // Writes every file of the sample into folder: "Index-fl.h", "Index-fl.cnt",
 // the three index pairs, "yitizi.txt" and "kvr.dir". False with a reason.
 bool WriteSampleDataSet(const std::string& folder, std::string* error);
+// Rewrites the whole-text index's pair file of the sample in folder keeping
+// every pair, pair two apart and counted list (the sample is too small for the
+// builder's thresholds to keep many).
+bool WriteFullPairFile(const std::string& folder, std::string* error);
 
 enum class FileKind { StoreDirectory, StoreContent, IndexHeader, IndexPostings, Variants, Catalogue };
 inline constexpr FileKind kAllFileKinds[] = {FileKind::StoreDirectory, FileKind::StoreContent,

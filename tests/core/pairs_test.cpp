@@ -86,6 +86,29 @@ TEST(PairFile, RewritingTheIndexRemovesAnOldPairFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
 }
 
+TEST(PairFile, AReplacedFileIsTakenUpOnReopen) {
+  TempDir dir;
+  PairOptions none;
+  none.write = false;
+  BuildDataSet(dir, kTexts, kGroups, none);
+  const auto expected = RunAll(dir.path(), false);
+  CIndex index;
+  ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+  EXPECT_FALSE(index.HasPairFile());
+  EXPECT_FALSE(index.ReopenPairFile());
+  // Written beside the open index, as the builder writes it.
+  TempDir full;
+  BuildDataSet(full, kTexts, kGroups, KeepAll());
+  std::filesystem::copy_file(full.File("Index-idx.pairs"), dir.File("Index-idx.pairs"));
+  EXPECT_TRUE(index.ReopenPairFile());
+  EXPECT_TRUE(index.HasPairFile());
+  index.Close();
+  EXPECT_FALSE(index.ReopenPairFile());
+  bool had = false;
+  EXPECT_EQ(RunAll(dir.path(), true, &had), expected);
+  EXPECT_TRUE(had);
+}
+
 // Damage never crashes a query: a cut file is refused at open; a damaged
 // header or directory leaves the file closed or the walk answering; damaged
 // lists give well-formed results.
