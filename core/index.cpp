@@ -153,7 +153,9 @@ inline bool IsHex(char c) {
 }  // namespace
 
 void VariantLookup::Clear() {
-  m_bySlot.clear();
+  // The table is kept for the next load (reopening fills no 400 KB again).
+  for (uint32_t s : m_set) m_bySlot[s] = UINT32_MAX;
+  m_set.clear();
   m_other.clear();
 }
 
@@ -165,7 +167,10 @@ void VariantLookup::Add(uint32_t cp, uint32_t group) {
   }
   if (m_bySlot.empty()) m_bySlot.assign(kSlotCount, UINT32_MAX);
   uint32_t& g = m_bySlot[static_cast<uint32_t>(slot)];
-  if (g == UINT32_MAX) g = group;  // the first group wins
+  if (g == UINT32_MAX) {  // the first group wins
+    g = group;
+    m_set.push_back(static_cast<uint32_t>(slot));
+  }
 }
 
 void VariantLookup::Finish() {

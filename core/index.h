@@ -41,6 +41,7 @@ class VariantLookup {
 
  private:
   std::vector<uint32_t> m_bySlot;  // slot -> group; empty until a group is added
+  std::vector<uint32_t> m_set;     // the slots set in m_bySlot, which Clear resets
   std::vector<uint64_t> m_other;   // cp << 32 | group, ascending, one per cp
 };
 
