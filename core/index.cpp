@@ -73,7 +73,6 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
     ReportOpenFailure(m_strLastError);
     return false;
   }
-  m_bTables = true;
   if (!m_postings.Map(postingsPath)) {
     ReportOpenFailure(postingsPath + ": cannot be opened or mapped");
     return false;
@@ -95,7 +94,7 @@ bool CIndex::ReopenPairFile() {
   // The pair file is optional: one that is missing, damaged or made for
   // another index is left closed, and keywords walk the postings.
   m_pairs.Close();
-  if (!m_bTables) return false;
+  if (!m_pFirstBlock) return false;  // no index open
   return m_pairs.Open(m_strPairPath, m_postings.Size(), m_nBlocks, [&] {
     if (!m_bTablesHash) {  // hashed once per open index
       m_nTablesHash = tenseki::IndexTablesHash(m_pFirstBlock, m_pLastRecord, m_pNextBlock, m_nBlocks,
@@ -107,7 +106,6 @@ bool CIndex::ReopenPairFile() {
 }
 
 void CIndex::Close() {
-  m_bTables = false;
   m_header.Unmap();
   m_pFirstBlock = m_pLastRecord = m_pNextBlock = nullptr;
   m_postings.Unmap();

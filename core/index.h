@@ -98,8 +98,8 @@ class CIndex {
   CFileList& Store() { return m_store; }
   const std::string& LastError() const { return m_strLastError; }
   uint32_t BlockCount() const { return m_nBlocks; }
-  uint32_t FirstBlock(uint32_t slot) const { return m_bTables ? m_pFirstBlock[slot] : kNoList; }
-  uint32_t LastRecord(uint32_t slot) const { return m_bTables ? m_pLastRecord[slot] : 0; }
+  uint32_t FirstBlock(uint32_t slot) const { return m_pFirstBlock ? m_pFirstBlock[slot] : kNoList; }
+  uint32_t LastRecord(uint32_t slot) const { return m_pLastRecord ? m_pLastRecord[slot] : 0; }
   const uint32_t* NextBlockTable() const { return m_pNextBlock; }
   const PostingSource& Postings() const { return m_source; }
   // True when the last query met a posting list that breaks the format.
@@ -137,7 +137,6 @@ class CIndex {
   const uint32_t* m_pFirstBlock = nullptr;
   const uint32_t* m_pLastRecord = nullptr;
   const uint32_t* m_pNextBlock = nullptr;
-  bool m_bTables = false;  // the tables hold the open index's
   tenseki::platform::MappedFile m_postings;
   const uint8_t* m_pPostings = nullptr;
   bool m_bEmptyPostings = false;

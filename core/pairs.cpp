@@ -72,9 +72,10 @@ uint64_t IndexTablesHash(const uint32_t* firstBlock, const uint32_t* lastRecord,
 
 bool IndexIdentityOfFiles(const std::string& indexBase, uint32_t& blocks, uint64_t& postingsSize,
                           uint64_t& tablesHash) {
-  std::string header;
-  if (!platform::ReadWholeFile(indexBase + "-idx.h", header) || header.size() < kHeaderTablesSize ||
-      (header.size() - kHeaderTablesSize) % 4 != 0)
+  // Mapped and hashed in place, as the reader holds the tables.
+  platform::MappedFile header;
+  if (!header.Map(indexBase + "-idx.h") || header.Size() < kHeaderTablesSize ||
+      (header.Size() - kHeaderTablesSize) % 4 != 0)
     return false;
   platform::File postings;
   if (!postings.Open(indexBase + "-idx.m")) return false;
@@ -83,12 +84,9 @@ bool IndexIdentityOfFiles(const std::string& indexBase, uint32_t& blocks, uint64
   } catch (const platform::FileException&) {
     return false;
   }
-  blocks = static_cast<uint32_t>((header.size() - kHeaderTablesSize) / 4);
-  std::vector<uint32_t> first(kSlotCount), last(kSlotCount), chain(blocks);
-  std::memcpy(first.data(), header.data(), kSlotCount * 4);
-  std::memcpy(last.data(), header.data() + 1000000, kSlotCount * 4);
-  if (blocks) std::memcpy(chain.data(), header.data() + kHeaderTablesSize, uint64_t{blocks} * 4);
-  tablesHash = IndexTablesHash(first.data(), last.data(), chain.data(), blocks, postingsSize);
+  blocks = static_cast<uint32_t>((header.Size() - kHeaderTablesSize) / 4);
+  const auto* d = reinterpret_cast<const uint32_t*>(header.Data());
+  tablesHash = IndexTablesHash(d, d + 1000000 / 4, d + kHeaderTablesSize / 4, blocks, postingsSize);
   return true;
 }
 

@@ -22,6 +22,7 @@ struct KeyChar {
   uint32_t v;
   uint32_t lead;  // the first character on the same list (see SharedLists)
   uint32_t need;  // for a lead: the keyword's characters on its list
+  bool Leads(size_t j) const { return lead == j; }  // j: this character's index
 };
 
 struct Segment {
@@ -55,12 +56,10 @@ inline bool MoveTo(PostingCursor& c, uint32_t target, bool& corrupt) {
 // Characters of a keyword that share a slot read the same list: one cursor
 // (the lead) walks it, and the others copy it at each record evaluated.
 struct SharedLists {
-  const std::vector<KeyChar>* ch = nullptr;
   bool any = false;     // some characters share a list
   bool single = false;  // all of them do
 
   void Plan(std::vector<KeyChar>& chars, const std::vector<uint32_t>& slots) {
-    ch = &chars;
     any = false;
     for (KeyChar& k : chars) k.need = 0;
     for (size_t j = 0; j < chars.size(); ++j) {
@@ -72,8 +71,6 @@ struct SharedLists {
     }
     single = any && chars[0].need == chars.size();
   }
-  bool IsLead(size_t j) const { return (*ch)[j].lead == j; }
-
   // At a record all leads stand on: false when some list holds fewer positions
   // here than the keyword has characters on it (matched characters stand on
   // distinct positions, so nothing can match). Otherwise the others copy
@@ -81,14 +78,14 @@ struct SharedLists {
   static bool Prepare(std::vector<KeyChar>& chars) {
     for (size_t j = 0; j < chars.size(); ++j) {
       const KeyChar& k = chars[j];
-      if (k.lead != j || k.need < 2) continue;
+      if (!k.Leads(j) || k.need < 2) continue;
       if (k.cur.left < k.need) return false;  // every position takes a byte or more
       PostingCursor probe = k.cur;
       const uint32_t n = probe.CountPositions();
       if (!probe.bad && n < k.need) return false;
     }
     for (size_t j = 0; j < chars.size(); ++j)
-      if (chars[j].lead != j) chars[j].cur = chars[chars[j].lead].cur;
+      if (!chars[j].Leads(j)) chars[j].cur = chars[chars[j].lead].cur;
     return true;
   }
 };
@@ -560,7 +557,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   shared.Plan(chars, slots);
   bool done = false;
   for (size_t j = 0; j < chars.size(); ++j) {
-    if (shared.IsLead(j) && !chars[j].cur.EnterEntry()) {
+    if (chars[j].Leads(j) && !chars[j].cur.EnterEntry()) {
       done = true;
       m_bCorrupt = true;
       break;
@@ -580,7 +577,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     for (const uint32_t C : cands) {
       bool here = true;
       for (size_t j = 0; j < chars.size(); ++j) {
-        if (!shared.IsLead(j)) continue;
+        if (!chars[j].Leads(j)) continue;
         PostingCursor& c = chars[j].cur;
         if (!MoveTo(c, C, m_bCorrupt)) {
           done = true;
@@ -622,7 +619,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     bool same = true;
     uint32_t target = R;
     for (size_t j = 0; j < chars.size(); ++j) {
-      if (!shared.IsLead(j)) continue;
+      if (!chars[j].Leads(j)) continue;
       const uint32_t r = chars[j].cur.record;
       if (r != R) same = false;
       target = std::max(target, r);
@@ -633,7 +630,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       if (target == 0) break;
     }
     for (size_t j = 0; j < chars.size(); ++j) {
-      if (shared.IsLead(j) && !MoveTo(chars[j].cur, target, m_bCorrupt)) {
+      if (chars[j].Leads(j) && !MoveTo(chars[j].cur, target, m_bCorrupt)) {
         done = true;
         break;
       }

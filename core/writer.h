@@ -103,10 +103,6 @@ class ByteList {
     return m_data + m_size;
   }
   void Commit(const uint8_t* end) { m_size = static_cast<size_t>(end - m_data); }
-  void Append(const uint8_t* p, size_t n) {
-    if (n) std::memcpy(Room(n), p, n);
-    m_size += n;
-  }
   const uint8_t* data() const { return m_data; }
   size_t size() const { return m_size; }
 
