@@ -128,7 +128,8 @@ HitLabels LabelHit(const ContentsNodeTag& range, uint32_t d) {
       break;
     default:
       if (range.level < 1) {
-        // The root (an empty or level-less catalogue): walk down to the volume.
+        // The root (the whole collection, or a level-less catalogue): walk down
+        // from the category to the volume.
         const ContentsNodeTag* category = range.FirstChildContaining(d);
         const ContentsNodeTag* book = category ? category->FirstChildContaining(d) : nullptr;
         out.category = NameOf(category);

@@ -13,6 +13,14 @@ int CContentsTree::ItemSlot(const QTreeWidgetItem* item) {
   return item ? item->data(0, Qt::UserRole).toInt() : 0;
 }
 
+QString CContentsTree::ItemPath(const QTreeWidgetItem* item) {
+  if (!item) return QString();
+  QString path = item->text(0);
+  for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+    path = p->text(0) + QLatin1Char('\\') + path;
+  return path;
+}
+
 QTreeWidgetItem* CContentsTree::SelectedItem() const {
   QList<QTreeWidgetItem*> selected = selectedItems();
   return selected.isEmpty() ? nullptr : selected.first();

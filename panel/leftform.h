@@ -87,6 +87,9 @@ class CLeftForm : public QWidget {
   void OnScopeMain() { Reopen(INDEX_MAIN, SCOPE_MAIN); }
   void OnScopeNotes() { Reopen(INDEX_NOTES, SCOPE_NOTES); }
   int64_t BuildResults(const ContentsNodeTag* range);  // occurrences in range
+  // The node a search in range slot covers: the root for kWholeCollection, else
+  // the catalogue slot's node; null for 0 and slots outside the slot table.
+  ContentsNodeTag* RangeNode(int slot) const;
   void ShowListPage();
   void UpdatePageCounter();
   void ArrangeResultArea();
@@ -111,8 +114,9 @@ class CLeftForm : public QWidget {
   int32_t m_bVariants = 1;     // check box 1061
   int32_t m_nScope = SCOPE_WHOLE;  // text part for hit marking
   QString m_strKeyword;        // keyword of the last request (U+3000-separated after a query)
-  uint16_t m_nScopeEntry = 1;  // catalogue slot of the search range; 0 none
-  QString m_strScopePath = QStringLiteral("ｾｭ");
+  // Catalogue slot of the search range, kWholeCollection for every record; 0 none.
+  uint16_t m_nScopeEntry = kWholeCollection;
+  QString m_strScopePath = QString::fromUtf16(kWholeCollectionName);
   std::vector<SearchNodeTag> m_vecResults;
   std::vector<uint32_t> m_arrHitRecords;
   std::vector<uint32_t> m_arrHitCounts;

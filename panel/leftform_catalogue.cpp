@@ -39,6 +39,16 @@ void CLeftForm::LoadCatalogue() {
 
   ContentsNodeTag* prevVolume = nullptr;
   m_treeContents->setUpdatesEnabled(false);
+  // The whole collection heads the tree, above the categories; it stands for
+  // no catalogue entry.
+  QTreeWidgetItem* whole = nullptr;
+  if (!entries.empty()) {
+    whole = new QTreeWidgetItem;
+    whole->setText(0, QString::fromUtf16(kWholeCollectionName));
+    whole->setIcon(0, m_imgTree);
+    whole->setData(0, Qt::UserRole, kWholeCollection);
+    m_treeContents->addTopLevelItem(whole);
+  }
   for (const CatalogueEntry& entry : entries) {
     const int slot = m_nNextEntry;
     m_catalogue[slot] = entry;
@@ -78,6 +88,8 @@ void CLeftForm::LoadCatalogue() {
     ++m_nNextEntry;
   }
   m_treeContents->setUpdatesEnabled(true);
+  // A fresh panel searches the whole collection.
+  if (whole) m_treeContents->SelectItem(whole);
 
   if (status == tenseki::CatalogueStatus::TooLong) {
     tenseki::platform::MessageBox(
@@ -97,14 +109,12 @@ void CLeftForm::OnContentsSelChanged() {
   if (!item) return;
   const int slot = CContentsTree::ItemSlot(item);
   m_nScopeEntry = static_cast<uint16_t>(slot & 0xFFFF);
-
-  QString path = item->text(0);
-  for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
-    path = p->text(0) + QLatin1Char('\\') + path;
-  m_strScopePath = path;
+  m_strScopePath = CContentsTree::ItemPath(item);
   m_stcScopePath->setText(m_strScopePath);
 
-  if (item->childCount() == 0 && slot > 0 && slot < kCatalogueSlots) {
+  // A volume also opens its first page; the whole collection, a category and a
+  // book are ranges only.
+  if (slot != kWholeCollection && item->childCount() == 0 && slot > 0 && slot < kCatalogueSlots) {
     const CatalogueEntry& e = m_catalogue[slot];
     m_nCurEntry = slot;
     m_nCurPage = e.curFileName;
@@ -118,6 +128,15 @@ void CLeftForm::OnContentsSelChanged() {
       m_pHost->SetPageLabel(QStringLiteral("%1/%2").arg(m_index.GetHeaderCount()).arg(m_nCurPage));
     }
   }
+}
+
+ContentsNodeTag* CLeftForm::RangeNode(int slot) const {
+  if (slot == kWholeCollection) return m_pRootNode.get();
+  if (slot <= 0 || slot >= kCatalogueSlots) return nullptr;
+  // The first node with the entry's numbers; a node outside the tree (an entry
+  // whose parent level is missing) is still its own range.
+  ContentsNodeTag* node = FindNodeForEntry(m_pRootNode.get(), m_catalogue[size_t(slot)]);
+  return node ? node : m_slotNodes[size_t(slot)];
 }
 
 void CLeftForm::ShowPage(int slot, int useFirstPage, int page) {

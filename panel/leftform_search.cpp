@@ -60,7 +60,8 @@ void CLeftForm::OnSearch() {
     UpdateData(false);
     m_editKeyword->clear();
   };
-  if (m_nScopeEntry == 0 || m_nScopeEntry >= m_catalogue.size()) {
+  ContentsNodeTag* range = RangeNode(m_nScopeEntry);
+  if (!range) {
     tenseki::platform::MessageBox(this, kNoRange);
     finish();
     return;
@@ -89,11 +90,6 @@ void CLeftForm::OnSearch() {
   m_strKeyword = QString::fromStdU16String(query);
 
   m_listResults->clear();
-  ContentsNodeTag* range = FindNodeForEntry(m_pRootNode.get(), m_catalogue[m_nScopeEntry]);
-  // A node outside the tree (an entry whose parent level is missing) is still
-  // its own range.
-  if (!range) range = m_slotNodes[m_nScopeEntry];
-
   m_arrHitRecords = m_index.GetHitRecords();
   m_arrHitCounts = m_index.GetHitCounts();
   const int64_t occurrences = BuildResults(range);

@@ -200,17 +200,22 @@ void CScholar::RestoreRange() {
 
 void CScholar::ApplyRange(int slot) {
   CLeftForm* p = m_panel;
-  if (slot <= 0 || slot >= int(p->m_slotNodes.size()) || !p->m_slotNodes[size_t(slot)]) return;
+  // A catalogue slot's own node, or the root for the whole collection.
+  ContentsNodeTag* node = nullptr;
+  if (slot == kWholeCollection)
+    node = p->m_pRootNode.get();
+  else if (slot > 0 && slot < int(p->m_slotNodes.size()))
+    node = p->m_slotNodes[size_t(slot)];
+  if (!node) return;
   // The tree shows the new range without choosing it (no page opens).
   QString path;
   if (QTreeWidgetItem* item = p->m_treeContents->FindSlot(slot)) {
     QSignalBlocker block(p->m_treeContents);
     p->m_treeContents->SelectItem(item);
     item->setSelected(true);
-    path = item->text(0);
-    for (QTreeWidgetItem* a = item->parent(); a; a = a->parent()) path = a->text(0) + QLatin1Char('\\') + path;
+    path = CContentsTree::ItemPath(item);
   } else {
-    path = p->m_slotNodes[size_t(slot)]->name;
+    path = slot == kWholeCollection ? QString::fromUtf16(kWholeCollectionName) : node->name;
   }
   p->m_nScopeEntry = uint16_t(slot);
   p->m_strScopePath = path;
@@ -220,7 +225,7 @@ void CScholar::ApplyRange(int slot) {
   p->m_listResults->clear();
   p->m_arrHitRecords = m_search.records;
   p->m_arrHitCounts = m_search.counts;
-  const int64_t occurrences = p->BuildResults(p->m_slotNodes[size_t(slot)]);
+  const int64_t occurrences = p->BuildResults(node);
   p->m_nListPages = int32_t((p->m_vecResults.size() + 99) / 100);
   p->m_stcSummary->setText(QStringLiteral("全部で %1 頁で、%2 箇所でした。")
                                .arg(qulonglong(p->m_vecResults.size()))
@@ -260,7 +265,7 @@ void CScholar::RefreshQueryRun() {
     m_queryRun->Clear(QStringLiteral("索引を開けないため、字形ごとの数を出せません。"));
     return;
   }
-  scholar::RecordRange range;
+  scholar::RecordRange range;  // every record, as for the whole collection
   if (m_search.rangeSlot > 0 && m_search.rangeSlot < int(m_panel->m_slotNodes.size()))
     if (const ContentsNodeTag* node = m_panel->m_slotNodes[size_t(m_search.rangeSlot)]) {
       range.first = uint32_t(node->docID) - 1u;

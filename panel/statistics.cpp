@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "panel/contentstree.h"
+
 using tenseki::scholar::FormCount;
 using tenseki::scholar::QueryRun;
 using tenseki::scholar::StatNode;
@@ -92,7 +94,8 @@ void CStatisticsView::SetStatistics(const StatNode& root, const QString& rangeTe
   const double total = root.occurrences ? double(root.occurrences) : 1.0;
   std::function<void(const StatNode&, QTreeWidgetItem*)> add = [&](const StatNode& n, QTreeWidgetItem* parent) {
     auto* item = parent ? new StatItem(parent) : new StatItem(m_tree);
-    item->setText(ColName, n.slot == 0 ? QStringLiteral("全体") : Q(n.name));
+    // Slot 0 is the whole collection, named as in the contents tree.
+    item->setText(ColName, n.slot == 0 ? QString::fromUtf16(kWholeCollectionName) : Q(n.name));
     item->setData(0, kSlotRole, n.slot);
     item->setData(0, kOrderRole, order++);
     item->setText(ColPages, QString::number(n.pages));

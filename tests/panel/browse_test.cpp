@@ -75,11 +75,48 @@ TEST_F(BrowseTest, FocusingTheTreeChoosesNothing) {
   QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
   QApplication::sendEvent(panel->m_treeContents, &focus);
   ASSERT_NE(panel->m_treeContents->currentItem(), nullptr);
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("ｾｭ"));
+  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("全て"));
   // The arrow keys then choose, as a click does.
   panel->m_treeContents->expandAll();
   QTest::keyClick(panel->m_treeContents, Qt::Key_Down);
+  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部"));
+  QTest::keyClick(panel->m_treeContents, Qt::Key_Down);
   EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部\\論語"));
+}
+
+TEST_F(BrowseTest, TheWholeCollectionHeadsTheTreeAndIsARangeOnly) {
+  auto panel = MakePanel();
+  CContentsTree* tree = panel->m_treeContents;
+  // A fresh panel has it chosen, above the categories.
+  QTreeWidgetItem* whole = tree->topLevelItem(0);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->text(0), QStringLiteral("全て"));
+  EXPECT_EQ(CContentsTree::ItemSlot(whole), kWholeCollection);
+  EXPECT_EQ(whole->childCount(), 0);
+  EXPECT_EQ(tree->SelectedItem(), whole);
+  EXPECT_EQ(tree->FindSlot(kWholeCollection), whole);
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1), tree->FindSlot(1));
+  EXPECT_EQ(panel->m_nScopeEntry, kWholeCollection);
+  EXPECT_TRUE(host.navigations.isEmpty());
+
+  // Chosen while a volume is read: the range changes, the page and position stay.
+  tree->SelectItem(tree->FindSlot(3));
+  ASSERT_EQ(host.navigations.size(), 1);
+  tree->SelectItem(whole);
+  EXPECT_EQ(panel->m_nScopeEntry, kWholeCollection);
+  EXPECT_EQ(panel->m_strScopePath, QStringLiteral("全て"));
+  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("全て"));
+  EXPECT_EQ(host.navigations.size(), 1);
+  EXPECT_EQ(panel->m_nCurEntry, 3);
+  EXPECT_EQ(panel->m_nCurPage, 7);
+  EXPECT_EQ(host.sliderPos, 7);
+  EXPECT_TRUE(messages.isEmpty());
+
+  // A category chosen afterwards is the range as before.
+  tree->SelectItem(tree->FindSlot(1));
+  EXPECT_EQ(panel->m_nScopeEntry, 1);
+  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部"));
 }
 
 TEST_F(BrowseTest, PageNotInTheStoreShowsANotice) {

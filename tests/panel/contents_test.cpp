@@ -16,6 +16,9 @@ std::vector<CategorySpec> TwoCategories() {
   return {{"經部", {{"論語", {xue, wei}}, {"孟子", {liang}}}}, {"史部", {{"史記", {benji}}}}};
 }
 
+// The whole-collection node as TreeLines shows it.
+const QString kWholeLine = QStringLiteral("全て#%1").arg(kWholeCollection);
+
 QStringList TreeLines(QTreeWidget* tree) {
   QStringList lines;
   for (QTreeWidgetItemIterator it(tree); *it; ++it) {
@@ -45,7 +48,7 @@ TEST_F(PanelTest, LoadsCatalogueIntoTableNodeTreeTreeControlAndListing) {
     EXPECT_EQ(std::memcmp(&panel->m_catalogue[i + 1], &entries[i], sizeof zero), 0) << i;
 
   EXPECT_EQ(TreeLines(panel->m_treeContents),
-            QStringList({"經部#1", " 論語#2", "  學而第一#3", "  為政第二#4", " 孟子#5",
+            QStringList({kWholeLine, "經部#1", " 論語#2", "  學而第一#3", "  為政第二#4", " 孟子#5",
                          "  梁惠王上#6", "史部#7", " 史記#8", "  本紀#9"}));
 
   // Node tree: parents, and previous/next volume only under the same book.
@@ -81,16 +84,16 @@ TEST_F(PanelTest, OddCatalogueShapes) {
   std::vector<Case> cases = {
       {"first entry at level 2, then its volume",
        {Entry("書", 2, 1, 2, 1), Entry("巻", 3, 1, 2, 1), Entry("類", 1, 3, 1, 1)},
-       {"書#1", " 巻#2", "類#3"}},
+       {kWholeLine, "書#1", " 巻#2", "類#3"}},
       {"volumes under different books follow each other",
        {Entry("類", 1, 1, 2, 1), Entry("甲書", 2, 1, 1, 1), Entry("甲巻", 3, 1, 1, 1),
         Entry("乙書", 2, 2, 1, 1), Entry("乙巻", 3, 2, 1, 1)},
-       {"類#1", " 甲書#2", "  甲巻#3", " 乙書#4", "  乙巻#5"}},
+       {kWholeLine, "類#1", " 甲書#2", "  甲巻#3", " 乙書#4", "  乙巻#5"}},
       {"levels outside 1..3 and deeper than nineteen",
        {Entry("零", 0, 1, 1, 1), Entry("負", -5, 1, 1, 1), Entry("類", 1, 1, 1, 1),
         Entry("深", 2147483647, 1, 1, 1)},
-       {"零#1", "負#2", "類#3", "深#4"}},
-      {"empty file", {}, {}},
+       {kWholeLine, "零#1", "負#2", "類#3", "深#4"}},
+      {"empty file", {}, {}},  // no entries: no whole-collection node either
   };
   BuildDataSet(data, {"甲"});
   for (const Case& c : cases) {
@@ -124,7 +127,7 @@ TEST_F(PanelTest, DeepCatalogueNestsWithoutOverflow) {
   BuildDataSet(data, {"甲"});
   WriteEntries(data.File("kvr.dir"), entries);
   auto panel = MakePanel();
-  QTreeWidgetItem* item = panel->m_treeContents->topLevelItem(0);
+  QTreeWidgetItem* item = panel->m_treeContents->FindSlot(1);
   int depth = 0;
   while (item && item->childCount() == 1) item = item->child(0), ++depth;
   EXPECT_EQ(depth, 39);
@@ -145,7 +148,7 @@ TEST_F(PanelTest, OverlongCatalogueKeepsFirstEntriesAndSaysSo) {
   BuildDataSet(data, {"甲"});
   auto panel = MakePanel();
   EXPECT_EQ(panel->m_nNextEntry, kCatalogueSlots);
-  EXPECT_EQ(panel->m_treeContents->topLevelItemCount(), kMaxCatalogueEntries);
+  EXPECT_EQ(panel->m_treeContents->topLevelItemCount(), kMaxCatalogueEntries + 1);  // and 全て
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains(QStringLiteral("9999"))) << messages[0].toStdString();
 }
@@ -212,6 +215,7 @@ TEST(ContentsNodes, LabelsFollowTheRangeLevel) {
   ContentsNodeTag* vol2 = Add(book1, "為政", 3, 11, 10, 1);
   ContentsNodeTag* book2 = Add(cat, "孟子", 2, 21, 10);
   ContentsNodeTag* vol3 = Add(book2, "梁惠王", 3, 21, 10, 5);
+  ContentsNodeTag* vol4 = Add(Add(Add(&root, "史部", 1, 31, 10), "史記", 2, 31, 10), "本紀", 3, 31, 10);
 
   struct Case {
     const ContentsNodeTag* range;
@@ -223,7 +227,10 @@ TEST(ContentsNodes, LabelsFollowTheRangeLevel) {
   const Case cases[] = {
       {cat, 0, "經部", "論語", vol1},   {cat, 14, "經部", "論語", vol2},
       {cat, 25, "經部", "孟子", vol3},  {book1, 12, "經部", "論語", vol2},
-      {vol3, 22, "經部", "孟子", vol3}, {&root, 23, "經部", "孟子", vol3},
+      {vol3, 22, "經部", "孟子", vol3},
+      // The root (the whole collection) labels each hit from its own category down.
+      {&root, 23, "經部", "孟子", vol3}, {&root, 12, "經部", "論語", vol2},
+      {&root, 35, "史部", "史記", vol4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.range->name.toStdString() << " d=" << c.d);

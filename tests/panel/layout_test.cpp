@@ -44,9 +44,9 @@ TEST_F(LayoutTest, FreshStart) {
   EXPECT_TRUE(panel->m_radScope[0]->isChecked());
   EXPECT_TRUE(panel->m_chkVariants->isChecked());
   EXPECT_EQ(panel->m_chkVariants->text(), QStringLiteral("簡繁・中日等の異体字の関連"));
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("ｾｭ"));
+  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("全て"));
   EXPECT_EQ(panel->m_stcScopePath->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-  EXPECT_EQ(panel->m_nScopeEntry, 1);
+  EXPECT_EQ(panel->m_nScopeEntry, kWholeCollection);
   EXPECT_EQ(Text(panel->Control(IDC_SUMMARY)), QStringLiteral("検索集計："));
   EXPECT_EQ(host.caption, platform::ProductTitle());
 

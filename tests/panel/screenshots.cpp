@@ -86,13 +86,12 @@ int main(int argc, char** argv) {
 
   // Contents tab: the first book and category open, its second volume chosen.
   CContentsTree* tree = panel.m_treeContents;
-  QTreeWidgetItem* category = tree->topLevelItem(0);
+  QTreeWidgetItem* category = tree->NextSibling(tree->FindSlot(kWholeCollection));  // after 全て
   if (!category) return 1;
   tree->expandItem(category);
   QTreeWidgetItem* book = tree->FirstChild(category);
   if (book) tree->expandItem(book);
-  if (QTreeWidgetItem* second = tree->topLevelItemCount() > 1 ? tree->topLevelItem(1) : nullptr)
-    tree->expandItem(second);
+  if (QTreeWidgetItem* second = tree->NextSibling(category)) tree->expandItem(second);
   QTreeWidgetItem* volume = book ? tree->FirstChild(book) : nullptr;
   if (volume && tree->NextSibling(volume)) volume = tree->NextSibling(volume);
   if (volume) tree->SelectItem(volume);
@@ -101,10 +100,9 @@ int main(int argc, char** argv) {
 
   // Search tab: a search over the largest category, a row chosen.
   QTreeWidgetItem* largest = category;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    const auto& e = panel.m_catalogue[CContentsTree::ItemSlot(tree->topLevelItem(i))];
-    if (e.docNo > panel.m_catalogue[CContentsTree::ItemSlot(largest)].docNo)
-      largest = tree->topLevelItem(i);
+  for (QTreeWidgetItem* item = category; item; item = tree->NextSibling(item)) {
+    const auto& e = panel.m_catalogue[CContentsTree::ItemSlot(item)];
+    if (e.docNo > panel.m_catalogue[CContentsTree::ItemSlot(largest)].docNo) largest = item;
   }
   tree->SelectItem(largest);
   panel.m_tabPanel->setCurrentIndex(1);

@@ -4,18 +4,22 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QSet>
 #include <QTest>
+#include <cstdlib>
 
 #include "panel/htmlctrl.h"
 #include "panel/sortlistctrl.h"
 #include "panel/tooltipresourcebutton.h"
 #include "panel_fixture.h"
+#include "platform/qt/platform.h"
 #include "render/htmlmodel.h"
 
 namespace tenseki::test {
@@ -108,6 +112,11 @@ TEST_F(SearchTest, RangeLevelDecidesLabelsAndHits) {
            "經部/論語/為政第二/2"},
        "全部で 4 頁で、4 箇所でした。"},
       {8, {"史部/史記/本紀/7"}, "全部で 1 頁で、1 箇所でした。"},
+      // The whole collection: every category, each hit labelled from its category down.
+      {kWholeCollection,
+       {"經部/論語/學而第一/1", "經部/孟子/梁惠王上/1", "經部/論語/學而第一/2",
+        "經部/論語/為政第二/2", "史部/史記/本紀/7"},
+       "全部で 5 頁で、5 箇所でした。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
@@ -227,9 +236,18 @@ TEST_F(SearchTest, VariantsCheckBoxJoinsVariantForms) {
   EXPECT_EQ(panel->m_bVariants, 0);
 }
 
-TEST_F(SearchTest, SearchBeforeAnyChoiceUsesTheFirstCatalogueNode) {
+TEST_F(SearchTest, SearchBeforeAnyChoiceCoversTheWholeCollection) {
+  EXPECT_EQ(Text(panel->Control(IDC_SCOPE_PATH)), QStringLiteral("全て"));
   Search(QStringLiteral("學而"));
-  EXPECT_EQ(Rows(), QStringList({"經部/論語/學而第一/1", "經部/論語/為政第二/2"}));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+  EXPECT_EQ(Rows(), QStringList({"經部/論語/學而第一/1", "經部/論語/為政第二/2", "史部/史記/本紀/7"}));
+  // Every hit of the facade's list over all records is counted.
+  const std::vector<uint32_t> records = panel->m_index.GetHitRecords();
+  const std::vector<uint32_t> counts = panel->m_index.GetHitCounts();
+  uint64_t occurrences = 0;
+  for (uint32_t c : counts) occurrences += c;
+  EXPECT_EQ(records.size(), 3u);
+  EXPECT_EQ(Summary(), QStringLiteral("全部で %1 頁で、%2 箇所でした。").arg(records.size()).arg(occurrences));
 }
 
 // A volume of 250 pages that all hold 甲.
@@ -307,10 +325,55 @@ TEST_F(PagingTest, PageHeaderSortKeepsAscendingPages) {
   EXPECT_EQ(panel->m_listResults->Text(99, 3), QStringLiteral("100"));
 }
 
+// The sample collection (scripts/build-collection.sh --sample): a fresh panel's
+// first search counts every hit an index of its own finds over all records, and
+// each category chosen afterwards lists its own share of them.
+TEST_F(PanelTest, SampleCollectionFirstSearchCountsEveryHit) {
+  const char* env = std::getenv("TENSEKI_SAMPLE_DIR");
+  const QString folder = QString::fromLocal8Bit(env && *env ? env : TENSEKI_SAMPLE_DIR);
+  if (!QFileInfo::exists(folder + QStringLiteral("/kvr.dir"))) GTEST_SKIP() << "no sample collection";
+  platform::SetDataFolder(folder);
+  CIndex index;
+  ASSERT_TRUE(index.Open(QFile::encodeName(folder).toStdString(), "Index", INDEX_WHOLE));
+  std::u16string query = u"明月";
+  index.AndSearch(query, true, true);
+  const size_t pages = index.GetHitRecords().size();
+  uint64_t occurrences = 0;
+  for (uint32_t c : index.GetHitCounts()) occurrences += c;
+
+  auto panel = MakePanel();
+  EXPECT_EQ(Text(panel->Control(IDC_SCOPE_PATH)), QStringLiteral("全て"));
+  qobject_cast<CHtmlCtrl*>(panel->Control(IDC_KEYWORD))->setText(QStringLiteral("明月"));
+  panel->OnSearch();
+  EXPECT_EQ(Text(panel->Control(IDC_SUMMARY)),
+            QStringLiteral("全部で %1 頁で、%2 箇所でした。").arg(qulonglong(pages)).arg(occurrences));
+  QSet<QString> categories;
+  for (const SearchNodeTag& row : panel->m_vecResults) {
+    EXPECT_FALSE(row.strCategory.isEmpty() || row.strBook.isEmpty() || row.strVolume.isEmpty())
+        << row.nRecord;
+    categories.insert(row.strCategory);
+  }
+  EXPECT_GT(categories.size(), 1);
+
+  CContentsTree* tree = panel->m_treeContents;
+  size_t shares = 0;
+  for (QTreeWidgetItem* item = tree->topLevelItem(1); item; item = tree->NextSibling(item)) {
+    tree->SelectItem(item);
+    panel->OnSearch();
+    for (const SearchNodeTag& row : panel->m_vecResults) EXPECT_EQ(row.strCategory, item->text(0));
+    shares += panel->m_vecResults.size();
+  }
+  EXPECT_EQ(shares, pages);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
 TEST_F(PanelTest, EmptyCatalogueSearchListsEveryHitUnlabelled) {
   BuildDataSet(data, {"甲", "乙", "甲"});
   WriteEntries(data.File("kvr.dir"), {});
   auto panel = MakePanel();
+  // No node for the whole collection in an empty tree; it is still the range.
+  EXPECT_EQ(panel->m_treeContents->topLevelItemCount(), 0);
+  EXPECT_EQ(Text(panel->Control(IDC_SCOPE_PATH)), QStringLiteral("全て"));
   panel->m_tabPanel->setCurrentIndex(1);
   static_cast<QLineEdit*>(panel->Control(IDC_KEYWORD))->setText(QStringLiteral("甲"));
   panel->OnSearch();

@@ -156,6 +156,33 @@ TEST_F(ScholarPanelTest, StatisticsNarrowTheRangeAndRestoreIt) {
   EXPECT_EQ(stats.Tree()->topLevelItem(0)->text(0), QStringLiteral("本紀"));
 }
 
+TEST_F(ScholarPanelTest, TheWholeCollectionRangeNarrowsAndComesBack) {
+  CStatisticsView stats;
+  scholar->SetViews(&stats, nullptr);
+  qobject_cast<CHtmlCtrl*>(panel->Control(IDC_KEYWORD))->setText(QStringLiteral("學"));
+  QTest::mouseClick(panel->m_btnSearch, Qt::LeftButton);  // a fresh panel: the whole collection
+  const QStringList whole = {"經部/論語/學而第一/1", "經部/孟子/梁惠王上/1", "經部/論語/學而第一/2",
+                             "經部/論語/為政第二/2", "經部/論語/學而第一/3", "史部/史記/本紀/7"};
+  EXPECT_EQ(Rows(), whole);
+  EXPECT_EQ(Summary(), QStringLiteral("全部で 6 頁で、7 箇所でした。"));
+  QTreeWidget* tree = stats.Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* top = tree->topLevelItem(0);
+  EXPECT_EQ(top->text(0) + top->text(1) + "/" + top->text(2), QStringLiteral("全て6/7"));
+  ASSERT_EQ(top->childCount(), 2);
+  EXPECT_EQ(top->child(1)->text(0), QStringLiteral("史部"));
+
+  scholar->NarrowTo(7);
+  EXPECT_EQ(Rows(), QStringList({"史部/史記/本紀/7"}));
+  EXPECT_EQ(Text(panel->Control(IDC_SCOPE_PATH)), QStringLiteral("史部"));
+  scholar->RestoreRange();
+  EXPECT_EQ(Rows(), whole);
+  EXPECT_EQ(panel->m_nScopeEntry, kWholeCollection);
+  EXPECT_EQ(Text(panel->Control(IDC_SCOPE_PATH)), QStringLiteral("全て"));
+  EXPECT_EQ(panel->m_treeContents->SelectedItem(), panel->m_treeContents->FindSlot(kWholeCollection));
+  EXPECT_TRUE(host.navigations.isEmpty());
+}
+
 TEST_F(ScholarPanelTest, FormsSearchedWithTheirHits) {
   CQueryRunView view;
   scholar->SetViews(nullptr, &view);
