@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "builder/corpus.h"
+#include "builder/external.h"
 #include "builder/outdir.h"
 #include "builder/progress.h"
-#include "builder/unihan.h"
 #include "core/catalogue.h"
 #include "core/filelist.h"
 #include "core/index.h"
@@ -247,15 +247,37 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
   if (options.poetryDir.empty() == options.folderDir.empty())
     return fail("give either a chinese-poetry package or a folder of texts");
 
-  std::vector<std::vector<uint32_t>> groups;
-  if (!options.unihanPath.empty()) {
+  // Variant data: what the user named, else what the packages installed.
+  TempFolder work;
+  VariantInputs inputs;
+  if (options.variants || !options.keepScript) {
+    VariantSources sources = FindInstalledVariantData();
+    std::error_code ec;
+    if (!options.unihanPath.empty()) {
+      if (!fs::exists(options.unihanPath, ec)) return fail(options.unihanPath + ": not found");
+      UnihanFromPath(options.unihanPath, sources);
+      if (sources.unihanVariants.empty())
+        return fail(options.unihanPath + ": holds no Unihan_Variants.txt or Unihan_Variants.txt.bz2");
+    }
+    if (!options.openccDir.empty()) {
+      if (!fs::is_directory(options.openccDir, ec)) return fail(options.openccDir + ": not a folder");
+      sources.openccDir = options.openccDir;
+    }
     progress.Stage("reading variant data", 0);
-    std::vector<VariantEdge> edges;
-    std::string why;
-    if (!ReadUnihanVariants(options.unihanPath, edges, &why)) return fail(why);
-    groups = MakeVariantGroups(edges, kMaxGroupSize, nullptr);
+    std::string used, why;
+    if (!LoadVariantInputs(sources, work.Path(), inputs, &used, &why)) return fail(why);
+    if (options.variants) {
+      report.variantSources = used;
+      report.notes.push_back(used.empty() ? "no variant data found (packages unicode-data and opencc); "
+                                            "the data set has no variant groups"
+                                          : "variant data: " + used);
+    }
+  }
+  std::vector<std::vector<uint32_t>> groups;
+  if (options.variants && !inputs.Empty()) {
+    groups = MakeVariantGroups(inputs, kMaxClassSize, &report.variantStats);
     if (groups.size() > kMaxVariantGroups)
-      return fail(options.unihanPath + ": makes " + std::to_string(groups.size()) +
+      return fail("the variant data makes " + std::to_string(groups.size()) +
                   " groups; at most 11,935 fit the index's slots");
   }
 
@@ -269,6 +291,12 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
                   ? ReadFolderLayout(options.folderDir, collection, &err, &report.warnings)
                   : ReadChinesePoetry(options.poetryDir, options.sample, collection, &err, &progress);
   if (!read) return fail(err);
+
+  // Books in simplified characters become traditional, so that one script is
+  // searched (and variant groups can be one-way without losing their words).
+  if (!ConvertSimplifiedBooks(collection, SimplifiedOnly(inputs.st, inputs.ts), !options.keepScript,
+                              work.Path(), report.scripts, report.notes, &err))
+    return fail(err);
 
   if (!WriteCollection(collection, groups, out.Path(), options.pageBudget, report, &err, &progress))
     return fail(err);

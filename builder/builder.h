@@ -8,6 +8,8 @@
 
 #include "builder/layout.h"
 #include "builder/model.h"
+#include "builder/script.h"
+#include "builder/variants.h"
 
 namespace tenseki::builder {
 
@@ -18,7 +20,12 @@ struct BuildOptions {
   std::string poetryDir;   // the chinese-poetry package, or
   std::string folderDir;   // the root of a plain folder layout
   bool sample = false;     // with poetryDir: a few books only
-  std::string unihanPath;  // Unihan_Variants.txt (uncompressed); empty: no groups
+  // Variant data: a Unihan_Variants file or a folder of Unihan files, and a
+  // folder of OpenCC tables; empty: the installed packages' data, if any.
+  std::string unihanPath;
+  std::string openccDir;
+  bool variants = true;      // false: no variant groups
+  bool keepScript = false;   // true: books in simplified characters stay so
   size_t pageBudget = kDefaultPageBudget;
   bool progress = true;    // a progress bar when stderr is a terminal
 };
@@ -37,6 +44,10 @@ struct BuildReport {
   };
   std::vector<Stage> stages;
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;    // what the build decided: variant data used, books converted
+  std::string variantSources;        // the variant data read, or empty
+  VariantGroupStats variantStats;
+  std::vector<BookScript> scripts;   // script figures of every book
 };
 
 // Reads the corpus and writes the data set into options.out atomically. False

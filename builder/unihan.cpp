@@ -1,11 +1,7 @@
 #include "builder/unihan.h"
 
-#include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <map>
-#include <numeric>
-#include <unordered_map>
 
 #include "core/slots.h"
 
@@ -27,18 +23,10 @@ bool ParseCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
   return true;
 }
 
-int RankOf(const std::string& field) {
-  if (field == "kTraditionalVariant" || field == "kSimplifiedVariant") return 0;
-  if (field == "kZVariant") return 1;
-  if (field == "kSemanticVariant") return 2;
-  return -1;
-}
-
-}  // namespace
-
-bool ReadUnihanVariants(const std::string& path, std::vector<VariantEdge>& edges,
-                        std::string* error) {
-  edges.clear();
+// Calls fn(lineNo, code point, field, values) for each data line of a Unihan
+// file ("U+XXXX<TAB>kField<TAB>values").
+template <class Fn>
+bool ForEachLine(const std::string& path, std::string* error, Fn fn) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = path + ": cannot be opened";
@@ -59,13 +47,32 @@ bool ReadUnihanVariants(const std::string& path, std::vector<VariantEdge>& edges
     uint32_t a = 0;
     size_t i = 0;
     if (t2 == std::string::npos || !ParseCodePoint(line, i, a) || i != t1) {
-      if (error) *error = path + ":" + std::to_string(lineNo) + ": not a Unihan variant line";
+      if (error) *error = path + ":" + std::to_string(lineNo) + ": not a Unihan data line";
       return false;
     }
-    int rank = RankOf(line.substr(t1 + 1, t2 - t1 - 1));
-    if (rank < 0) continue;
+    if (!fn(lineNo, a, std::string_view(line).substr(t1 + 1, t2 - t1 - 1), line, t2 + 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadUnihanVariants(const std::string& path, std::vector<UnihanVariant>& out, std::string* error) {
+  out.clear();
+  return ForEachLine(path, error, [&](size_t lineNo, uint32_t a, std::string_view name,
+                                      const std::string& line, size_t i) {
+    UnihanField field;
+    if (name == "kTraditionalVariant")
+      field = UnihanField::Traditional;
+    else if (name == "kSimplifiedVariant")
+      field = UnihanField::Simplified;
+    else if (name == "kZVariant")
+      field = UnihanField::Z;
+    else if (name == "kSemanticVariant")
+      field = UnihanField::Semantic;
+    else
+      return true;
     // Values: "U+XXXX" or "U+XXXX<source,source", separated by spaces.
-    i = t2 + 1;
     while (i < line.size()) {
       uint32_t b = 0;
       if (!ParseCodePoint(line, i, b)) {
@@ -74,58 +81,23 @@ bool ReadUnihanVariants(const std::string& path, std::vector<VariantEdge>& edges
       }
       while (i < line.size() && line[i] != ' ') ++i;
       while (i < line.size() && line[i] == ' ') ++i;
-      if (a != b && CharSlot(a) >= 0 && CharSlot(b) >= 0) edges.push_back({a, b, rank});
+      const bool self = a == b;
+      if (self && (field == UnihanField::Z || field == UnihanField::Semantic)) continue;
+      if (CharSlot(a) >= 0 && CharSlot(b) >= 0) out.push_back({a, b, field});
     }
-  }
-  return true;
+    return true;
+  });
 }
 
-std::vector<std::vector<uint32_t>> MakeVariantGroups(const std::vector<VariantEdge>& edges,
-                                                     size_t cap, VariantStats* stats) {
-  std::unordered_map<uint32_t, uint32_t> id;  // code point -> node
-  std::vector<uint32_t> parent, size;
-  std::vector<uint32_t> codepoint;
-  auto node = [&](uint32_t cp) {
-    auto [it, fresh] = id.emplace(cp, static_cast<uint32_t>(parent.size()));
-    if (fresh) {
-      parent.push_back(it->second);
-      size.push_back(1);
-      codepoint.push_back(cp);
-    }
-    return it->second;
-  };
-  auto find = [&](uint32_t x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
-  std::vector<VariantEdge> ordered(edges);
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const VariantEdge& l, const VariantEdge& r) { return l.rank < r.rank; });
-  VariantStats st;
-  st.edges = ordered.size();
-  for (const VariantEdge& e : ordered) {
-    uint32_t ra = find(node(e.a)), rb = find(node(e.b));
-    if (ra == rb) continue;
-    if (size[ra] + size[rb] > cap) {
-      ++st.skippedByCap;
-      continue;
-    }
-    if (size[ra] < size[rb]) std::swap(ra, rb);
-    parent[rb] = ra;
-    size[ra] += size[rb];
-  }
-  std::map<uint32_t, std::vector<uint32_t>> byRoot;
-  for (uint32_t x = 0; x < parent.size(); ++x) byRoot[find(x)].push_back(codepoint[x]);
-  std::vector<std::vector<uint32_t>> groups;
-  for (auto& [root, members] : byRoot) {
-    if (members.size() < 2) continue;
-    std::sort(members.begin(), members.end());
-    groups.push_back(std::move(members));
-  }
-  std::sort(groups.begin(), groups.end(),
-            [](const auto& l, const auto& r) { return l.front() < r.front(); });
-  if (stats) *stats = st;
-  return groups;
+bool ReadUnihanCharsets(const std::string& path, std::unordered_set<uint32_t>& gb0,
+                        std::unordered_set<uint32_t>& big5, std::string* error) {
+  gb0.clear();
+  big5.clear();
+  return ForEachLine(path, error, [&](size_t, uint32_t a, std::string_view name, const std::string&, size_t) {
+    if (name == "kGB0") gb0.insert(a);
+    if (name == "kBigFive") big5.insert(a);
+    return true;
+  });
 }
 
 }  // namespace tenseki::builder

@@ -1,37 +1,33 @@
-// Variant-character groups from Unicode's Unihan variant data
-// (Unihan_Variants.txt, uncompressed). Groups are disjoint and small.
+// Unicode's Unihan data as the variant builder reads it: the variant relations
+// of Unihan_Variants.txt and the GB 2312 and Big Five character sets of
+// Unihan_OtherMappings.txt. Both files uncompressed.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tenseki::builder {
 
-// Largest group the builder makes: keeps hit-page expansions tractable.
-constexpr size_t kMaxGroupSize = 5;
+enum class UnihanField { Traditional, Simplified, Z, Semantic };
 
-struct VariantEdge {
-  uint32_t a, b;
-  int rank;  // 0 simplified/traditional, 1 z-variant, 2 semantic variant
+// One value of a relation: `to` is a kTraditionalVariant (kSimplifiedVariant,
+// kZVariant, kSemanticVariant) of `from`. A character may name itself as its
+// own traditional or simplified form (云 is the traditional form of 云 and 雲).
+struct UnihanVariant {
+  uint32_t from, to;
+  UnihanField field;
 };
 
-struct VariantStats {
-  size_t edges = 0;         // pairs read (both characters indexed)
-  size_t skippedByCap = 0;  // pairs left out because a group would grow too big
-};
+// Reads the four relations above, in file order. Values with a character that
+// has no index slot are left out, and so are self-references of kZVariant and
+// kSemanticVariant. False with a reason on a missing or malformed file.
+bool ReadUnihanVariants(const std::string& path, std::vector<UnihanVariant>& out, std::string* error);
 
-// Parses the relations the builder uses: kTraditionalVariant and
-// kSimplifiedVariant, kZVariant, kSemanticVariant. Pairs with a character that
-// has no index slot are left out. False with a reason on a malformed file.
-bool ReadUnihanVariants(const std::string& path, std::vector<VariantEdge>& edges,
-                        std::string* error);
-
-// Joins characters into disjoint groups, relation by relation in rank order
-// (and file order within a rank), never letting a group pass `cap` members.
-// Members ascend by code point; groups are ordered by their first member.
-std::vector<std::vector<uint32_t>> MakeVariantGroups(const std::vector<VariantEdge>& edges,
-                                                     size_t cap, VariantStats* stats);
+// Characters with a kGB0 (GB 2312) or kBigFive (Big Five) mapping: the ones
+// that standard Chinese character sets hold as characters of their own.
+bool ReadUnihanCharsets(const std::string& path, std::unordered_set<uint32_t>& gb0,
+                        std::unordered_set<uint32_t>& big5, std::string* error);
 
 }  // namespace tenseki::builder

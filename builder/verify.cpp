@@ -155,6 +155,14 @@ void CheckIndex(const std::string& folder, int kind, const Store& store, uint32_
       problems.Add(where + ": last record " + std::to_string(last) + " is not in the store");
       continue;
     }
+    // A group slot may name the list of a character slot that holds the same
+    // occurrences (same first block and last record): its blocks are shared.
+    uint32_t sharedWith = kNoList;
+    if (groupSlot && first < usableBlocks && owner[first] != kNoList) {
+      const uint32_t o = owner[first];
+      if (o < kVariantSlotBase && Le32(h + 4 * size_t{o}) == first && Le32(h + 1000000 + 4 * size_t{o}) == last)
+        sharedWith = o;
+    }
     // Walk the list byte by byte through its blocks.
     uint32_t block = first, offset = 0;
     bool bad = false;
@@ -162,6 +170,11 @@ void CheckIndex(const std::string& folder, int kind, const Store& store, uint32_
       if (b >= usableBlocks) {
         problems.Add(where + ": block " + std::to_string(b) + " is outside the postings file");
         return false;
+      }
+      if (sharedWith != kNoList && owner[b] == sharedWith) {
+        block = b;
+        offset = 0;
+        return true;
       }
       if (owner[b] != kNoList) {
         problems.Add(where + ": block " + std::to_string(b) + " already belongs to slot " +
@@ -350,8 +363,7 @@ VerifyReport VerifyDataSet(const std::string& folder, size_t maxProblems) {
           for (uint32_t i = 0; i < scopes[k]->size(); ++i) {
             uint32_t cp = (*scopes[k])[i];
             sum += Mix(static_cast<uint32_t>(CharSlot(cp)), r, i);
-            auto g = map.find(cp);
-            if (g != map.end() && g->second < kMaxVariantGroups) sum += Mix(kVariantSlotBase + g->second, r, i);
+            for (uint32_t g : map.GroupsOf(cp)) sum += Mix(kVariantSlotBase + g, r, i);
           }
           if (sum != sums[k][r])
             problems.Add("record " + std::to_string(r) + " \"" + store.names[r] + "\": the " + names[k] +

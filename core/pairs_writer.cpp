@@ -27,19 +27,10 @@ bool WriteAllTo(FILE* f, const void* data, size_t n) { return n == 0 || std::fwr
 }  // namespace
 
 PairWriter::PairWriter(const VariantMap* variants, const PairOptions& options)
-    : m_variants(variants),
+    : m_variants(variants && !variants->empty() ? variants : nullptr),
       m_options(options),
-      m_classOf(kSlotCount),
       m_records(kSlotCount, 0),
-      m_stamp(kSlotCount, 0) {
-  for (uint32_t s = 0; s < kSlotCount; ++s) m_classOf[s] = s;
-  if (m_variants) {
-    for (const auto& [cp, group] : *m_variants) {
-      int32_t slot = CharSlot(cp);
-      if (slot >= 0 && group < kMaxVariantGroups) m_classOf[static_cast<uint32_t>(slot)] = kVariantSlotBase + group;
-    }
-  }
-}
+      m_stamp(kSlotCount, 0) {}
 
 void PairWriter::CountRecord(const std::vector<uint32_t>& codepoints) {
   const uint32_t stamp = ++m_counted;
@@ -54,8 +45,7 @@ void PairWriter::CountRecord(const std::vector<uint32_t>& codepoints) {
     int32_t slot = CharSlot(cp);
     if (slot < 0) continue;
     see(static_cast<uint32_t>(slot));
-    uint32_t cls = m_classOf[static_cast<uint32_t>(slot)];
-    if (cls != static_cast<uint32_t>(slot)) see(cls);
+    for (uint32_t g : GroupsOf(static_cast<uint32_t>(slot))) see(kVariantSlotBase + g);
   }
 }
 
@@ -78,9 +68,10 @@ void PairWriter::PlanCoverage() {
   for (uint32_t s = 0; s < kSlotCount; ++s) {
     m_slotKept[s] = m_records[s] >= m_options.minSlotRecords && m_records[s] > 0;
     if (s >= kVariantSlotBase) continue;
-    // Kept and complete go by the character's variant group as a whole, so a
-    // group's rare members are kept with its frequent ones.
-    const uint32_t group = m_records[m_classOf[s]];
+    // Kept and complete go by the character's variant groups as a whole (the
+    // largest of them), so a group's rare members are kept with its frequent ones.
+    uint32_t group = m_records[s];
+    for (uint32_t g : GroupsOf(s)) group = std::max(group, m_records[kVariantSlotBase + g]);
     if (group == 0) continue;
     uint32_t f = 0;
     if (group >= m_options.minPairRecords) {
@@ -174,8 +165,8 @@ bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoi
     const uint32_t s = static_cast<uint32_t>(slot);
     m_own.push_back(s);
     if (m_slotKept[s]) m_slots.push_back(s);
-    const uint32_t cls = m_classOf[s];
-    if (cls != s && m_slotKept[cls]) m_slots.push_back(cls);
+    for (uint32_t g : GroupsOf(s))
+      if (m_slotKept[kVariantSlotBase + g]) m_slots.push_back(kVariantSlotBase + g);
   }
   // Counted slot lists: positions per slot in this record.
   std::sort(m_slots.begin(), m_slots.end());
@@ -217,10 +208,10 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   const auto pairs = Chosen(m_pairs, PairFile::AbsentMeansNone);
   // Pairs two apart are kept only between kPairGap slots, all of them.
   const auto gaps = Chosen(m_gaps, [](uint32_t, uint32_t) { return true; });
-  // Each variant group's members: the characters whose group slot it is.
+  // Each variant group's members: the characters the index adds to its slot.
   std::vector<std::vector<uint32_t>> members(kMaxVariantGroups);
   for (uint32_t s = 0; s < kVariantSlotBase; ++s)
-    if (m_classOf[s] != s) members[m_classOf[s] - kVariantSlotBase].push_back(s);
+    for (uint32_t g : GroupsOf(s)) members[g].push_back(s);
   std::vector<uint32_t> slots;
   for (uint32_t s = 0; s < kSlotCount; ++s)
     if (m_slotKept[s] && m_slotLists[s].entries) slots.push_back(s);

@@ -51,7 +51,10 @@ class PairWriter {
 
   const VariantMap* m_variants;
   PairOptions m_options;
-  std::vector<uint32_t> m_classOf;   // own slot -> class slot (itself when ungrouped)
+  // Zero-based variant groups holding the character of `slot`.
+  std::span<const uint32_t> GroupsOf(uint32_t slot) const {
+    return m_variants ? m_variants->GroupsOfSlot(slot) : std::span<const uint32_t>();
+  }
   std::vector<uint32_t> m_records;   // slot -> records holding it (first pass)
   std::vector<uint32_t> m_stamp;     // slot -> last first-pass record + 1
   uint32_t m_counted = 0;

@@ -115,11 +115,27 @@ bool BookStoreWriter::Finish(std::string* error) {
 
 // ---- Index ------------------------------------------------------------------
 
-VariantMap MakeVariantMap(const std::vector<std::vector<uint32_t>>& groups) {
-  VariantMap map;
+VariantMap::VariantMap(const std::vector<std::vector<uint32_t>>& groups) {
+  // (slot, group) pairs, each once, in slot then group order.
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
   for (uint32_t g = 0; g < groups.size() && g < kMaxVariantGroups; ++g)
-    for (uint32_t cp : groups[g]) map.emplace(cp, g);
-  return map;
+    for (uint32_t cp : groups[g]) {
+      const int32_t slot = CharSlot(cp);
+      if (slot >= 0) pairs.emplace_back(static_cast<uint32_t>(slot), g);
+    }
+  if (pairs.empty()) return;
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  m_start.assign(kVariantSlotBase + 1, 0);
+  for (const auto& [slot, g] : pairs) ++m_start[slot + 1];
+  for (uint32_t s = 0; s < kVariantSlotBase; ++s) m_start[s + 1] += m_start[s];
+  m_groups.reserve(pairs.size());
+  for (const auto& [slot, g] : pairs) m_groups.push_back(g);
+}
+
+std::span<const uint32_t> VariantMap::GroupsOf(uint32_t cp) const {
+  const int32_t slot = CharSlot(cp);
+  return slot < 0 ? std::span<const uint32_t>() : GroupsOfSlot(static_cast<uint32_t>(slot));
 }
 
 IndexWriter::IndexWriter(const VariantMap* variants) : m_variants(variants), m_lists(kSlotCount) {}
@@ -149,9 +165,14 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
     if (i && positions[i] <= positions[i - 1]) return fail("positions must increase");
     m_scratch.emplace_back(static_cast<uint32_t>(slot), positions[i]);
     if (m_variants) {
-      auto it = m_variants->find(codepoints[i]);
-      if (it != m_variants->end() && it->second < kMaxVariantGroups)
-        m_scratch.emplace_back(kVariantSlotBase + it->second, positions[i]);
+      for (uint32_t g : m_variants->GroupsOfSlot(static_cast<uint32_t>(slot))) {
+        m_scratch.emplace_back(kVariantSlotBase + g, positions[i]);
+        uint32_t& source = m_lists[kVariantSlotBase + g].source;
+        if (source == kNoSource)
+          source = static_cast<uint32_t>(slot);
+        else if (source != static_cast<uint32_t>(slot))
+          source = kMixed;
+      }
     }
   }
   // By slot, positions ascending within it (positions are unique and were
@@ -191,11 +212,19 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
   return true;
 }
 
+uint32_t IndexWriter::AliasOf(uint32_t slot) const {
+  const List& l = m_lists[slot];
+  if (slot < kVariantSlotBase || l.source >= kVariantSlotBase || !m_lists[l.source].any) return kNoSource;
+  return l.source;
+}
+
 IndexStats IndexWriter::Stats() const {
   IndexStats s;
-  for (const List& l : m_lists) {
+  for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+    const List& l = m_lists[slot];
     if (!l.any) continue;
     ++s.slotsUsed;
+    if (AliasOf(slot) != kNoSource) continue;
     s.postingBytes += l.bytes.size();
     s.blocks += static_cast<uint32_t>((l.bytes.size() + kBlockSize - 1) / kBlockSize);
   }
@@ -221,6 +250,12 @@ bool IndexWriter::Write(const std::string& headerPath, const std::string& postin
   for (uint32_t slot = 0; slot < kSlotCount && ok; ++slot) {
     const List& l = m_lists[slot];
     if (!l.any) continue;
+    if (const uint32_t own = AliasOf(slot); own != kNoSource) {
+      // Character slots come first, so the character's list is written.
+      first[slot] = first[own];
+      last[slot] = last[own];
+      continue;
+    }
     uint64_t blocks = (l.bytes.size() + kBlockSize - 1) / kBlockSize;
     if (block + blocks > UINT32_MAX - 1) {
       ok = false;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,9 +49,28 @@ class BookStoreWriter {
   uint32_t m_records = 0;
 };
 
-// Code point -> zero-based variant group (first group that holds it).
-using VariantMap = std::unordered_map<uint32_t, uint32_t>;
-VariantMap MakeVariantMap(const std::vector<std::vector<uint32_t>>& groups);
+// Character -> every variant group that holds it (zero-based, ascending), for
+// the groups that have an index slot. A group's list holds the occurrences of
+// all its members, so a character in several groups goes to each of them.
+class VariantMap {
+ public:
+  VariantMap() = default;
+  explicit VariantMap(const std::vector<std::vector<uint32_t>>& groups);
+  // The groups of the character whose own slot is `slot` (below kVariantSlotBase).
+  std::span<const uint32_t> GroupsOfSlot(uint32_t slot) const {
+    if (m_start.empty() || slot + 1 >= m_start.size()) return {};
+    return {m_groups.data() + m_start[slot], m_groups.data() + m_start[slot + 1]};
+  }
+  std::span<const uint32_t> GroupsOf(uint32_t cp) const;
+  bool empty() const { return m_groups.empty(); }
+
+ private:
+  std::vector<uint32_t> m_start;   // per character slot, into m_groups; one more at the end
+  std::vector<uint32_t> m_groups;
+};
+inline VariantMap MakeVariantMap(const std::vector<std::vector<uint32_t>>& groups) {
+  return VariantMap(groups);
+}
 
 struct IndexStats {
   uint32_t slotsUsed = 0;
@@ -121,7 +141,8 @@ class ByteList {
 
 // Collects posting lists record by record (records in ascending order) and
 // writes "-idx.h" and "-idx.m". Characters in a variant group also go to the
-// group's slot.
+// group's slot. A group list that only one character fills is the same list as
+// that character's: its slot names the character's blocks instead of a copy.
 class IndexWriter {
  public:
   explicit IndexWriter(const VariantMap* variants = nullptr);
@@ -140,7 +161,11 @@ class IndexWriter {
     ByteList bytes;
     uint32_t lastRecord = 0;
     bool any = false;
+    uint32_t source = kNoSource;  // group lists: the one character slot filling it, or kMixed
   };
+  static constexpr uint32_t kNoSource = 0xFFFFFFFF, kMixed = 0xFFFFFFFE;
+  // The character slot whose list a group slot shares, or kNoSource.
+  uint32_t AliasOf(uint32_t slot) const;
   const VariantMap* m_variants;
   std::vector<List> m_lists;
   std::vector<std::pair<uint32_t, uint32_t>> m_scratch;  // (slot, position)

@@ -29,18 +29,14 @@ if [ ! -x "$cli" ]; then
 fi
 
 package="$("$root/scripts/fetch-corpus.sh")"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/tenseki"
-unihan_bz2=/usr/share/unicode/Unihan_Variants.txt.bz2
-unihan="$cache/Unihan_Variants.txt"
-variants=()
-if [ -f "$unihan_bz2" ]; then
-  if [ ! -f "$unihan" ] || [ "$unihan_bz2" -nt "$unihan" ]; then
-    bzcat "$unihan_bz2" >"$unihan.tmp" && mv "$unihan.tmp" "$unihan"
-  fi
-  variants=(--variants "$unihan")
-else
-  echo "build-collection.sh: $unihan_bz2 missing (package unicode-data); building without variant groups" >&2
-fi
+# Variant data: the builder reads the installed Unihan files (unicode-data)
+# and OpenCC tables (libopencc-data, through opencc_dict) itself, and converts
+# the books written in simplified characters with opencc.
+variant_files=(/usr/share/unicode/Unihan_Variants.txt.bz2 /usr/share/unicode/Unihan_OtherMappings.txt.bz2
+               /usr/share/opencc/*.ocd2 /usr/share/opencc/s2t.json)
+for f in "${variant_files[@]}"; do
+  [ -f "$f" ] || echo "build-collection.sh: $f missing (packages unicode-data, libopencc-data, opencc)" >&2
+done
 
 # One build at a time per build folder.
 exec 9>"$build/.collection.lock"
@@ -50,7 +46,7 @@ stamp_of() {  # what a data set was built from
   {
     sha256sum "$cli" | cut -d' ' -f1
     cat "$package/package.json" | sha256sum | cut -d' ' -f1
-    [ -f "$unihan" ] && sha256sum "$unihan" | cut -d' ' -f1
+    for f in "${variant_files[@]}"; do [ -f "$f" ] && sha256sum "$f" | cut -d' ' -f1; done
     echo "$1"
   } | sha256sum | cut -d' ' -f1
 }
@@ -64,7 +60,7 @@ build_set() {  # kind, output folder, extra options
     return 0
   fi
   rm -f "$out.stamp"
-  "$cli" build --chinese-poetry "$package" "${variants[@]}" --out "$out" "$@"
+  "$cli" build --chinese-poetry "$package" --out "$out" "$@"
   if ! report="$("$cli" verify --data "$out")"; then
     echo "$report" >&2
     exit 1

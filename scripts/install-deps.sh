@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
   libgl-dev fonts-noto-cjk
-  unicode-data bzip2 nlohmann-json3-dev
+  unicode-data bzip2 nlohmann-json3-dev libopencc-data opencc
   xvfb xauth
   valgrind
   libsqlite3-dev libxapian-dev ripgrep time

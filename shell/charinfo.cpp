@@ -57,8 +57,23 @@ CharacterInfo DescribeCharacter(const CIndex& index, char32_t cp) {
     info.variantSlot = int32_t(group);
     info.variantHasPostings = info.indexOpen && index.FirstBlock(group) != kNoList;
   }
-  for (const std::vector<uint32_t>& g : index.VariantGroups())
-    if (std::find(g.begin(), g.end(), uint32_t(cp)) != g.end()) info.groups.push_back(g);
+  // A character counts in the first group that holds it: that group is what a
+  // search for it finds. Later groups holding it belong to characters that
+  // find it one way.
+  const auto& groups = index.VariantGroups();
+  if (info.variantSlot >= 0) info.finds = groups[size_t(info.variantSlot) - kVariantSlotBase];
+  for (const std::vector<uint32_t>& g : groups) {
+    if (std::find(g.begin(), g.end(), uint32_t(cp)) == g.end()) continue;
+    for (uint32_t other : g) {
+      uint32_t slot = 0;
+      if (other == uint32_t(cp) || !index.FindVariantSlot(other, slot)) continue;
+      const auto& theirs = groups[slot - kVariantSlotBase];
+      const bool mutual = std::find(info.finds.begin(), info.finds.end(), other) != info.finds.end();
+      if (&theirs == &g && !mutual &&
+          std::find(info.foundBy.begin(), info.foundBy.end(), other) == info.foundBy.end())
+        info.foundBy.push_back(other);
+    }
+  }
   return info;
 }
 
@@ -81,32 +96,35 @@ QString CharacterReport(const CharacterInfo& info, const QString& indexName) {
       where = QStringLiteral("なし（%1の索引には出てきません）").arg(indexName);
     rows += Row(QStringLiteral("索引での出現"), where);
   }
-  if (info.groups.empty()) {
+  auto list = [&](const std::vector<uint32_t>& cps) {
+    QStringList forms;
+    for (uint32_t member : cps) {
+      QString form = HtmlChar(member) + QStringLiteral(" ") + CodePointText(member);
+      forms << (member == cp ? QStringLiteral("<b>%1</b>").arg(form) : form);
+    }
+    return forms.join(QStringLiteral("、"));
+  };
+  if (info.finds.size() < 2 && info.foundBy.empty()) {
     rows += Row(QStringLiteral("異体字"), QStringLiteral("登録された異体字はありません。"));
   } else {
-    QStringList lines;
-    for (const std::vector<uint32_t>& g : info.groups) {
-      QStringList forms;
-      for (uint32_t member : g) {
-        QString form = HtmlChar(member) + QStringLiteral(" ") + CodePointText(member);
-        forms << (member == cp ? QStringLiteral("<b>%1</b>").arg(form) : form);
-      }
-      lines << forms.join(QStringLiteral("、"));
-    }
-    rows += Row(QStringLiteral("異体字"), lines.join(QStringLiteral("<br>")));
-    if (info.variantSlot >= 0) {
-      rows +=
-          Row(QStringLiteral("異体字の検索"),
-              QStringLiteral("「異体字の関連」で検索すると、字位置 %1 にまとめて探します（%2）。")
-                  .arg(info.variantSlot)
-                  .arg(!info.indexOpen           ? QStringLiteral("出現は不明")
-                       : info.variantHasPostings ? QStringLiteral("出現あり")
-                                                 : QStringLiteral("出現なし")));
-    } else {
-      rows +=
-          Row(QStringLiteral("異体字の検索"),
-              QStringLiteral("この字の異体字はまとめて検索されません（この字だけで探します）。"));
-    }
+    if (info.finds.size() >= 2)
+      rows += Row(QStringLiteral("異体字"), list(info.finds));
+    if (!info.foundBy.empty())
+      rows += Row(QStringLiteral("この字も指す字"),
+                  list(info.foundBy) +
+                      QStringLiteral("<br>（これらの字で検索するとこの字も探しますが、この字では探しません。"
+                                     "別の字も表す字や、別の語でもある字です。）"));
+  }
+  if (info.finds.size() >= 2) {
+    rows += Row(QStringLiteral("異体字の検索"),
+                QStringLiteral("「異体字の関連」で検索すると、上の異体字をまとめて字位置 %1 で探します（%2）。")
+                    .arg(info.variantSlot)
+                    .arg(!info.indexOpen           ? QStringLiteral("出現は不明")
+                         : info.variantHasPostings ? QStringLiteral("出現あり")
+                                                   : QStringLiteral("出現なし")));
+  } else {
+    rows += Row(QStringLiteral("異体字の検索"),
+                QStringLiteral("「異体字の関連」で検索しても、この字だけを探します。"));
   }
   return QStringLiteral("<table cellspacing=4>") + rows + QStringLiteral("</table>");
 }

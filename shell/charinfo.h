@@ -23,7 +23,12 @@ struct CharacterInfo {
   bool hasPostings = false;  // the open index holds a posting list at slot
   int32_t variantSlot = -1;  // the group slot a variant search uses; -1 none
   bool variantHasPostings = false;
-  std::vector<std::vector<uint32_t>> groups;  // every variant group holding the character
+  // With variants on, a search for the character finds these (itself included;
+  // empty when it has no variants) ...
+  std::vector<uint32_t> finds;
+  // ... and a search for these finds it, while it does not find them (a form
+  // that stands for several characters, such as 云 for 雲 and 云).
+  std::vector<uint32_t> foundBy;
 };
 
 CharacterInfo DescribeCharacter(const CIndex& index, char32_t cp);

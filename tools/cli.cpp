@@ -47,19 +47,32 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"build",
        {{"out", true}, {"chinese-poetry", true}, {"folder", true}, {"sample", false},
-        {"variants", true}, {"page-size", true}, {"quiet", false}, {"verbose", false}},
+        {"variants", true}, {"opencc", true}, {"no-variants", false}, {"keep-script", false},
+        {"page-size", true}, {"quiet", false}, {"verbose", false}},
        "Usage: tenseki-cli build --out DIR (--chinese-poetry PACKAGE_DIR [--sample] | --folder DIR)\n"
-       "                         [--variants UNIHAN_FILE] [--page-size N] [--quiet] [--verbose]\n"
+       "                         [--variants UNIHAN] [--opencc DIR] [--no-variants] [--keep-script]\n"
+       "                         [--page-size N] [--quiet] [--verbose]\n"
        "\n"
        "Writes a complete data set into DIR: the book store, the three indexes, the\n"
        "catalogue kvr.dir, the variant groups yitizi.txt and the picture Back.gif.\n"
        "DIR is replaced in one step when the build succeeds; on failure an earlier\n"
        "data set in DIR stays as it was. DIR must hold nothing but a data set.\n"
        "\n"
+       "Variant groups come from the installed Unihan data (package unicode-data,\n"
+       "/usr/share/unicode) and OpenCC tables (packages libopencc-data and opencc,\n"
+       "/usr/share/opencc); the build says which it used. Books written in simplified\n"
+       "characters (5 % or more simplified-only characters) are converted to\n"
+       "traditional ones with OpenCC, and the build names them.\n"
+       "\n"
        "  --chinese-poetry DIR  the unpacked npm package chinese-poetry@2.0.1\n"
        "  --sample              with --chinese-poetry: a few books (the test collection)\n"
        "  --folder DIR          your own texts: category/book/volume.txt (docs/folder-layout.md)\n"
-       "  --variants FILE       Unihan_Variants.txt (uncompressed) for the variant groups\n"
+       "  --variants UNIHAN     Unihan_Variants.txt[.bz2], or a folder of Unihan files,\n"
+       "                        instead of the installed ones\n"
+       "  --opencc DIR          a folder of OpenCC tables (NAME.ocd2 or NAME.txt) instead\n"
+       "                        of the installed ones\n"
+       "  --no-variants         no variant groups\n"
+       "  --keep-script         keep books in simplified characters as they are\n"
        "  --page-size N         characters per page at most (default 400)\n"
        "  --quiet               no progress bar\n"
        "  --verbose             the time each stage took\n",
@@ -220,12 +233,19 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   options.folderDir = args.Value("folder");
   options.sample = args.Has("sample");
   options.unihanPath = args.Value("variants");
+  options.openccDir = args.Value("opencc");
+  options.variants = !args.Has("no-variants");
+  options.keepScript = args.Has("keep-script");
   options.progress = !args.Has("quiet");
   if (!args.positional.empty()) Usage("build takes no arguments besides its options");
   if (options.out.empty()) Usage("build needs --out DIR");
   if (options.poetryDir.empty() == options.folderDir.empty())
     Usage("build needs either --chinese-poetry DIR or --folder DIR");
   if (options.sample && options.poetryDir.empty()) Usage("--sample goes with --chinese-poetry");
+  if (!options.variants && (args.values.count("variants") || args.values.count("opencc")))
+    Usage("--no-variants goes with neither --variants nor --opencc");
+  if (args.values.count("variants") && options.unihanPath.empty()) Usage("--variants needs a file or folder");
+  if (args.values.count("opencc") && options.openccDir.empty()) Usage("--opencc needs a folder");
   if (args.values.count("page-size")) {
     options.pageBudget = args.Number("page-size");
     if (options.pageBudget < 20 || options.pageBudget > 20000) Usage("--page-size must be 20..20000");
@@ -234,6 +254,7 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   std::string error;
   bool ok = builder::BuildDataSet(options, report, &error);
   for (const std::string& w : report.warnings) err << "tenseki-cli: warning: " << w << "\n";
+  for (const std::string& n : report.notes) err << "tenseki-cli: " << n << "\n";
   if (!ok) Fail("build failed: " + error);
   char line[512];
   std::snprintf(line, sizeof line,

@@ -159,6 +159,7 @@ int RunSearchBench(const SearchOptions& o) {
     if (!o.only.empty() && q.id.find(o.only) == std::string::npos) continue;
     QueryFigures f;
     f.query = q;
+    if (o.variants >= 0) f.query.variants = o.variants == 1;
     figures.push_back(f);
   }
   samples.resize(figures.size());

@@ -43,6 +43,7 @@ struct SearchOptions {
   size_t rounds = 1;        // passes over the whole set
   std::string json;         // write results here too
   std::string only;         // run only queries whose id contains this
+  int variants = -1;        // 1: every query with variants on, 0: off, -1: as the set says
 };
 
 struct QueryFigures {

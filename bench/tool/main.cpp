@@ -22,6 +22,7 @@ const char kUsage[] =
     "  make-data --out DIR [--pages N] [--seed S]   synthetic data set\n"
     "  texts --data DIR --out FILE                  indexed texts, one JSON line per page\n"
     "  search --data DIR [--min-seconds S] [--runs N] [--rounds N] [--json FILE] [--only ID]\n"
+    "        [--variants on|off]   every query with variants on or off (default: as the set says)\n"
     "  peers --data DIR --texts FILE --work DIR [--engines LIST] [--cli PATH]\n"
     "        [--min-seconds S] [--reuse] [--only ID]\n"
     "  scale --data DIR --out DIR [--factor N]      a data set N times as large\n"
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
   }
   const std::string cmd = argv[1];
   Args a{std::vector<std::string>(argv + 2, argv + argc)};
-  std::string data, out, texts, work, json, only, engines, cli, index, engine;
+  std::string data, out, texts, work, json, only, engines, cli, index, engine, variants;
   double pages = 20000, seed = 1, minSeconds = -1, runs = -1, factor = 10, rounds = 1;
   bool reuse = false;
   for (std::string key; a.ok && a.Next(key);) {
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     else if (key == "--work") work = a.Value(key);
     else if (key == "--json") json = a.Value(key);
     else if (key == "--only") only = a.Value(key);
+    else if (key == "--variants") variants = a.Value(key);
     else if (key == "--engines") engines = a.Value(key);
     else if (key == "--engine") engine = a.Value(key);
     else if (key == "--index") index = a.Value(key);
@@ -171,6 +173,10 @@ int main(int argc, char** argv) {
     if (minSeconds >= 0) o.minSeconds = minSeconds;
     if (runs > 0) o.minRuns = size_t(runs);
     if (rounds >= 1) o.rounds = size_t(rounds);
+    if (!variants.empty()) {
+      if (variants != "on" && variants != "off") return Fail("--variants takes on or off");
+      o.variants = variants == "on" ? 1 : 0;
+    }
     return RunSearchBench(o);
   }
   if (cmd == "peers" || cmd == "peer-build" || cmd == "peer-query") {

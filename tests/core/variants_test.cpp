@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/index.h"
+#include "core/slots.h"
 #include "support/fixtures.h"
 
 using namespace tenseki;
@@ -169,3 +170,45 @@ TEST(Variants, HugeExpansionFinishesAndMarksEveryOccurringForm) {
 }
 
 }  // namespace
+
+// Groups written so that each character's first group is what it finds: 云
+// finds 雲 and itself, 雲 only itself. Lists that one character fills are that
+// character's list (the group slot names its blocks), and pair files answer
+// the same as the walk.
+TEST(Variants, OneWayGroupsSearchAndShareLists) {
+  const Groups groups = {{0x96F2}, {0x4E91, 0x96F2}};  // 雲; 云,雲
+  const std::vector<std::string> texts = {"云雨", "雲雨", "云雲雨。雲雨", "後雨"};
+  for (bool pairs : {false, true}) {
+    TempDir dir;
+    PairOptions options;
+    options.forRecords = 0;
+    options.minPairRecords = options.minCompleteRecords = options.minSlotRecords = options.minGapRecords = 1;
+    options.write = pairs;
+    BuildDataSet(dir, texts, groups, options);
+    CIndex index;
+    ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+    ASSERT_EQ(index.HasPairFile(), pairs);
+    EXPECT_EQ(index.FirstBlock(kVariantSlotBase), index.FirstBlock(static_cast<uint32_t>(CharSlot(0x96F2))));
+    EXPECT_EQ(index.LastRecord(kVariantSlotBase), index.LastRecord(static_cast<uint32_t>(CharSlot(0x96F2))));
+    EXPECT_NE(index.FirstBlock(kVariantSlotBase + 1), index.FirstBlock(kVariantSlotBase));
+    struct Case {
+      std::u16string query;
+      std::vector<uint32_t> records, counts;
+    } cases[] = {
+        {u"云雨", {0, 1, 2}, {1, 1, 2}},
+        {u"雲雨", {1, 2}, {1, 2}},
+        {u"雲", {1, 2}, {1, 2}},
+        {u"云", {0, 1, 2}, {1, 1, 3}},
+        {u"云 雲", {1, 2}, {2, 5}},
+    };
+    for (const Case& c : cases) {
+      std::u16string q = c.query;
+      index.AndSearch(q, true, true);
+      EXPECT_EQ(index.GetHitRecords(), c.records) << (pairs ? "pairs " : "walk ") << c.records.size();
+      EXPECT_EQ(index.GetHitCounts(), c.counts) << (pairs ? "pairs " : "walk ") << c.records.size();
+    }
+    std::list<std::u16string> forms;
+    index.ExpandVariants(u"雲　云", forms);
+    EXPECT_EQ(forms, (std::list<std::u16string>{u"雲　云", u"雲　雲"}));
+  }
+}

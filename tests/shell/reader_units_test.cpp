@@ -103,23 +103,24 @@ TEST(ReadingStyleProfile, TypefaceNamesCannotBreakOutOfTheStyleSheet) {
 
 TEST(CharacterInformation, TellsSlotPostingsAndVariantGroup) {
   tenseki::test::TempDir dir;
-  tenseki::test::BuildDataSet(dir, {"學而時習之", "学问" + tenseki::Utf16ToUtf8(u"\U00020000")},
-                              {{0x5B78, 0x5B66}, {0x8AAA, 0x8AAC}});
+  // 雲 finds itself; 云 finds 雲 too (one way).
+  tenseki::test::BuildDataSet(dir, {"學而時習之", "学问" + tenseki::Utf16ToUtf8(u"\U00020000"), "雲云"},
+                              {{0x5B78, 0x5B66}, {0x8AAA, 0x8AAC}, {0x96F2}, {0x4E91, 0x96F2}});
   CIndex index;
   ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
 
   CharacterInfo learn = DescribeCharacter(index, 0x5B78);
   EXPECT_EQ(learn.slot, CharSlot(0x5B78));
   EXPECT_TRUE(learn.hasPostings);
-  ASSERT_EQ(learn.groups.size(), 1u);
-  EXPECT_EQ(learn.groups[0], (std::vector<uint32_t>{0x5B78, 0x5B66}));
+  EXPECT_EQ(learn.finds, (std::vector<uint32_t>{0x5B78, 0x5B66}));
+  EXPECT_TRUE(learn.foundBy.empty());
   EXPECT_GE(learn.variantSlot, int32_t(kVariantSlotBase));
   EXPECT_TRUE(learn.variantHasPostings);
 
   CharacterInfo rare = DescribeCharacter(index, 0x20000);
   EXPECT_EQ(rare.slot, int32_t(0x20000 - 0x18100));
   EXPECT_TRUE(rare.hasPostings);
-  EXPECT_TRUE(rare.groups.empty());
+  EXPECT_TRUE(rare.finds.empty());
   EXPECT_EQ(rare.variantSlot, -1);
 
   CharacterInfo say = DescribeCharacter(index, 0x8AAA);  // grouped, but in no text
@@ -131,6 +132,16 @@ TEST(CharacterInformation, TellsSlotPostingsAndVariantGroup) {
   const QString report = CharacterReport(latin, "全文");
   EXPECT_TRUE(report.contains("U+0061"));
   EXPECT_TRUE(report.contains(QStringLiteral("索引の対象にならない")));
+
+  CharacterInfo cloud = DescribeCharacter(index, 0x96F2);
+  EXPECT_EQ(cloud.finds, (std::vector<uint32_t>{0x96F2}));
+  EXPECT_EQ(cloud.foundBy, (std::vector<uint32_t>{0x4E91}));
+  const QString cloudReport = CharacterReport(cloud, "全文");
+  EXPECT_TRUE(cloudReport.contains(QStringLiteral("この字も指す字"))) << cloudReport.toStdString();
+  EXPECT_TRUE(cloudReport.contains(QStringLiteral("この字だけを探します")));
+  CharacterInfo say2 = DescribeCharacter(index, 0x4E91);
+  EXPECT_EQ(say2.finds, (std::vector<uint32_t>{0x4E91, 0x96F2}));
+  EXPECT_TRUE(say2.foundBy.empty());
 
   const QString learnReport = CharacterReport(learn, "全文");
   for (const char* part : {"U+5B78", "E5 AD B8", "あり", "学 U+5B66"})

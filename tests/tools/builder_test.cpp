@@ -1,5 +1,4 @@
-// The builder: page layout, variant groups from Unihan data, format limits and
-// the atomic output folder.
+// The builder: page layout, format limits and the atomic output folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +8,6 @@
 #include "builder/builder.h"
 #include "builder/layout.h"
 #include "builder/outdir.h"
-#include "builder/unihan.h"
 #include "builder/verify.h"
 #include "core/filelist.h"
 #include "core/writer.h"
@@ -113,58 +111,6 @@ TEST(Model, InlineNotesMayRunOverParagraphs) {
       {{"（正旦唱）", "", "唱詞"}, "{（正旦唱）};;唱詞;"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(describe(BodyWithInlineNotes(in)), out) << out;
-}
-
-TEST(Unihan, GroupsAreDisjointSmallAndBuiltByRank) {
-  TempDir dir;
-  // 0: simplified/traditional chain 发-發-髮; 1: z-variant; 2: semantic pairs that
-  // would overfill a group; a pair with an unindexed character is dropped.
-  WriteFile(dir.File("u.txt"),
-            "# comment\n"
-            "U+53D1\tkTraditionalVariant\tU+767C U+9AEE\n"
-            "U+767C\tkSimplifiedVariant\tU+53D1\n"
-            "U+5B66\tkTraditionalVariant\tU+5B78\n"
-            "U+5B78\tkSemanticVariant\tU+6585<kMatthews U+6588\n"
-            "U+6585\tkSemanticVariant\tU+6586\n"
-            "U+6586\tkSemanticVariant\tU+6587<kFenn\n"
-            "U+4E00\tkZVariant\tU+5F0C\n"
-            "U+4E00\tkSemanticVariant\tU+0031\n"
-            "U+4E01\tkSpoofingVariant\tU+4E02\n");
-  std::vector<VariantEdge> edges;
-  std::string error;
-  ASSERT_TRUE(ReadUnihanVariants(dir.File("u.txt"), edges, &error)) << error;
-  VariantStats stats;
-  auto groups = MakeVariantGroups(edges, 4, &stats);
-  std::vector<std::vector<uint32_t>> expected = {
-      {0x4E00, 0x5F0C},
-      {0x53D1, 0x767C, 0x9AEE},
-      {0x5B66, 0x5B78, 0x6585, 0x6588},  // the cap of 4 stops 6586 joining
-      {0x6586, 0x6587},
-  };
-  EXPECT_EQ(groups, expected);
-  EXPECT_EQ(stats.skippedByCap, 1u);
-
-  WriteFile(dir.File("u.bz2"), "BZh91AY&SY");
-  EXPECT_FALSE(ReadUnihanVariants(dir.File("u.bz2"), edges, &error));
-  EXPECT_NE(error.find("bzcat"), std::string::npos);
-  EXPECT_FALSE(ReadUnihanVariants(dir.File("missing.txt"), edges, &error));
-}
-
-TEST(Unihan, RealDataFitsTheSlots) {
-  const std::string source = "/usr/share/unicode/Unihan_Variants.txt.bz2";
-  if (!fs::exists(source)) GTEST_SKIP() << source << " missing (package unicode-data)";
-  TempDir dir;
-  ASSERT_EQ(std::system(("bzcat " + source + " > " + dir.File("u.txt")).c_str()), 0);
-  std::vector<VariantEdge> edges;
-  std::string error;
-  ASSERT_TRUE(ReadUnihanVariants(dir.File("u.txt"), edges, &error)) << error;
-  auto groups = MakeVariantGroups(edges, kMaxGroupSize, nullptr);
-  EXPECT_LE(groups.size(), 11935u);
-  std::set<uint32_t> seen;
-  for (const auto& g : groups) {
-    EXPECT_LE(g.size(), kMaxGroupSize);
-    for (uint32_t cp : g) EXPECT_TRUE(seen.insert(cp).second) << std::hex << cp;
-  }
 }
 
 Collection OneBook(int volumes, const std::string& volumeName = "卷") {

@@ -1,0 +1,111 @@
+#include "builder/script.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "builder/external.h"
+
+namespace tenseki::builder {
+
+namespace {
+
+bool IsIdeograph(uint32_t cp) {
+  return (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+         (cp >= 0x20000 && cp <= 0x2A6DF) || (cp >= 0x2F800 && cp <= 0x2FA1F);
+}
+
+// Calls fn on every string of the book that holds its text or its names.
+template <class Fn>
+void ForEachText(Book& book, Fn fn) {
+  fn(book.name);
+  for (Volume& v : book.volumes) {
+    fn(v.name);
+    for (Item& item : v.items)
+      for (Para& p : item.paras)
+        for (Run& r : p.runs) fn(r.text);
+  }
+}
+
+void Count(const std::string& utf8, const std::unordered_set<uint32_t>& simplifiedOnly, BookScript& s) {
+  for (size_t i = 0; i < utf8.size();) {
+    const uint8_t b = static_cast<uint8_t>(utf8[i]);
+    uint32_t cp = b, n = 1;
+    if (b >= 0xF0) {
+      n = 4;
+      cp = b & 0x07;
+    } else if (b >= 0xE0) {
+      n = 3;
+      cp = b & 0x0F;
+    } else if (b >= 0xC0) {
+      n = 2;
+      cp = b & 0x1F;
+    }
+    if (i + n > utf8.size()) break;
+    for (uint32_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    i += n;
+    if (!IsIdeograph(cp)) continue;
+    ++s.han;
+    if (simplifiedOnly.count(cp)) ++s.simplifiedOnly;
+  }
+}
+
+std::string Percent(double share) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f %%", share * 100);
+  return buf;
+}
+
+}  // namespace
+
+std::unordered_set<uint32_t> SimplifiedOnly(const CharTable& st, const CharTable& ts) {
+  std::unordered_set<uint32_t> out;
+  for (const auto& [s, candidates] : st) {
+    if (std::find(candidates.begin(), candidates.end(), s) != candidates.end()) continue;
+    if (ts.count(s)) continue;
+    out.insert(s);
+  }
+  return out;
+}
+
+BookScript MeasureScript(const Book& book, const std::unordered_set<uint32_t>& simplifiedOnly) {
+  BookScript s;
+  s.book = book.name;
+  ForEachText(const_cast<Book&>(book), [&](std::string& text) { Count(text, simplifiedOnly, s); });
+  return s;
+}
+
+bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uint32_t>& simplifiedOnly,
+                            bool convert, const std::string& work, std::vector<BookScript>& books,
+                            std::vector<std::string>& notes, std::string* error) {
+  const bool canConvert = convert && !simplifiedOnly.empty() && CanConvertToTraditional();
+  for (Category& c : collection.categories) {
+    for (Book& b : c.books) {
+      BookScript s = MeasureScript(b, simplifiedOnly);
+      if (s.han && s.Share() >= kSimplifiedShare) {
+        std::string line = b.name + ": " + Percent(s.Share()) + " simplified-only characters (" +
+                           std::to_string(s.simplifiedOnly) + " of " + std::to_string(s.han) + "): ";
+        if (canConvert) {
+          std::vector<std::string*> texts;
+          ForEachText(b, [&](std::string& t) { texts.push_back(&t); });
+          std::string why;
+          if (!ConvertToTraditional(texts, work, &why)) {
+            if (error) *error = b.name + " (" + b.source + "): conversion to traditional characters failed: " + why;
+            return false;
+          }
+          s.converted = true;
+          s.book = b.name;
+          line += "converted to traditional characters (OpenCC s2t)";
+        } else if (!convert) {
+          line += "kept in its own script (--keep-script)";
+        } else {
+          line += "kept in its own script (OpenCC's opencc and s2t.json are not installed)";
+        }
+        notes.push_back(line);
+      }
+      books.push_back(s);
+    }
+  }
+  return true;
+}
+
+}  // namespace tenseki::builder

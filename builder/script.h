@@ -1,0 +1,46 @@
+// Books written in simplified characters: told apart by their share of
+// characters that only simplified text uses, and converted to traditional
+// characters, so that one collection is searched in one script.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "builder/model.h"
+#include "builder/opencc.h"
+
+namespace tenseki::builder {
+
+// A book whose share of simplified-only characters reaches this is taken as
+// written in simplified characters (the default collection's traditional books
+// stay below 1.1 %, its simplified ones lie between 20 and 33 %).
+constexpr double kSimplifiedShare = 0.05;
+
+// Characters only simplified text uses: STCharacters keys that are not among
+// their own traditional candidates and are no traditional character with a
+// simplified form of its own (not a TSCharacters key).
+std::unordered_set<uint32_t> SimplifiedOnly(const CharTable& st, const CharTable& ts);
+
+struct BookScript {
+  std::string book;
+  uint64_t han = 0;             // CJK ideographs in its names and text
+  uint64_t simplifiedOnly = 0;  // of which simplified-only
+  bool converted = false;
+  double Share() const { return han ? static_cast<double>(simplifiedOnly) / static_cast<double>(han) : 0; }
+};
+
+// The script figures of one book.
+BookScript MeasureScript(const Book& book, const std::unordered_set<uint32_t>& simplifiedOnly);
+
+// Converts every book at or above kSimplifiedShare to traditional characters
+// (its name, its volumes' names and all its text) when `convert` is set and
+// OpenCC is installed. One figure line per such book goes to `notes`, and
+// `books` gets the figures of every book. False with a reason when a
+// conversion fails.
+bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uint32_t>& simplifiedOnly,
+                            bool convert, const std::string& work, std::vector<BookScript>& books,
+                            std::vector<std::string>& notes, std::string* error);
+
+}  // namespace tenseki::builder
