@@ -72,6 +72,11 @@ class CFileList {
   void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes);
   bool IsTitleEnd(const ByteString& tag);
   bool IsCellEnd(const ByteString& tag);
+  // Writes the cell's segments (annotations in their font tags) with the
+  // keyword's hits in the scope marked.
+  void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
+                ByteString& output, int32_t& anchor);
+  // Marks the keyword in one segment's text alone.
   void MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output,
                    int32_t& anchor);
   void CompileKeyword(const ByteString& keyword, std::list<FilterItem*>& items);

@@ -88,10 +88,14 @@ class CIndex {
   void ExpandVariants(const std::u16string& keywords, std::list<std::u16string>& out) const;
   // The distinct keywords a hit page is marked with, in marking order: the same
   // keywords, in the same order, that marking every variant form of the query
-  // would mark; forms whose literal runs cannot occur in `page` are left out
-  // when the expansion is large (those would mark nothing).
+  // would mark, less forms with a literal run that occurs nowhere in the text
+  // marking matches on (those would mark nothing). With a scope (0 whole,
+  // 1 main, 2 notes), that text is the scope's indexed characters of the cell
+  // `pageNumber` picks, and every keyword is pruned; with none (-1), it is the
+  // whole page's, and only expansions of more than 4,096 forms are pruned.
   std::vector<std::u16string> VariantKeywordsForPage(const std::u16string& keywords,
-                                                     const ByteString& page) const;
+                                                     const ByteString& page, int32_t scope = -1,
+                                                     int32_t pageNumber = 0) const;
   const std::vector<std::vector<uint32_t>>& VariantGroups() const { return m_variantGroups; }
 
   // Inspection, for the tools, tests and benchmarks.

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/index.h"
+#include "core/writer.h"
+#include "render/htmlmodel.h"
 
 namespace {
 
@@ -10,17 +12,28 @@ inline bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 inline bool IsSeparator(char16_t u) { return u == 0x0020 || u == 0x3000; }
 
-// Expansions up to this many forms per keyword are enumerated in full; larger
-// ones are pruned against the page.
+// Without a scope, expansions up to this many forms per keyword are enumerated
+// in full; larger ones are pruned against the page.
 constexpr uint64_t kExactForms = 4096;
 // Upper bound on the forms one keyword may contribute after pruning.
 constexpr size_t kMaxPrunedForms = 20000;
 
-// One character of a keyword and its alternatives (as UTF-16 strings).
-struct Slot {
-  std::vector<std::u16string> alts;
-  bool wildcard;  // '*' or '?': ends a literal run for pruning
+// One alternative of a keyword character: its text and code point.
+struct Alt {
+  std::u16string text;
+  uint32_t cp;
 };
+
+// One character of a keyword and its alternatives.
+struct Slot {
+  std::vector<Alt> alts;
+};
+
+uint32_t FirstCodePoint(std::u16string_view s) {
+  if (s.size() >= 2 && IsHigh(s[0]) && IsLow(s[1]))
+    return (s[0] - 0xD800u) * 1024 + (s[1] - 0xDC00u) + 0x10000;
+  return s.empty() ? 0 : s[0];
+}
 
 }  // namespace
 
@@ -35,17 +48,16 @@ std::vector<Slot> Alternatives(std::u16string_view text,
   for (size_t i = 0; i < text.size();) {
     size_t units = (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) ? 2 : 1;
     std::u16string self(text.substr(i, units));
-    uint32_t cp = units == 2 ? (text[i] - 0xD800u) * 1024 + (text[i + 1] - 0xDC00u) + 0x10000 : text[i];
+    const uint32_t cp = FirstCodePoint(self);
     Slot s;
-    s.wildcard = cp == u'*' || cp == u'?';
     const uint32_t group = IsSeparator(text[i]) ? UINT32_MAX : variantOf.Find(cp);
     if (group == UINT32_MAX) {
-      s.alts.push_back(self);
+      s.alts.push_back(Alt{self, cp});
     } else {
       for (uint32_t m : groups[group]) {
         std::u16string a;
         tenseki::AppendUtf16(a, m);
-        s.alts.push_back(a);
+        s.alts.push_back(Alt{a, FirstCodePoint(a)});
       }
     }
     slots.push_back(std::move(s));
@@ -63,44 +75,54 @@ uint64_t FormCount(const std::vector<Slot>& slots) {
   return n;
 }
 
-bool AllNonAscii(const std::string& utf8) {
-  for (char c : utf8)
-    if (static_cast<uint8_t>(c) < 0x80) return false;
-  return true;
-}
-
-// Every form of one keyword in odometer order (first character slowest). With a
-// page, a branch stops as soon as its current literal run consists of non-ASCII
-// characters that do not occur in the page: no marking pass could find it.
-// Depth-first without recursion, on one shared form and run, so that a keyword
-// of any length needs neither a deep stack nor a copy of its run per character.
-void Enumerate(const std::vector<Slot>& slots, const ByteString* page, size_t limit,
+// Every form of one keyword in odometer order (first character slowest). With
+// a text (indexed characters), a branch stops as soon as the literal run it is
+// building (the indexed characters since the last wildcard; others are
+// dropped as marking drops them) occurs nowhere in it: no marking pass could
+// find the form. Depth-first without recursion, on one shared form and run,
+// so that a keyword of any length needs neither a deep stack nor a copy of its
+// run per character. True when the first form given is the first of the full
+// expansion (nothing before it pruned).
+bool Enumerate(const std::vector<Slot>& slots, const std::vector<uint32_t>* text, size_t limit,
                std::vector<std::u16string>& out) {
-  if (limit == 0) return;
+  if (limit == 0) return false;
   const size_t n = slots.size();
-  const char* data = page ? reinterpret_cast<const char*>(page->data()) : nullptr;
-  const std::string_view hay = page ? std::string_view(data, page->size()) : std::string_view();
   std::u16string form;
-  std::string run;       // UTF-8 of the literal text so far; the current run starts at runStart
+  std::vector<uint32_t> run;  // indexed characters so far; the current literal run starts at runStart
   size_t runStart = 0;
-  bool runHasAscii = false;
+  size_t runAt = 0;     // where the current run first occurs in the text
+  bool intact = true;   // every level so far on its first alternative
+  bool firstIntact = false;
   struct Saved {
-    size_t alt, formLen, runLen, runStart;
-    bool runHasAscii;
+    size_t alt, formLen, runLen, runStart, runAt;
+    bool intact;
   };
-  std::vector<Saved> level(n + 1, Saved{0, 0, 0, 0, false});
+  std::vector<Saved> level(n + 1, Saved{0, 0, 0, 0, 0, true});
   auto count = [&](size_t k) { return std::max<size_t>(1, slots[k].alts.size()); };
   auto restore = [&](size_t k) {
     form.resize(level[k].formLen);
     run.resize(level[k].runLen);
     runStart = level[k].runStart;
-    runHasAscii = level[k].runHasAscii;
+    runAt = level[k].runAt;
+    intact = level[k].intact;
+  };
+  // Extends the run by one character; false when it then occurs nowhere (an
+  // occurrence of the longer run is one of the shorter: the search starts at
+  // the shorter's first).
+  auto extend = [&](uint32_t cp) {
+    run.push_back(cp);
+    const auto begin = text->begin() + static_cast<std::ptrdiff_t>(runAt);
+    const auto it =
+        std::search(begin, text->end(), run.begin() + static_cast<std::ptrdiff_t>(runStart), run.end());
+    runAt = static_cast<size_t>(it - text->begin());
+    return it != text->end();
   };
   size_t k = 0;
   for (;;) {
     if (k == n) {
+      if (out.empty()) firstIntact = intact;
       out.push_back(form);
-      if (out.size() >= limit) return;
+      if (out.size() >= limit) return firstIntact;
     } else {
       const Slot& s = slots[k];
       bool entered = false;
@@ -108,25 +130,23 @@ void Enumerate(const std::vector<Slot>& slots, const ByteString* page, size_t li
         level[k].formLen = form.size();
         level[k].runLen = run.size();
         level[k].runStart = runStart;
-        level[k].runHasAscii = runHasAscii;
+        level[k].runAt = runAt;
+        level[k].intact = intact;
         if (s.alts.empty()) {
           entered = true;
           break;
         }
-        const std::u16string& a = s.alts[level[k].alt];
-        form += a;
-        if (s.wildcard) {
+        const Alt& a = s.alts[level[k].alt];
+        form += a.text;
+        intact = intact && level[k].alt == 0;
+        bool keep = true;
+        if (a.cp == u'*' || a.cp == u'?' || a.cp == 0xFF1F) {
           runStart = run.size();
-          runHasAscii = false;
-        } else {
-          const std::string bytes = tenseki::Utf16ToUtf8(a);
-          run += bytes;
-          runHasAscii = runHasAscii || !AllNonAscii(bytes);
+          runAt = 0;
+        } else if (text && IsIndexedChar(a.cp)) {
+          keep = extend(a.cp);
         }
-        const std::string_view current = std::string_view(run).substr(runStart);
-        const bool prune = page && !current.empty() && !runHasAscii &&
-                           hay.find(current) == std::string_view::npos;
-        if (!prune) {
+        if (keep) {
           entered = true;
           break;
         }
@@ -139,7 +159,7 @@ void Enumerate(const std::vector<Slot>& slots, const ByteString* page, size_t li
     }
     // Back to the nearest level with an alternative left.
     for (;;) {
-      if (k == 0) return;
+      if (k == 0) return firstIntact;
       --k;
       restore(k);
       if (++level[k].alt < count(k)) break;
@@ -159,13 +179,33 @@ void CIndex::ExpandVariants(const std::u16string& keywords, std::list<std::u16st
 }
 
 std::vector<std::u16string> CIndex::VariantKeywordsForPage(const std::u16string& keywords,
-                                                           const ByteString& page) const {
+                                                           const ByteString& page, int32_t scope,
+                                                           int32_t pageNumber) const {
+  // The text forms are pruned against: with a scope, the indexed characters
+  // marking matches on; without, every indexed character of the page.
+  std::vector<uint32_t> text;
+  if (scope >= 0) {
+    tenseki::IndexedText indexed;
+    tenseki::ExtractIndexedText(page, pageNumber, indexed);
+    text = std::move(scope == SCOPE_MAIN    ? indexed.main
+                     : scope == SCOPE_NOTES ? indexed.notes
+                                            : indexed.whole);
+  } else {
+    std::vector<IndexedChar> chars;
+    AppendIndexedChars(page, 0, chars);
+    for (const IndexedChar& c : chars) text.push_back(c.cp);
+  }
   // Forms of the whole query are products over its keywords; marking splits
   // them into keywords again and skips repeats. The first-seen order of that
   // sequence is: every keyword's first form, then the later forms of the last
   // keyword, then those of the one before it, and so on back to the first.
+  // Pruned forms are left out of it, the others keep their places.
   size_t n = std::min(keywords.size(), keywords.find(char16_t{0}));
-  std::vector<std::vector<std::u16string>> perKeyword;
+  struct Forms {
+    std::vector<std::u16string> list;
+    bool firstIsFirst;  // list[0] is the keyword's first form
+  };
+  std::vector<Forms> perKeyword;
   for (size_t i = 0; i < n;) {
     while (i < n && IsSeparator(keywords[i])) ++i;
     size_t j = i;
@@ -173,20 +213,22 @@ std::vector<std::u16string> CIndex::VariantKeywordsForPage(const std::u16string&
     if (j > i) {
       std::vector<Slot> slots =
           Alternatives(std::u16string_view(keywords).substr(i, j - i), m_variantGroups, m_variantOf);
-      std::vector<std::u16string> forms;
-      if (FormCount(slots) <= kExactForms)
-        Enumerate(slots, nullptr, kExactForms, forms);
+      Forms forms;
+      if (scope < 0 && FormCount(slots) <= kExactForms)
+        forms.firstIsFirst = Enumerate(slots, nullptr, kExactForms, forms.list);
       else
-        Enumerate(slots, &page, kMaxPrunedForms, forms);
+        forms.firstIsFirst = Enumerate(slots, &text, kMaxPrunedForms, forms.list);
       perKeyword.push_back(std::move(forms));
     }
     i = j;
   }
   std::vector<std::u16string> order;
-  for (auto& forms : perKeyword)
-    if (!forms.empty()) order.push_back(forms[0]);
-  for (size_t k = perKeyword.size(); k-- > 0;)
-    for (size_t f = 1; f < perKeyword[k].size(); ++f) order.push_back(perKeyword[k][f]);
+  for (const Forms& forms : perKeyword)
+    if (forms.firstIsFirst) order.push_back(forms.list[0]);
+  for (size_t k = perKeyword.size(); k-- > 0;) {
+    const Forms& forms = perKeyword[k];
+    for (size_t f = forms.firstIsFirst ? 1 : 0; f < forms.list.size(); ++f) order.push_back(forms.list[f]);
+  }
   return order;
 }
 
@@ -197,12 +239,15 @@ int32_t CIndex::RenderHitPage(int32_t record, ByteString& html, const std::u16st
   std::string name;
   ByteString page;
   if (!m_store.ReadRecordEntry(static_cast<uint32_t>(record), &name, &page)) return 0;
+  int32_t pageNumber = 0;
+  if (!PageNumberFromName(name.data(), name.size(), pageNumber)) pageNumber = 0;
   std::u16string joined;
-  for (const std::u16string& k : VariantKeywordsForPage(keywords, page)) {
+  for (const std::u16string& k : VariantKeywordsForPage(keywords, page, scope, pageNumber)) {
     if (!joined.empty()) joined.push_back(u' ');
     joined += k;
   }
-  int32_t pageNumber = 0;
-  if (!PageNumberFromName(name.data(), name.size(), pageNumber)) pageNumber = 0;
+  // No form can mark anything here: the page is still composed, from the
+  // keywords as given.
+  if (joined.empty()) joined = keywords;
   return m_store.RenderBytesWithHits(page, pageNumber, html, joined, scope);
 }

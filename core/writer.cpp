@@ -324,39 +324,15 @@ void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText&
   std::advance(it, (pageNumber & 1) ? 2 : 1);
   std::list<Seg*> segs;
   SplitSegments(**it, segs);
+  std::vector<IndexedChar> chars;
   for (const Seg* seg : segs) {
     std::vector<uint32_t>& scope = seg->m_nType == SEG_NOTE ? out.notes : out.main;
-    const ByteString& t = *seg->m_pText;
-    bool inTag = false;
-    std::string run;
-    auto flush = [&] {
-      std::u16string s = Utf8ToUtf16(run);
-      for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-          cp = (cp - 0xD800) * 1024 + (s[i + 1] - 0xDC00) + 0x10000;
-          ++i;
-        }
-        if (CharSlot(cp) < 0 || (IsSlotPunctuation(cp) && cp != 0xFF0A)) continue;
-        scope.push_back(cp);
-        out.whole.push_back(cp);
-      }
-      run.clear();
-    };
-    // Same tag scanner as the page model: a tag runs from '<' to '>'.
-    for (uint8_t b : t) {
-      if (!inTag) {
-        if (b == '<') {
-          flush();
-          inTag = true;
-        } else {
-          run.push_back(static_cast<char>(b));
-        }
-      } else if (b == '>') {
-        inTag = false;
-      }
+    chars.clear();
+    AppendIndexedChars(*seg->m_pText, 0, chars);
+    for (const IndexedChar& c : chars) {
+      scope.push_back(c.cp);
+      out.whole.push_back(c.cp);
     }
-    if (!inTag) flush();
   }
   for (Seg* s : segs) delete s;
   for (HTMLNode* n : nodes) delete n;

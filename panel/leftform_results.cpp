@@ -141,10 +141,16 @@ void CLeftForm::OnResultItemChanged() {
   int32_t anchors = 0;
   try {
     anchors = m_index.RenderHitPage(record, html, keywords, m_nScope, m_bVariants != 0);
+    // Should a rendering ever give no bytes, the stored page is shown as it is.
+    if (html.empty()) {
+      anchors = 0;
+      if (record < 0 || !m_index.Store().ReadRecordEntry(static_cast<uint32_t>(record), nullptr, &html))
+        html.clear();
+    }
   } catch (const std::exception&) {
     return;  // a read error of the store: the page is not shown
   }
-  if (html.empty()) return;  // nothing rendered (the data set is closed)
+  if (html.empty()) return;  // nothing to show (the data set is closed)
 
   const QString& target = m_bHitFileToggle ? m_strHitFile1 : m_strHitFile2;
   if (!WritePageFile(target, QByteArray(reinterpret_cast<const char*>(html.data()),

@@ -32,20 +32,7 @@ void CFileList::ComposePage(const ByteString& page, ByteString& output, const By
   SplitSegments(*chosen, segs);
   auto* text = new ByteString;
   text->reserve(10000);
-  ByteString marked;
-  for (const Seg* seg : segs) {
-    const bool note = seg->m_nType == SEG_NOTE;
-    const bool mark = scope == 1 ? !note : scope == 2 ? note : true;
-    if (note) Append(*text, kAnnotationOpen);
-    if (mark) {
-      marked.clear();
-      MarkSegment(*seg, keyword, marked, anchor);
-      Append(*text, marked);
-    } else {
-      Append(*text, *seg->m_pText);
-    }
-    if (note) Append(*text, kAnnotationClose);
-  }
+  MarkCell(segs, keyword, scope, *text, anchor);
   chosen->SetText(text);
   for (Seg* s : segs) delete s;
   Append(output, kPiece1);

@@ -1,10 +1,13 @@
-// Page HTML model: the tag scanner, ParsePage and SplitSegments.
+// Page HTML model: the tag scanner, ParsePage, SplitSegments and the indexed
+// characters of a text.
 #include "render/htmlmodel.h"
 
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 
 #include "core/filelist.h"
+#include "core/slots.h"
 
 namespace {
 
@@ -42,7 +45,124 @@ void ScanTags(const ByteString& in, OnText onText, OnTag onTag) {
   // A tag still open at the end is dropped.
 }
 
+inline bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Decodes bytes [begin, end) of one run of text exactly as tenseki::Utf8ToUtf16
+// does (a bad or cut-off sequence is U+FFFD; code points above U+10FFFF are
+// U+FFFD), with a high surrogate followed by a low one read as one character,
+// and calls emit(cp, first byte, end byte) for each character. Lone
+// surrogates are left out: no slot holds them.
+template <typename Emit>
+void DecodeRun(const uint8_t* s, size_t begin, size_t end, Emit emit) {
+  bool haveHigh = false;
+  uint32_t high = 0;
+  size_t highBegin = 0;
+  auto put = [&](uint32_t cp, size_t b, size_t e) {
+    if (haveHigh) {
+      haveHigh = false;
+      if (IsLowSurrogate(cp)) {
+        emit((high - 0xD800) * 1024 + (cp - 0xDC00) + 0x10000, highBegin, e);
+        return;
+      }
+    }
+    if (IsHighSurrogate(cp)) {
+      haveHigh = true;
+      high = cp;
+      highBegin = b;
+    } else if (!IsLowSurrogate(cp)) {
+      emit(cp, b, e);
+    }
+  };
+  size_t i = begin;
+  while (i < end) {
+    const uint8_t b = s[i];
+    uint32_t cp;
+    size_t len;
+    if (b < 0x80) {
+      cp = b;
+      len = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      len = 4;
+    } else {
+      put(0xFFFD, i, i + 1);
+      ++i;
+      continue;
+    }
+    if (len > end - i) {
+      put(0xFFFD, i, end);
+      break;
+    }
+    bool ok = true;
+    for (size_t k = 1; k < len && ok; ++k) {
+      ok = (s[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if (!ok) {
+      put(0xFFFD, i, i + 1);
+      ++i;
+      continue;
+    }
+    put(cp > 0x10FFFF ? 0xFFFD : cp, i, i + len);
+    i += len;
+  }
+}
+
 }  // namespace
+
+bool IsIndexedChar(uint32_t cp) {
+  // Punctuation of the basic plane read from a table made once: every
+  // character of a page is asked about.
+  static const std::bitset<0x10000> kPunctuation = [] {
+    std::bitset<0x10000> table;
+    for (uint32_t c = 0; c < 0x10000; ++c) table[c] = IsSlotPunctuation(c);
+    return table;
+  }();
+  if (CharSlot(cp) < 0) return false;
+  if (cp >= 0x10000) return !IsSlotPunctuation(cp);
+  return cp == 0xFF0A || !kPunctuation[cp];
+}
+
+void AppendIndexedChars(const ByteString& text, size_t base, std::vector<IndexedChar>& out) {
+  const uint8_t* s = text.data();
+  const size_t n = text.size();
+  auto emit = [&](uint32_t cp, size_t b, size_t e) {
+    if (IsIndexedChar(cp)) out.push_back(IndexedChar{cp, base + b, base + e});
+  };
+  // Runs of text between tags; a tag runs from '<' to the next '>'.
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(s + i, '<', n - i));
+    const size_t runEnd = lt ? static_cast<size_t>(lt - s) : n;
+    DecodeRun(s, i, runEnd, emit);
+    if (!lt) break;
+    const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', n - runEnd));
+    if (!gt) break;
+    i = static_cast<size_t>(gt - s) + 1;
+  }
+}
+
+ByteString MarkingKeyword(const ByteString& keyword, bool& indexed) {
+  ByteString out;
+  indexed = false;
+  DecodeRun(keyword.data(), 0, keyword.size(), [&](uint32_t cp, size_t b, size_t e) {
+    if (cp == '*' || cp == '?' || cp == 0xFF1F) {
+      out.push_back(cp == '*' ? '*' : '?');
+    } else if (IsIndexedChar(cp)) {
+      out.insert(out.end(), keyword.begin() + static_cast<std::ptrdiff_t>(b),
+                 keyword.begin() + static_cast<std::ptrdiff_t>(e));
+      indexed = true;
+    }
+  });
+  return indexed ? out : keyword;
+}
 
 std::string AnchorName(int32_t n) {
   char buf[16];

@@ -1,11 +1,11 @@
-// The shallow page model the hit renderer works on: a page's title and two
-// cells (HTMLNode), a cell's runs of main text and annotation (Seg), and the
-// literals of a compiled keyword (FilterItem). All text is raw UTF-8 bytes.
+// The page model the hit renderer works on: title and cells (HTMLNode), segments (Seg), the
+// characters the index holds (IndexedChar), keyword literals (FilterItem); text is raw UTF-8.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "core/codeconverter.h"
 
@@ -50,6 +50,28 @@ class FilterItem {
 
 // Appends the segments of the node's text to an empty list (the caller deletes them).
 void SplitSegments(const HTMLNode& node, std::list<Seg*>& segs);
+
+// One character of the indexed text and where its bytes lie.
+struct IndexedChar {
+  uint32_t cp;
+  size_t begin, end;
+};
+
+// True for the characters the search index holds: those with a slot, less
+// punctuation (U+FF0A stays).
+bool IsIndexedChar(uint32_t cp);
+
+// Appends the indexed characters of a segment's text: text outside tags, read
+// as tenseki::Utf8ToUtf16 reads it (a surrogate pair is one character), in
+// order, with byte offsets moved by `base`. The index is built from exactly
+// this sequence (ExtractIndexedText), and the marker matches keywords on it.
+void AppendIndexedChars(const ByteString& text, size_t base, std::vector<IndexedChar>& out);
+
+// The keyword marking looks for, as the search reads it: its indexed
+// characters, "*" and "?" (U+FF1F is "?"), everything else dropped. A keyword
+// without an indexed character comes back unchanged and `indexed` false: it is
+// matched on the raw bytes of the text.
+ByteString MarkingKeyword(const ByteString& keyword, bool& indexed);
 
 // Markup of the hit page, byte-exact.
 inline constexpr char kAnnotationOpen[] = "<font size=-1 color=\"#993366\">";

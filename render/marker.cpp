@@ -1,6 +1,9 @@
-// Hit marking: compiles a keyword into literals and marks its occurrences in
-// one segment with numbered anchors and highlights.
+// Hit marking: compiles a keyword into literals and marks its occurrences in a
+// cell with numbered anchors and highlights. A keyword with an indexed
+// character is matched on the indexed characters of the scope, as the search
+// counts it; one without is matched on the raw bytes of each segment.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/filelist.h"
@@ -27,11 +30,341 @@ void AppendRange(ByteString& out, const ByteString& text, Pos a, Pos b) {
 
 void AppendStr(ByteString& out, const char* s) { out.insert(out.end(), s, s + std::strlen(s)); }
 
-void AppendAnchor(ByteString& out, int32_t& anchor) {
+void AppendAnchor(ByteString& out, int32_t anchor) {
   AppendStr(out, "<a name=\"");
-  std::string name = AnchorName(anchor++);
+  std::string name = AnchorName(anchor);
   out.insert(out.end(), name.begin(), name.end());
   AppendStr(out, "\"></a>");
+}
+
+bool InScope(int32_t type, int32_t scope) {
+  const bool note = type == SEG_NOTE;
+  return scope == 1 ? !note : scope == 2 ? note : true;
+}
+
+// The text one segment's raw bytes give the attempt loop, for keywords without
+// an indexed character: a unit is a byte, a "?" three of them.
+class RawText {
+ public:
+  RawText(const ByteString& text, const std::vector<const FilterItem*>& items)
+      : m_text(text), m_items(items) {}
+  const ByteString& Raw() const { return m_text; }
+  size_t Units() const { return m_text.size(); }
+  size_t FirstAt(Pos raw) const { return raw; }
+  size_t GapStart(Pos cursor, int32_t gap) const { return cursor + 3 * static_cast<size_t>(gap); }
+  Pos Begin(size_t p) const { return p; }
+  Pos After(size_t p, size_t i) const { return p + m_items[i]->m_literal.size(); }
+  size_t Search(size_t i, size_t from) const {
+    return Find(m_text, from, m_items[i]->m_literal.data(), m_items[i]->m_literal.size());
+  }
+
+ private:
+  const ByteString& m_text;
+  const std::vector<const FilterItem*>& m_items;
+};
+
+// Writes a segment's bytes with hits as they always were: anchor and highlight
+// around each literal, whatever it holds.
+class RawWriter {
+ public:
+  RawWriter(const ByteString& text, ByteString& out) : m_text(text), m_out(out) {}
+  void Plain(Pos to) {
+    AppendRange(m_out, m_text, m_pos, to);
+    m_pos = to;
+  }
+  void Highlighted(Pos to, int32_t anchor, bool gap) {
+    if (!gap) AppendAnchor(m_out, anchor);
+    AppendStr(m_out, kHighlightStart);
+    if (gap) AppendAnchor(m_out, anchor);
+    Plain(to);
+    AppendStr(m_out, kHighlightEnd);
+  }
+  void Finish() { Plain(m_text.size()); }
+
+ private:
+  const ByteString& m_text;
+  ByteString& m_out;
+  Pos m_pos = 0;
+};
+
+// A cell's segments laid end to end (annotation tags left out: the writer puts
+// them back), which of them the scope takes, and the indexed characters of
+// those with their offsets in the joined text.
+struct CellText {
+  std::vector<const Seg*> segs;
+  std::vector<Pos> ends;  // end of each segment in `joined`
+  std::vector<bool> inScope;
+  ByteString joined;
+  std::vector<IndexedChar> chars;
+  bool wrap = false;  // annotation tags around note segments
+
+  CellText(std::vector<const Seg*> list, int32_t scope, bool wrapNotes)
+      : segs(std::move(list)), wrap(wrapNotes) {
+    for (const Seg* s : segs) {
+      inScope.push_back(InScope(s->m_nType, scope));
+      if (inScope.back()) AppendIndexedChars(*s->m_pText, joined.size(), chars);
+      joined.insert(joined.end(), s->m_pText->begin(), s->m_pText->end());
+      ends.push_back(joined.size());
+    }
+  }
+};
+
+// The text a cell gives the attempt loop for keywords with an indexed
+// character: a unit is an indexed character of the scope, as the index counts
+// it, and a "?" one of them.
+class IndexedCellText {
+ public:
+  IndexedCellText(const CellText& cell, const std::vector<const FilterItem*>& items) : m_cell(cell) {
+    std::vector<IndexedChar> chars;
+    for (const FilterItem* item : items) {
+      chars.clear();
+      AppendIndexedChars(item->m_literal, 0, chars);
+      m_literals.emplace_back();
+      for (const IndexedChar& c : chars) m_literals.back().push_back(c.cp);
+    }
+  }
+  const ByteString& Raw() const { return m_cell.joined; }
+  size_t Units() const { return m_cell.chars.size(); }
+  // The first character at or after a byte.
+  size_t FirstAt(Pos raw) const {
+    return static_cast<size_t>(std::lower_bound(m_cell.chars.begin(), m_cell.chars.end(), raw,
+                                                [](const IndexedChar& c, Pos r) { return c.begin < r; }) -
+                               m_cell.chars.begin());
+  }
+  size_t GapStart(Pos cursor, int32_t gap) const { return FirstAt(cursor) + static_cast<size_t>(gap); }
+  Pos Begin(size_t p) const { return m_cell.chars[p].begin; }
+  Pos After(size_t p, size_t i) const { return m_cell.chars[p + m_literals[i].size() - 1].end; }
+  size_t Search(size_t i, size_t from) const {
+    const std::vector<IndexedChar>& chars = m_cell.chars;
+    const std::vector<uint32_t>& lit = m_literals[i];
+    if (from >= chars.size() || lit.empty() || lit.size() > chars.size() - from) return chars.size();
+    auto it = std::search(chars.begin() + static_cast<std::ptrdiff_t>(from), chars.end(), lit.begin(),
+                          lit.end(), [](const IndexedChar& c, uint32_t cp) { return c.cp == cp; });
+    return static_cast<size_t>(it - chars.begin());
+  }
+
+ private:
+  const CellText& m_cell;
+  std::vector<std::vector<uint32_t>> m_literals;
+};
+
+// Writes the joined text of a cell in order, piece by piece, with segment
+// borders (annotation tags, unmarked segments) where they fall. A highlighted
+// piece is closed before each tag and at each border, and reopened at its next
+// text in the scope; its anchor goes right before its first text (a literal's
+// before the highlight, a gap's inside it).
+class CellWriter {
+ public:
+  CellWriter(const CellText& cell, ByteString& out) : m_cell(cell), m_out(out) { OpenSegment(); }
+
+  void Plain(Pos to) {
+    while (m_pos < to) {
+      Enter();
+      const Pos stop = std::min(to, m_cell.ends[m_seg]);
+      AppendRange(m_out, m_cell.joined, m_pos, stop);
+      m_pos = stop;
+    }
+  }
+
+  void Highlighted(Pos to, int32_t anchor, bool gap) {
+    m_anchor = anchor;
+    m_gap = gap;
+    while (m_pos < to) {
+      Enter();
+      const Pos stop = std::min(to, m_cell.ends[m_seg]);
+      if (!m_cell.inScope[m_seg]) {
+        AppendRange(m_out, m_cell.joined, m_pos, stop);
+        m_pos = stop;
+        continue;
+      }
+      bool inTag = false;
+      for (; m_pos < stop; ++m_pos) {
+        const uint8_t b = m_cell.joined[m_pos];
+        if (!inTag && b == '<') {
+          Close();
+          inTag = true;
+        } else if (inTag) {
+          inTag = b != '>';
+        } else {
+          Open();
+        }
+        m_out.push_back(b);
+      }
+    }
+    Close();
+    if (m_anchor >= 0) AppendAnchor(m_out, m_anchor);  // a piece without text keeps its number
+    m_anchor = -1;
+  }
+
+  // Writes what is left, up to the last segment.
+  void Finish() {
+    Plain(m_cell.joined.size());
+    while (m_seg + 1 < m_cell.segs.size()) {
+      CloseSegment();
+      ++m_seg;
+      OpenSegment();
+    }
+    CloseSegment();
+  }
+
+ private:
+  // Passes the borders before the next byte.
+  void Enter() {
+    while (m_pos >= m_cell.ends[m_seg] && m_seg + 1 < m_cell.segs.size()) {
+      CloseSegment();
+      ++m_seg;
+      OpenSegment();
+    }
+  }
+  void OpenSegment() {
+    if (m_cell.wrap && m_cell.segs[m_seg]->m_nType == SEG_NOTE) AppendStr(m_out, kAnnotationOpen);
+  }
+  void CloseSegment() {
+    Close();
+    if (m_cell.wrap && m_cell.segs[m_seg]->m_nType == SEG_NOTE) AppendStr(m_out, kAnnotationClose);
+  }
+  void Open() {
+    if (m_open) return;
+    if (m_anchor >= 0 && !m_gap) AppendAnchor(m_out, m_anchor);
+    AppendStr(m_out, kHighlightStart);
+    if (m_anchor >= 0 && m_gap) AppendAnchor(m_out, m_anchor);
+    m_anchor = -1;
+    m_open = true;
+  }
+  void Close() {
+    if (m_open) AppendStr(m_out, kHighlightEnd);
+    m_open = false;
+  }
+
+  const CellText& m_cell;
+  ByteString& m_out;
+  Pos m_pos = 0;
+  size_t m_seg = 0;
+  bool m_open = false;
+  int32_t m_anchor = -1;
+  bool m_gap = false;
+};
+
+// The attempt loop: from the start, each attempt looks for the literals in
+// order (the first leftmost, one after "*" anywhere further on unless a <p>
+// or <h4> comes first, one after n "?" exactly n units on); a complete attempt
+// is written as a hit and the next starts after it, an incomplete one leaves
+// its text unmarked up to where it stopped. Text gives the units and where
+// they lie in its raw bytes; Writer writes the raw bytes, plain or marked.
+template <class Text, class Writer>
+void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items, Writer& writer,
+                  int32_t& anchor) {
+  const size_t n = text.Units();
+  const Pos end = text.Raw().size();
+  // Where literal i next starts from `from` on, or n. The last answer stands
+  // until `from` passes it, so a search never covers the same ground twice.
+  struct Found {
+    size_t from = SIZE_MAX, at = 0;
+  };
+  std::vector<Found> found(items.size());
+  auto find = [&](size_t i, size_t from) {
+    Found& f = found[i];
+    if (!(f.from <= from && from <= f.at)) f = Found{from, text.Search(i, from)};
+    return f.at;
+  };
+  // The same for the tags that stop "*", on the raw bytes.
+  Found paragraph, heading;
+  auto barrier = [&](Found& f, Pos from, const char* tag) {
+    if (!(f.from <= from && from <= f.at)) f = Found{from, Find(text.Raw(), from, tag)};
+    return f.at;
+  };
+
+  Pos start = 0, cursor = 0;
+  std::vector<size_t> positions;
+  positions.reserve(items.size());
+  while (start < end) {
+    positions.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+      const FilterItem& item = *items[i];
+      if (item.m_nType == FILTER_FIRST) {
+        const size_t p = find(i, text.FirstAt(cursor));
+        if (p < n) {
+          positions.push_back(p);
+          cursor = text.After(p, i);
+        } else {
+          cursor = end;
+        }
+      } else if (item.m_nType == FILTER_STAR) {
+        if (cursor == end) continue;
+        const size_t p = find(i, text.FirstAt(cursor));
+        const Pos at = p < n ? text.Begin(p) : end;
+        const Pos g = barrier(paragraph, cursor, "<p>");
+        const Pos h = barrier(heading, cursor, "<h4>");
+        cursor = at;
+        if (g < at) {
+          cursor = g + 3;
+        } else if (h < at) {
+          cursor = h + 4;
+        } else if (p < n) {
+          positions.push_back(p);
+          cursor = text.After(p, i);
+        }
+      } else {  // FILTER_GAP
+        if (cursor == end) continue;
+        const size_t s = text.GapStart(cursor, item.m_nGap);
+        if (s >= n) continue;
+        const size_t p = find(i, s);
+        if (p == s) {
+          positions.push_back(s);
+          cursor = text.After(s, i);
+        } else if (p == n) {
+          cursor = end;
+        }
+      }
+    }
+    if (positions.size() == items.size()) {
+      writer.Plain(text.Begin(positions[0]));
+      for (size_t i = 0; i < items.size(); ++i) {
+        writer.Highlighted(text.After(positions[i], i), anchor++, false);
+        if (i + 1 < items.size()) {
+          const Pos next = text.Begin(positions[i + 1]);
+          if (items[i + 1]->m_nType == FILTER_STAR)
+            writer.Plain(next);
+          else
+            writer.Highlighted(next, anchor++, true);
+        }
+      }
+    } else {
+      writer.Plain(cursor);
+    }
+    start = cursor;
+  }
+  writer.Finish();
+}
+
+// Marks the keyword in the segments; `wrap` writes annotation tags around
+// note segments.
+void MarkSegments(CFileList& marker, std::vector<const Seg*> segs, int32_t scope, bool wrap,
+                  const ByteString& keyword, ByteString& output, int32_t& anchor) {
+  if (segs.empty()) return;
+  bool indexed = false;
+  const ByteString matched = MarkingKeyword(keyword, indexed);
+  std::list<FilterItem*> list;
+  marker.CompileKeyword(matched, list);
+  const std::vector<const FilterItem*> items(list.begin(), list.end());
+  if (indexed && !items.empty()) {
+    const CellText cell(std::move(segs), scope, wrap);
+    CellWriter writer(cell, output);
+    MarkAttempts(IndexedCellText(cell, items), items, writer, anchor);
+  } else {
+    for (const Seg* seg : segs) {
+      const bool note = wrap && seg->m_nType == SEG_NOTE;
+      if (note) AppendStr(output, kAnnotationOpen);
+      if (!items.empty() && InScope(seg->m_nType, scope)) {
+        RawWriter writer(*seg->m_pText, output);
+        MarkAttempts(RawText(*seg->m_pText, items), items, writer, anchor);
+      } else {
+        AppendRange(output, *seg->m_pText, 0, seg->m_pText->size());
+      }
+      if (note) AppendStr(output, kAnnotationClose);
+    }
+  }
+  for (FilterItem* item : list) delete item;
 }
 
 }  // namespace
@@ -78,81 +411,11 @@ void CFileList::CompileKeyword(const ByteString& keyword, std::list<FilterItem*>
 
 void CFileList::MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output,
                             int32_t& anchor) {
-  std::list<FilterItem*> list;
-  CompileKeyword(keyword, list);
-  const ByteString& text = *seg.m_pText;
-  if (list.empty()) {
-    output.insert(output.end(), text.begin(), text.end());
-    return;
-  }
-  std::vector<const FilterItem*> items(list.begin(), list.end());
-  const Pos end = text.size();
-  Pos start = 0, cursor = 0;
-  std::vector<Pos> positions;
-  positions.reserve(items.size());
-  while (start < end) {
-    positions.clear();
-    for (const FilterItem* item : items) {
-      const uint8_t* lit = item->m_literal.data();
-      const size_t n = item->m_literal.size();
-      if (item->m_nType == FILTER_FIRST) {
-        Pos p = Find(text, cursor, lit, n);
-        if (p < end) {
-          positions.push_back(p);
-          cursor = p + n;
-        } else {
-          cursor = end;
-        }
-      } else if (item->m_nType == FILTER_STAR) {
-        if (cursor == end) continue;
-        Pos p = Find(text, cursor, lit, n);
-        Pos g = Find(text, cursor, "<p>");
-        Pos h = Find(text, cursor, "<h4>");
-        cursor = p;
-        if (g < p) {
-          cursor = g + 3;
-        } else if (h < p) {
-          cursor = h + 4;
-        } else if (p < end) {
-          positions.push_back(p);
-          cursor = p + n;
-        }
-      } else {  // FILTER_GAP
-        Pos s = cursor + 3 * static_cast<Pos>(item->m_nGap);
-        if (cursor == end || s >= end) continue;
-        Pos p = Find(text, s, lit, n);
-        if (p == s) {
-          positions.push_back(s);
-          cursor = s + n;
-        } else if (p == end) {
-          cursor = end;
-        }
-      }
-    }
-    if (positions.size() == items.size()) {
-      AppendRange(output, text, start, positions[0]);
-      for (size_t i = 0; i < items.size(); ++i) {
-        const Pos p = positions[i];
-        const Pos after = p + items[i]->m_literal.size();
-        AppendAnchor(output, anchor);
-        AppendStr(output, kHighlightStart);
-        AppendRange(output, text, p, after);
-        AppendStr(output, kHighlightEnd);
-        if (i + 1 < items.size()) {
-          if (items[i + 1]->m_nType == FILTER_STAR) {
-            AppendRange(output, text, after, positions[i + 1]);
-          } else {
-            AppendStr(output, kHighlightStart);
-            AppendAnchor(output, anchor);
-            AppendRange(output, text, after, positions[i + 1]);
-            AppendStr(output, kHighlightEnd);
-          }
-        }
-      }
-    } else {
-      AppendRange(output, text, start, cursor);
-    }
-    start = cursor;
-  }
-  for (FilterItem* item : list) delete item;
+  MarkSegments(*this, {&seg}, 0, false, keyword, output, anchor);
+}
+
+void CFileList::MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
+                         ByteString& output, int32_t& anchor) {
+  MarkSegments(*this, std::vector<const Seg*>(segs.begin(), segs.end()), scope, true, keyword, output,
+               anchor);
 }

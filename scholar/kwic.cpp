@@ -22,28 +22,40 @@ constexpr uint32_t kNone = UINT32_MAX;
 
 bool IsSeparator(char16_t u) { return u == 0x0020 || u == 0x3000; }
 
-// Anchors one hit of the keyword writes: one per literal and one inside each
-// gap highlight (the marker writes exactly these).
-int32_t AnchorsPerHit(CFileList& store, const ByteString& keyword) {
+// The anchors one hit of the keyword writes, in order: one per literal and one
+// inside each gap highlight (the marker writes exactly these), each with the
+// indexed characters of its literal (0 for a gap's, and for literals matched
+// on raw bytes, which the marker never splits).
+std::vector<int32_t> HitAnchors(CFileList& store, const ByteString& keyword) {
+  bool indexed = false;
   std::list<FilterItem*> items;
-  store.CompileKeyword(keyword, items);
-  int32_t n = 0;
+  store.CompileKeyword(MarkingKeyword(keyword, indexed), items);
+  std::vector<int32_t> anchors;
+  std::vector<IndexedChar> chars;
   bool first = true;
   for (FilterItem* item : items) {
-    n += 1 + (!first && item->m_nType == FILTER_GAP ? 1 : 0);
+    if (!first && item->m_nType == FILTER_GAP) anchors.push_back(0);
+    chars.clear();
+    if (indexed) AppendIndexedChars(item->m_literal, 0, chars);
+    anchors.push_back(static_cast<int32_t>(chars.size()));
     first = false;
     delete item;
   }
-  return n;
+  return anchors;
 }
 
 // The marked cell as visible text, with where each anchor stands and where the
-// highlight right behind it ends.
+// highlight right behind it ends. The marker closes a literal's highlight
+// before a tag or an annotation border and reopens it after without a new
+// anchor: such a piece continues the latest literal closed before its last
+// character (known from the literal's length), and its end is the literal's.
 class VisibleText {
  public:
-  explicit VisibleText(int32_t anchors)
-      : m_anchorAt(static_cast<size_t>(anchors), kNone),
-        m_literalEnd(static_cast<size_t>(anchors), kNone) {}
+  // `literalChars`: per anchor, the indexed characters of its literal.
+  explicit VisibleText(std::vector<int32_t> literalChars)
+      : m_anchorAt(literalChars.size(), kNone),
+        m_literalEnd(literalChars.size(), kNone),
+        m_left(std::move(literalChars)) {}
 
   void Scan(const ByteString& cell) {
     std::string text;
@@ -76,9 +88,34 @@ class VisibleText {
   }
 
  private:
+  // What an open highlight is: a literal's first piece (its anchor right
+  // before it), a gap (its anchor right inside), a later piece of a literal,
+  // or not known yet: an unanchored highlight is a gap when an anchor and then
+  // text follow, else a later piece.
+  enum class Kind { Literal, Gap, Piece, Unknown };
   struct Open {
-    int32_t anchor;  // the anchor written right before this highlight, or -1
+    Kind kind;
+    int32_t anchor;  // the literal's (or the gap's), or -1
   };
+
+  // Settles an unknown highlight on top once text or another highlight follows.
+  void Settle(bool anchorThenText) {
+    if (m_open.empty() || m_open.back().kind != Kind::Unknown) return;
+    Open& o = m_open.back();
+    if (anchorThenText) {
+      o.kind = Kind::Gap;
+      return;
+    }
+    o.kind = Kind::Piece;
+    if (!m_waiting.empty()) {
+      o.anchor = m_waiting.back();
+      m_waiting.pop_back();
+    }
+  }
+
+  static bool IsLiteral(const Open& o) {
+    return (o.kind == Kind::Literal || o.kind == Kind::Piece) && o.anchor >= 0;
+  }
 
   static bool Begins(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
@@ -106,16 +143,20 @@ class VisibleText {
     }
     if (tag == "</a>") return;  // closes the anchor; the highlight follows
     if (tag == kHighlightStart) {
-      m_open.push_back(Open{m_pending});
+      Settle(false);
+      m_open.push_back(Open{m_pending >= 0 ? Kind::Literal : Kind::Unknown, m_pending});
       m_pending = -1;
       return;
     }
     m_pending = -1;
     if (tag == kHighlightEnd) {
       if (!m_open.empty()) {
-        if (m_open.back().anchor >= 0)
-          m_literalEnd[size_t(m_open.back().anchor)] = static_cast<uint32_t>(m_text.size());
+        const Open o = m_open.back();
         m_open.pop_back();
+        if (IsLiteral(o)) {
+          m_literalEnd[size_t(o.anchor)] = static_cast<uint32_t>(m_text.size());
+          if (m_left[size_t(o.anchor)] > 0) m_waiting.push_back(o.anchor);
+        }
       }
       return;
     }
@@ -147,7 +188,15 @@ class VisibleText {
   // Appends a text run: entities decoded, white space collapsed.
   void Flush(std::string& run) {
     if (run.empty()) return;
+    Settle(m_pending >= 0);
     m_pending = -1;
+    if (!m_open.empty()) {
+      std::vector<IndexedChar> chars;
+      AppendIndexedChars(ByteString(run.begin(), run.end()), 0, chars);
+      const int32_t n = static_cast<int32_t>(chars.size());
+      for (const Open& o : m_open)
+        if (IsLiteral(o)) m_left[size_t(o.anchor)] = std::max(0, m_left[size_t(o.anchor)] - n);
+    }
     std::string plain;
     plain.reserve(run.size());
     for (size_t i = 0; i < run.size(); ++i) {
@@ -202,6 +251,8 @@ class VisibleText {
   std::vector<uint32_t> m_anchorAt;
   std::vector<uint32_t> m_literalEnd;
   std::vector<Open> m_open;
+  std::vector<int32_t> m_left;     // per anchor: its literal's characters not yet read
+  std::vector<int32_t> m_waiting;  // literals closed before their end, latest last
   int32_t m_pending = -1;
   bool m_inNote = false;
 };
@@ -246,7 +297,8 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
   out = PageHits{};
   const int32_t cell = (pageNumber & 1) ? 1 : 0;
   struct Pass {
-    int32_t form, start, end, perHit;
+    int32_t form, start, end;
+    std::vector<int32_t> hit;  // HitAnchors of the form
   };
   std::vector<Pass> passes;
   std::set<ByteString> marked;
@@ -262,14 +314,19 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
     html.clear();
     store.ComposePage(current, html, bytes, cell, scope, anchor);
     current.swap(html);
-    passes.push_back(Pass{int32_t(out.forms.size()) - 1, start, anchor, AnchorsPerHit(store, bytes)});
+    passes.push_back(Pass{int32_t(out.forms.size()) - 1, start, anchor, HitAnchors(store, bytes)});
   }
   out.anchors = anchor;
   if (anchor == 0) return;
+  std::vector<int32_t> literalChars(size_t(anchor), 0);
+  for (const Pass& pass : passes)
+    if (!pass.hit.empty())
+      for (int32_t a = pass.start; a < pass.end; ++a)
+        literalChars[size_t(a)] = pass.hit[size_t(a - pass.start) % pass.hit.size()];
 
   std::list<HTMLNode*> nodes;
   store.ParsePage(current, nodes);
-  VisibleText visible(anchor);
+  VisibleText visible(std::move(literalChars));
   size_t index = 0;
   for (HTMLNode* node : nodes) {
     if (index++ == size_t(cell) + 1) visible.Scan(*node->m_pText);
@@ -277,9 +334,10 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
   }
   const std::u16string& text = visible.Text();
   for (const Pass& pass : passes) {
-    if (pass.perHit <= 0) continue;
-    for (int32_t a = pass.start; a + pass.perHit <= pass.end; a += pass.perHit) {
-      const int32_t last = a + pass.perHit - 1;
+    const int32_t perHit = static_cast<int32_t>(pass.hit.size());
+    if (perHit <= 0) continue;
+    for (int32_t a = pass.start; a + perHit <= pass.end; a += perHit) {
+      const int32_t last = a + perHit - 1;
       const uint32_t s = visible.AnchorAt(a);
       if (s == kNone) continue;
       uint32_t e = visible.LiteralEnd(last);
@@ -310,7 +368,7 @@ bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& quer
   int32_t number = 0;
   if (!PageNumberFromName(name.data(), name.size(), number)) number = 0;
   const std::vector<std::u16string> forms =
-      variants ? source.VariantKeywordsForPage(query, page) : SplitKeywords(query);
+      variants ? source.VariantKeywordsForPage(query, page, scope, number) : SplitKeywords(query);
   FindOccurrencesInPage(store, page, number, forms, scope, context, out);
   return true;
 }

@@ -188,6 +188,9 @@ int CommandRender(const Args& args, std::ostream& out, std::ostream& err) {
   const uint32_t record = Record(args, index->Store());
   ByteString html;
   int32_t anchors = index->RenderHitPage(static_cast<int32_t>(record), html, query, scope.render, variants);
+  // A hit page is composed for every record that can be read, hits or none.
+  if (html.empty())
+    Fail("record " + std::to_string(record) + " cannot be read (run tenseki-cli verify)");
   out.write(reinterpret_cast<const char*>(html.data()), static_cast<std::streamsize>(html.size()));
   out.flush();
   err << "anchors: " << anchors << "\n";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/filelist.h"
 #include "core/index.h"
 #include "core/writer.h"
@@ -163,6 +165,78 @@ TEST(Compose, AnchorsPast9999KeepOneNamingScheme) {
   EXPECT_NE(doc.find("<a name=\"10000\"></a>"), std::string::npos);
   EXPECT_EQ(AnchorName(10000), "10000");
   EXPECT_EQ(AnchorName(7), "0007");
+}
+
+// Every record the search counts, in every scope, with and without variants,
+// renders with a hit to step to: phrases across punctuation, tags and
+// annotation borders, "?" and "*", and keywords typed with punctuation.
+TEST(RenderFollowsSearch, EveryCountedRecordHasAnAnchor) {
+  const std::vector<std::string> texts = {
+      "春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。",
+      "明<br>月照<span>高</span><br><span class=\"t\">樓</span>",
+      "天" + kNote + "地人</font>玄黃",
+      kNote + "注甲</font>正文" + kNote + "乙注</font>",
+      "學而時習之，不亦說乎？",
+      "学而<br>時習" + kNote + "之</font>",
+  };
+  TempDir dir;
+  BuildDataSet(dir, texts, {{0x5B78, 0x5B66}, {0x8AAA, 0x8AAC}});
+  const std::u16string keywords[] = {
+      u"曉處", u"鳥夜", u"明月", u"高樓",     u"天地",     u"天玄",   u"人玄",
+      u"甲乙", u"眠?覺", u"曉??聞", u"春*鳥", u"天*黃", u"學而時習", u"習之、不亦",
+      u"時？之", u"説乎", u"?而", u"照*",
+  };
+  const std::pair<int32_t, int32_t> scopes[] = {
+      {INDEX_WHOLE, SCOPE_WHOLE}, {INDEX_MAIN, SCOPE_MAIN}, {INDEX_NOTES, SCOPE_NOTES}};
+  std::map<std::u16string, int> counted;
+  for (const auto& [kind, scope] : scopes) {
+    CIndex index;
+    ASSERT_TRUE(index.Open(dir.path(), "Index", kind));
+    for (bool variants : {false, true}) {
+      for (const std::u16string& k : keywords) {
+        std::u16string query = k;
+        index.AndSearch(query, true, variants);
+        const std::vector<uint32_t> records = index.GetHitRecords();
+        counted[k] += static_cast<int>(records.size());
+        for (uint32_t r : records) {
+          ByteString html;
+          EXPECT_GT(index.RenderHitPage(static_cast<int32_t>(r), html, k, scope, variants), 0)
+              << Utf16ToUtf8(k) << " record " << r << " scope " << scope << (variants ? " variants" : "");
+        }
+      }
+    }
+  }
+  for (const std::u16string& k : keywords) EXPECT_GT(counted[k], 0) << Utf16ToUtf8(k) << " is never counted";
+}
+
+// A phrase across punctuation whose variant expansion runs past 4,096 forms
+// is still marked, and a hit page is a whole document even when nothing can
+// be marked.
+TEST(RenderFollowsSearch, LongPhraseWithManyVariantsIsMarked) {
+  const std::string text = "春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。";
+  // Four forms each for 春 眠 覺 曉 處 聞 啼: 4^8 forms of the phrase.
+  std::vector<std::vector<uint32_t>> groups;
+  uint32_t spare = 0x4E00;
+  for (uint32_t cp : {0x6625u, 0x7720u, 0x89BAu, 0x66C9u, 0x8655u, 0x805Eu, 0x557Cu})
+    groups.push_back({cp, spare++, spare++, spare++});
+  TempDir dir;
+  BuildDataSet(dir, {text}, groups);
+  CIndex index;
+  ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+  const std::u16string phrase = u"春眠不覺曉處處聞啼鳥夜來風雨聲";
+  std::u16string query = phrase;
+  ASSERT_EQ(index.AndSearch(query, true, true), 1);
+  for (bool variants : {false, true}) {
+    ByteString html;
+    EXPECT_EQ(index.RenderHitPage(0, html, phrase, SCOPE_WHOLE, variants), 1) << variants;
+    EXPECT_NE(Str(html).find("春眠不覺曉，處處聞啼鳥"), std::string::npos);
+  }
+  for (const std::u16string& q : {std::u16string(u"春眠不覺曉處處聞啼鳥秋"), std::u16string(u"a")}) {
+    ByteString html;
+    EXPECT_EQ(index.RenderHitPage(0, html, q, SCOPE_MAIN, true), 0);
+    EXPECT_EQ(Str(html).rfind("<html>", 0), 0u) << Utf16ToUtf8(q);
+    EXPECT_NE(Str(html).find(text), std::string::npos) << Utf16ToUtf8(q);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ using namespace tenseki::test;
 
 namespace {
 
-// Readable markup for expectations: [n] an anchor, { } a highlight.
+// Readable markup for expectations: [n] an anchor, { } a highlight, ( ) an
+// annotation.
 std::string Expand(const std::string& pattern) {
   std::string out;
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -21,6 +22,10 @@ std::string Expand(const std::string& pattern) {
       out += kHighlightStart;
     } else if (c == '}') {
       out += kHighlightEnd;
+    } else if (c == '(') {
+      out += kAnnotationOpen;
+    } else if (c == ')') {
+      out += kAnnotationClose;
     } else {
       out += c;
     }
@@ -65,6 +70,75 @@ TEST(MarkSegment, Occurrences) {
     store.MarkSegment(seg, Bytes(c.keyword), out, anchor);
     EXPECT_EQ(Str(out), "<" + Expand(c.marked)) << c.keyword << " on " << c.text;
     EXPECT_EQ(anchor, c.anchors) << c.keyword << " on " << c.text;
+  }
+}
+
+// The cell as one marking pass leaves it.
+std::string MarkedCell(const std::string& cell, int32_t scope, const std::string& keyword, int32_t& anchor) {
+  CFileList store;
+  ByteString html;
+  store.ComposePage(Bytes("<title>t</title><TD>" + cell + "</TD><TD></TD>"), html, Bytes(keyword), 0,
+                    scope, anchor);
+  std::list<HTMLNode*> nodes;
+  store.ParsePage(html, nodes);
+  std::string out = Str(*(*std::next(nodes.begin()))->m_pText);
+  for (HTMLNode* n : nodes) delete n;
+  return out;
+}
+
+// A keyword with an indexed character is matched on the characters the index
+// holds, in the scope, across punctuation, tags and annotation borders; a
+// highlight never wraps a tag or a border. Others match raw bytes as before.
+TEST(MarkCell, FollowsTheIndexedText) {
+  struct CellCase {
+    const char* what;
+    std::string cell;
+    int32_t scope;
+    std::string keyword, marked;
+    int anchors;
+  } cases[] = {
+      {"punctuation inside a phrase", "明，月。", 0, "明月", "[0]{明，月}。", 1},
+      {"a line break inside", "明<br>月", 0, "明月", "[0]{明}<br>{月}", 1},
+      {"item borders inside", "<span>明</span><br><span class=x>月</span>", 0, "明月",
+       "<span>[0]{明}</span><br><span class=x>{月}</span>", 1},
+      {"main text into an annotation", "明(月)", 0, "明月", "[0]{明}({月})", 1},
+      {"main text across an annotation", "明(注)月", 1, "明月", "[0]{明}(注){月}", 1},
+      {"the same in the whole text: no phrase", "明(注)月", 0, "明月", "明(注)月", 0},
+      {"annotation to annotation", "(明)x(月)", 2, "明月", "([0]{明})x({月})", 1},
+      {"? over punctuation and a character", "明，清月", 0, "明?月", "[0]{明}{[1]，清}[2]{月}", 3},
+      {"? needs an indexed character", "明，月", 0, "明?月", "明，月", 0},
+      {"a gap across a tag", "明<br>清月", 0, "明?月", "[0]{明}<br>{[1]清}[2]{月}", 3},
+      {"* across a border", "明(月)月", 1, "明*月", "[0]{明}(月)[1]{月}", 2},
+      {"* stops at a paragraph in between", "明(<p>)月", 1, "明*月", "明(<p>)月", 0},
+      {"a keyword typed with punctuation", "一，二", 0, "一、二", "[0]{一，二}", 1},
+      {"full-width ？ is a wildcard", "明清月", 0, "明？月", "[0]{明}{[1]清}[2]{月}", 3},
+      {"raw ASCII keyword as before", "a<br>b", 0, "br", "a<[0]{br}>b", 1},
+      {"punctuation alone as before", "一、二", 0, "、", "一[0]{、}二", 1},
+      {"out-of-scope segments untouched", "明(明)", 2, "明", "明([0]{明})", 1},
+  };
+  for (const auto& c : cases) {
+    int32_t anchor = 0;
+    EXPECT_EQ(MarkedCell(Expand(c.cell), c.scope, c.keyword, anchor), Expand(c.marked))
+        << c.what;
+    EXPECT_EQ(anchor, c.anchors) << c.what;
+  }
+}
+
+// A pass that marks nothing gives back the document it was given, so passes
+// of forms that cannot mark may be left out.
+TEST(MarkCell, PassWithoutHitsChangesNothing) {
+  const std::string page = "<title>t</title><TD>" + Expand("甲，<br>乙(丙<p>丁)戊") + "</TD><TD>x</TD>";
+  CFileList store;
+  for (int32_t scope = 0; scope < 3; ++scope) {
+    ByteString once, twice, thrice;
+    int32_t anchor = 0;
+    store.ComposePage(Bytes(page), once, Bytes("丙"), 0, scope, anchor);
+    const int32_t marked = anchor;
+    store.ComposePage(once, twice, Bytes("己"), 0, scope, anchor);
+    EXPECT_EQ(Str(twice), Str(once)) << scope;
+    store.ComposePage(twice, thrice, Bytes("甲*己"), 0, scope, anchor);
+    EXPECT_EQ(Str(thrice), Str(once)) << scope;
+    EXPECT_EQ(anchor, marked);
   }
 }
 

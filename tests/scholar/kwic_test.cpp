@@ -19,6 +19,18 @@ namespace {
 
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 
+// The characters of a text that the index holds.
+std::u16string IndexedOnly(const std::u16string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+      cp = (cp - 0xD800) * 1024 + (s[++i] - 0xDC00) + 0x10000;
+    if (IsIndexedChar(cp)) AppendUtf16(out, cp);
+  }
+  return out;
+}
+
 // "anchor:left[hit]right" for every occurrence, in anchor order.
 std::vector<std::string> Lines(const PageHits& hits) {
   std::vector<std::string> out;
@@ -62,12 +74,17 @@ TEST(Kwic, OccurrencesOnACell) {
       {"a repeated form is marked once", "天天", {"天", "天"}, 0, 2, {"0:[天]天", "1:天[天]"}},
       {"a later form inside an earlier highlight", "甲天地乙", {"天地", "天"}, 0, 2,
        {"0:甲[天地]乙", "1:甲[天]地乙"}},
-      {"an earlier highlight hides a later form", "天地", {"天", "天地"}, 0, 1, {"0:[天]地"}},
+      {"a later form across an earlier highlight", "天地", {"天", "天地"}, 0, 2, {"0:[天]地", "1:[天地]"}},
+      {"the same with a tag inside", "天<br>地", {"天", "天地"}, 0, 2, {"0:[天]／地", "1:[天／地]"}},
       {"annotations in 〔〕, line breaks as ／", "甲<br>天" + note + "注天</font>乙", {"天"}, 0, 2,
        {"0:甲／[天]〔注天", "1:天〔注[天]〕乙"}},
       {"main text only", "天" + note + "天</font>", {"天"}, 1, 1, {"0:[天]〔天〕"}},
       {"annotations only", "天" + note + "天</font>", {"天"}, 2, 1, {"0:天〔[天]〕"}},
       {"entities and white space", "&amp;&#x5929; a\t\tb天&lt;", {"天"}, 0, 1, {"0:a b[天]<"}},
+      {"a hit split around a tag is one occurrence", "甲明<br>月乙", {"明月"}, 0, 1, {"0:甲[明／月]乙"}},
+      {"main text across an annotation", "明" + note + "注</font>月", {"明月"}, 1, 1, {"0:[明〔注〕月]"}},
+      {"a gap after a tag", "甲<br>丙乙", {"甲?乙"}, 0, 3, {"0:[甲／丙乙]"}},
+      {"a later form inside a split hit", "明<br>月", {"明月", "月"}, 0, 2, {"0:[明／月]", "1:明／[月]"}},
       {"no literal: nothing", "天", {"*", "?"}, 0, 0, {}},
       {"absent keyword", "天", {"地"}, 0, 0, {}},
   };
@@ -173,7 +190,7 @@ TEST(Kwic, AgreesWithRenderHitPage) {
 
 // Over the sample collection: for every hit page of a few queries the
 // occurrences number exactly the anchors of the page, and a one-literal hit is
-// the form it was found as.
+// the form it was found as (with what the index leaves out between).
 TEST(Kwic, SampleCollectionAgreesWithTheMarker) {
   const char* env = std::getenv("TENSEKI_SAMPLE_DIR");
   const std::string folder = env ? env : TENSEKI_SAMPLE_DIR;
@@ -196,7 +213,7 @@ TEST(Kwic, SampleCollectionAgreesWithTheMarker) {
       for (const Occurrence& o : hits.occurrences) {
         const std::u16string& form = hits.forms[size_t(o.form)];
         if (form.find_first_of(u"*?") == std::u16string::npos) {
-          EXPECT_EQ(o.hit, form) << r;
+          EXPECT_EQ(IndexedOnly(o.hit), IndexedOnly(form)) << r;
         }
         EXPECT_FALSE(o.hit.empty());
       }

@@ -376,13 +376,13 @@ TEST_F(SearchReference, RawSearchEqualsBruteForceCount) {
 
 // ---- Marker against index -----------------------------------------------------
 
-// Why the marker's anchors and the index's count of a phrase differ on a page.
+// How the index's occurrences of a phrase lie on a page, and which of them one
+// marking pass takes.
 struct Agreement {
-  uint32_t index = 0;       // occurrences the index counts (start positions)
-  uint32_t contiguous = 0;  // occurrences standing as one run of bytes in one segment
-  uint32_t greedy = 0;      // of those, leftmost non-overlapping ones: what one pass marks
-  uint32_t gap = 0;         // occurrences with left-out characters or mark-up between
-  uint32_t border = 0;      // occurrences across a main/annotation border
+  uint32_t index = 0;   // occurrences the index counts (start positions)
+  uint32_t greedy = 0;  // leftmost non-overlapping ones: what one pass marks
+  uint32_t gap = 0;     // occurrences with left-out characters or mark-up between
+  uint32_t border = 0;  // occurrences across a main/annotation border
 };
 
 Agreement Classify(const std::vector<Placed>& placed, int scope, const Text& keyword,
@@ -407,8 +407,6 @@ Agreement Classify(const std::vector<Placed>& placed, int scope, const Text& key
     }
     a.border += border;
     a.gap += gap && !border;
-    if (border || gap) continue;
-    ++a.contiguous;
     if (t >= nextFree) {
       ++a.greedy;
       nextFree = t + n;
@@ -419,11 +417,11 @@ Agreement Classify(const std::vector<Placed>& placed, int scope, const Text& key
 
 class MarkerAgreement : public SampleTest {};
 
-TEST_F(MarkerAgreement, AnchorsEqualSearchCountsExceptForTheNamedReasons) {
+TEST_F(MarkerAgreement, AnchorsEqualSearchCountsExceptForOverlaps) {
   CFileList store;
   ASSERT_TRUE(store.Open(folder, "Index"));
   std::mt19937 rng(7);
-  uint32_t seen[4] = {};  // overlap, gap, border, agreeing pages with hits
+  uint32_t seen[4] = {};  // overlaps, phrases across a gap, across a border, agreeing pages with hits
   for (uint32_t r = 0; r < texts.size(); ++r) {
     ByteString page;
     ASSERT_TRUE(store.ReadRecordEntry(r, nullptr, &page));
@@ -479,35 +477,33 @@ TEST_F(MarkerAgreement, AnchorsEqualSearchCountsExceptForTheNamedReasons) {
       const std::string where = "record " + std::to_string(r) + " keyword " + kw + " scope " + kScopes[scope] +
                                 (variants ? " variants" : "");
       ASSERT_EQ(count, a.index) << where;  // the index counts every start position
+      seen[1] += a.gap > 0;
+      seen[2] += a.border > 0;
       if (a.index == a.greedy) {
         EXPECT_EQ(anchors, count) << where;
         seen[3] += count > 0;
         continue;
       }
-      // They differ, and only for the named reasons:
-      //  - overlapping occurrences: the marker takes the leftmost of each overlap;
-      //  - left-out characters (punctuation, characters without a slot) or
-      //    mark-up between the characters: the marker matches bytes;
-      //  - a main/annotation border inside the occurrence: the marker never
-      //    matches across segments.
-      EXPECT_EQ(a.index, a.contiguous + a.gap + a.border) << where;
-      if (!variants || a.contiguous == a.greedy)
-        EXPECT_EQ(anchors, variants ? a.contiguous : a.greedy) << where;
-      else  // overlaps between variant forms: each pass marks what the earlier left
-        EXPECT_TRUE(anchors >= 1 && anchors <= a.greedy) << where << " anchors " << anchors;
-      seen[0] += a.contiguous > a.greedy;
-      seen[1] += a.gap > 0;
-      seen[2] += a.border > 0;
+      // They differ only where occurrences overlap: the marker takes the
+      // leftmost of each overlap (the marker matches on the indexed characters
+      // as the index does, across punctuation, mark-up and borders). Variant
+      // forms are marked pass by pass, each taking its own leftmost ones.
+      if (!variants)
+        EXPECT_EQ(anchors, a.greedy) << where;
+      else
+        EXPECT_TRUE(anchors >= a.greedy && anchors <= a.index) << where << " anchors " << anchors;
+      seen[0] += 1;
     }
   }
-  std::cout << "pages agreeing " << seen[3] << ", differing by overlap " << seen[0] << ", gap " << seen[1]
-            << ", border " << seen[2] << "\n";
+  std::cout << "pages agreeing " << seen[3] << ", differing by overlap " << seen[0] << ", phrases across a gap "
+            << seen[1] << ", across a border " << seen[2] << "\n";
   EXPECT_GT(seen[3], 500u);
   EXPECT_GT(seen[1], 0u);
   EXPECT_GT(seen[2], 0u);
 }
 
-// Each named reason on a hand-made page, and agreement where none applies.
+// Hand-made pages: the marker marks what the index counts across punctuation,
+// mark-up and borders, and takes the leftmost of overlapping occurrences.
 TEST(MarkerReasons, HandMadePages) {
   TempDir dir;
   std::string folder = BuildFromTexts(dir,
@@ -526,9 +522,9 @@ TEST(MarkerReasons, HandMadePages) {
     uint32_t searched, anchors;
   } cases[] = {
       {"overlapping occurrences", 0, "甲甲", "whole", 2, 1},
-      {"punctuation between", 1, "天地", "whole", 1, 0},
-      {"mark-up (a line break) between", 2, "日月", "whole", 1, 0},
-      {"main/annotation border", 3, "山水", "whole", 1, 0},
+      {"punctuation between", 1, "天地", "whole", 1, 1},
+      {"mark-up (a line break) between", 2, "日月", "whole", 1, 1},
+      {"main/annotation border", 3, "山水", "whole", 1, 1},
       {"no border within main text", 3, "山水", "main", 0, 0},
       {"agreement", 4, "風雲", "whole", 1, 1},
       {"variant forms", 5, "學學", "whole", 1, 1},
