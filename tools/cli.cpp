@@ -254,8 +254,9 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   std::string error;
   bool ok = builder::BuildDataSet(options, report, &error);
   for (const std::string& w : report.warnings) err << "tenseki-cli: warning: " << w << "\n";
-  for (const std::string& n : report.notes) err << "tenseki-cli: " << n << "\n";
   if (!ok) Fail("build failed: " + error);
+  // What the build decided, once it has succeeded (a failure says one line).
+  for (const std::string& n : report.notes) err << "tenseki-cli: " << n << "\n";
   char line[512];
   std::snprintf(line, sizeof line,
                 "Built %s: %u pages, %llu characters (%llu in annotations), %u categories, %u books, "
@@ -264,6 +265,16 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
                 static_cast<unsigned long long>(report.noteCharacters), report.categories, report.books,
                 report.volumes, report.groups, static_cast<double>(report.bytes) / 1e6, report.seconds);
   out << line;
+  if (args.Has("verbose") && !report.variantSources.empty()) {
+    const builder::VariantGroupStats& v = report.variantStats;
+    std::snprintf(line, sizeof line,
+                  "  variant groups: %zu (%zu of one character); %zu classes of characters that find each "
+                  "other; %zu forms, %zu of them one-way, %zu joined to the one character they stand for; "
+                  "left out: %zu relations past the class size, %zu joining distinct words; %zu cycles\n",
+                  v.groups, v.singletons, v.classes, v.forms, v.oneWay, v.alone, v.skippedByCap,
+                  v.skippedDistinct, v.cycles);
+    out << line;
+  }
   if (args.Has("verbose"))
     for (const auto& s : report.stages) {
       std::snprintf(line, sizeof line, "  %6.2f s (%6.2f s CPU)  %s\n", s.wall, s.cpu, s.name.c_str());

@@ -126,7 +126,8 @@ TEST_F(SampleTest, ArrangementAndAnnotations) {
   for (const Json& c : tree) categories.push_back(c["name"]);
   EXPECT_EQ(categories, (std::vector<std::string>{"經部", "唐五代", "宋", "元", "清", "蒙學"}));
   EXPECT_EQ(tree[0]["children"][0]["name"], "論語");
-  EXPECT_EQ(tree[0]["children"][0]["children"][0]["name"], "学而篇");
+  // 論語 is written in simplified characters in the corpus: converted, names too.
+  EXPECT_EQ(tree[0]["children"][0]["children"][0]["name"], "學而篇");
   auto anyNote = [&](const std::string& needle, bool inMain) {
     const Text want = CodePointsOf(needle);
     for (const auto& t : texts)
@@ -316,7 +317,13 @@ class SearchReference : public SampleTest {
       }
       case 2: {  // "?" inside or at the ends
         std::u16string s = fragment(pick(n), 3 + pick(3));
-        for (int k = 0; k < 2; ++k) s[pick(s.size())] = pick(4) ? u'?' : u'\uFF1F';
+        for (int k = 0; k < 2; ++k) {
+          // A whole character becomes the wildcard (both units of a pair).
+          size_t at = pick(s.size());
+          if (at > 0 && s[at] >= 0xDC00 && s[at] <= 0xDFFF) --at;
+          const bool pair = s[at] >= 0xD800 && s[at] <= 0xDBFF && at + 1 < s.size();
+          s.replace(at, pair ? 2 : 1, 1, pick(4) ? u'?' : u'\uFF1F');
+        }
         if (pick(4) == 0) s = u"?" + s;
         return s;
       }
