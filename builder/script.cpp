@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "builder/external.h"
+#include "core/codeconverter.h"
 
 namespace tenseki::builder {
 
@@ -49,6 +50,43 @@ void Count(const std::string& utf8, const std::unordered_set<uint32_t>& simplifi
   }
 }
 
+std::u32string Decode(const std::string& utf8) {
+  std::u32string out;
+  std::u16string u = Utf8ToUtf16(utf8);
+  for (size_t i = 0; i < u.size(); ++i) {
+    char32_t c = u[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (u[++i] - 0xDC00);
+    out.push_back(c);
+  }
+  return out;
+}
+
+// 云 that introduces a quotation is the verb "to say", never 雲 (cloud): after
+// a title (《詩》云) or before a colon or an opening quote (子云：「…」). The
+// conversion's phrase tables miss most of these, so they are put back.
+void KeepQuotingYun(const std::string& before, std::string& after) {
+  if (before.find("云") == std::string::npos) return;
+  const std::u32string a = Decode(before);
+  std::u32string b = Decode(after);
+  if (a.size() != b.size()) return;
+  static const std::u32string kOpen = U"：:“‘「『", kTitleEnd = U"》〉";
+  bool changed = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != U'云' || b[i] != U'雲') continue;
+    const bool quotes = (i + 1 < a.size() && kOpen.find(a[i + 1]) != std::u32string::npos) ||
+                        (i > 0 && kTitleEnd.find(a[i - 1]) != std::u32string::npos);
+    if (quotes) {
+      b[i] = U'云';
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  std::u16string u;
+  for (char32_t c : b) AppendUtf16(u, c);
+  after = Utf16ToUtf8(u);
+}
+
 std::string Percent(double share) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f %%", share * 100);
@@ -86,9 +124,15 @@ bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uin
                            std::to_string(s.simplifiedOnly) + " of " + std::to_string(s.han) + "): ";
         if (canConvert) {
           std::vector<std::string*> texts;
-          ForEachText(b, [&](std::string& t) { texts.push_back(&t); });
+          std::vector<std::string> before;
+          ForEachText(b, [&](std::string& t) {
+            texts.push_back(&t);
+            before.push_back(t);
+          });
           std::string why;
-          if (!ConvertToTraditional(texts, work, &why)) {
+          const bool ok = ConvertToTraditional(texts, work, &why);
+          for (size_t i = 0; ok && i < texts.size(); ++i) KeepQuotingYun(before[i], *texts[i]);
+          if (!ok) {
             if (error) *error = b.name + " (" + b.source + "): conversion to traditional characters failed: " + why;
             return false;
           }

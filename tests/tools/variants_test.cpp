@@ -260,6 +260,7 @@ TEST(Script, SimplifiedBooksAreConvertedWithOpencc) {
   Table(st, "头", "頭");
   Table(st, "现", "現");
   Table(st, "风", "風");
+  Table(st, "诗", "詩");
   Collection c;
   c.categories.push_back(Category{"部", {}});
   auto book = [](const std::string& name, const std::string& text) {
@@ -269,7 +270,7 @@ TEST(Script, SimplifiedBooksAreConvertedWithOpencc) {
     b.volumes[0].items.push_back(item);
     return b;
   };
-  c.categories[0].books.push_back(book("甲", "头发\n发现风"));
+  c.categories[0].books.push_back(book("甲", "头发\n发现风。《诗》云：白云。子云“可”。"));
   c.categories[0].books.push_back(book("乙", "春眠不覺曉，處處聞啼鳥。"));
   TempFolder work;
   std::vector<BookScript> books;
@@ -277,7 +278,9 @@ TEST(Script, SimplifiedBooksAreConvertedWithOpencc) {
   std::string error;
   ASSERT_TRUE(ConvertSimplifiedBooks(c, SimplifiedOnly(st, ts), true, work.Path(), books, notes, &error))
       << error;
-  EXPECT_EQ(c.categories[0].books[0].volumes[0].items[0].paras[0].runs[0].text, "頭髮\n發現風");
+  // 云 introducing a quotation stays 云 ("to say"); the cloud becomes 雲.
+  EXPECT_EQ(c.categories[0].books[0].volumes[0].items[0].paras[0].runs[0].text,
+            "頭髮\n發現風。《詩》云：白雲。子云“可”。");
   EXPECT_EQ(c.categories[0].books[1].volumes[0].items[0].paras[0].runs[0].text, "春眠不覺曉，處處聞啼鳥。");
   ASSERT_EQ(books.size(), 2u);
   EXPECT_TRUE(books[0].converted);
