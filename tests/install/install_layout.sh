@@ -42,6 +42,8 @@ if [ "$gui" = gui ]; then
     expected+=("share/icons/hicolor/${size}x${size}/apps/tenseki.png")
   done
 fi
+# The variant groups, when the build found variant data installed.
+[ -f "$tmp/data/yitizi.txt" ] && expected+=("$progdir/yitizi.txt")
 printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
 (cd "$prefix" && find . -type f -printf '%P\n' -o -type l -printf '%P -> %l\n' -o ! -type d -printf '%P ?\n' |
   sort) >"$tmp/actual"
