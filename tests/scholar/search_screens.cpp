@@ -1,0 +1,100 @@
+// Screenshots of searching as a Japanese reader does, in the real reader window
+// on a collection (run under an X server by scripts/search-screenshots.sh): a
+// fresh window's first search over the whole collection, a search typed in a
+// Japanese form with the forms it searched, and the hit page of a long phrase.
+//   search_screens OUTDIR DATA_DIR
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDockWidget>
+#include <QProcess>
+#include <cstdio>
+#include <functional>
+
+#include "panel/htmlctrl.h"
+#include "panel/leftform.h"
+#include "panel/scholar.h"
+#include "panel/sortlistctrl.h"
+#include "shell/book.h"
+#include "shell/mainfrm.h"
+#include "shell/scholar_commands.h"
+#include "shell/st_splitterwnd.h"
+
+namespace {
+QString g_out;
+
+void Wait(int ms) {
+  QDeadlineTimer until(ms);
+  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
+  QDeadlineTimer until(ms);
+  while (!done()) {
+    if (until.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+void Shot(const QString& name, const QRect& area) {
+  const QStringList args{"-window", "root", "-crop",
+                         QString("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+                         g_out + "/" + name};
+  const int rc = QProcess::execute("import", args);
+  std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
+}
+
+// Searches the keyword as typed and shows the first row's hit page.
+void Search(CLeftForm* panel, const QString& keyword) {
+  panel->m_tabPanel->setCurrentIndex(1);
+  panel->m_htmlInput->setText(keyword);
+  panel->OnSearch();
+  if (panel->m_listResults->topLevelItemCount() > 0)
+    panel->m_listResults->setCurrentItem(panel->m_listResults->topLevelItem(0));
+  Wait(3000);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: search_screens OUTDIR DATA_DIR\n");
+    return 2;
+  }
+  g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(g_out);
+
+  CBookApp theApp;
+  CommandLine cl;
+  cl.splash = false;
+  cl.dataFolder = QString::fromLocal8Bit(argv[2]);
+  if (!theApp.InitInstance(cl)) return 1;
+  CMainFrame* frame = theApp.MainFrame();
+  CLeftForm* panel = frame->m_pLeftForm;
+  frame->setGeometry(0, 0, 1600, 1000);
+  frame->m_wndSplitter->setSizes({420, 1180});
+  Wait(1500);
+
+  // A fresh window: the range is the whole collection.
+  Search(panel, QStringLiteral("明月"));
+  Shot("search-whole-collection.png", frame->frameGeometry());
+
+  // 気 typed with a Japanese input method, and the forms it searched.
+  bool forms = false;
+  QObject::connect(frame->m_pScholar, &CScholar::QueryRunReady, [&] { forms = true; });
+  frame->RunCommand(ID_SCHOLAR_QUERY_RUN);
+  frame->resizeDocks({frame->m_pScholarDock}, {360}, Qt::Horizontal);
+  Search(panel, QStringLiteral("気"));
+  WaitFor([&] { return forms; });
+  Wait(1000);
+  Shot("search-japanese-form.png", frame->frameGeometry());
+  frame->m_pScholarDock->close();
+
+  // A long phrase: its hit page, every occurrence marked.
+  Search(panel, QStringLiteral("春眠不覺曉處處聞啼鳥夜來風雨聲"));
+  Shot("search-long-phrase.png", frame->frameGeometry());
+
+  QApplication::closeAllWindows();
+  theApp.ExitInstance();
+  return 0;
+}
