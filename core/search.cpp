@@ -151,10 +151,18 @@ struct SingleSegments {
 };
 
 // Keywords of several segments (with "*"), the cursors' first values read.
+// Each pass counts a match or moves the cursors from F on that stand below T,
+// by one occurrence each. No cursor passes an occurrence that a complete match
+// from a first-segment occurrence not yet counted could use, so every such
+// match stays ahead of the cursors and the count is exact:
+// - a segment or order check failing at s: some character of segments 0..s
+//   stands at T, and a match's segments ascend, so segments s on lie at T or later;
+// - a gap too wide after s (b - a > 300): segment s + 1 lies at b or later,
+//   so segment s at b - 300 or later, and the segments after it later still;
+// - a match: counted, and the next one counted starts past its first segment.
 template <class Segments>
 RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uint32_t R, bool count,
                               std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
-  const uint32_t m = static_cast<uint32_t>(ch.size());
   bool matched = false;
   for (;;) {
     uint32_t T = 0;
@@ -189,9 +197,11 @@ RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uin
           break;
         }
         if (b - a > kMaxWildcardGap) {
-          T = 0;
-          for (uint32_t j = 0; j < m; ++j) T = std::max(T, ch[j].v);
-          F = 0;
+          // Segment s moves on and the earlier ones stay: a later occurrence
+          // of s + 1 may still bridge the gap. Should s outrun segment s - 1,
+          // the next pass moves that.
+          T = b - kMaxWildcardGap;
+          F = seg.first(s);
           fail = true;
           break;
         }
@@ -203,7 +213,7 @@ RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uin
       F = 0;
     }
     // Advance every cursor from F on that lies below T by one occurrence.
-    for (uint32_t j = F; j < m; ++j) {
+    for (size_t j = F; j < ch.size(); ++j) {
       KeyChar& k = ch[j];
       if (k.v < T) {
         if (k.cur.left == 0) return RecordResult::Done;

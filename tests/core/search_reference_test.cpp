@@ -1,6 +1,6 @@
 // Query evaluation against a brute-force reference on random small data sets:
-// phrases and "?" by counting alignments in the text, "*" by the evaluation
-// rules applied to plain position arrays, and/or by set merges.
+// keywords by the occurrences of their segments in the text, and/or by set
+// merges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,71 +69,35 @@ Key Compile(const std::u16string& raw, bool variants, const std::set<uint32_t>& 
   return k;
 }
 
-// The evaluation rules for one record, on position arrays.
+// The keyword's count in one record, from its meaning. A segment occurs where
+// each of its indexed characters stands at its keyword position from some
+// start (a "?" needs no character of the record). Keyword positions run on
+// across "*", so between segments occurring from starts x and y stand y - x
+// characters. The count: the first segment's starts from which every next
+// segment occurs 0 to 300 characters on.
 uint32_t CountRecord(const Key& k, const Text& t) {
-  const size_t m = k.accept.size();
-  std::vector<std::vector<uint32_t>> pos(m);
-  for (size_t j = 0; j < m; ++j)
-    for (uint32_t p = 0; p < t.size(); ++p)
-      if (k.accept[j].count(t[p])) pos[j].push_back(p);
-  for (auto& p : pos)
-    if (p.empty()) return 0;
-  std::vector<size_t> at(m, 0);
-  std::vector<uint32_t> v(m);
-  for (size_t j = 0; j < m; ++j) v[j] = pos[j][0] + k.N - 1 - k.q[j];
-  auto maxTo = [&](size_t end) { return *std::max_element(v.begin(), v.begin() + end); };
-  uint32_t count = 0;
-  for (;;) {
-    uint32_t T = maxTo(k.segs[0].second), F = 0;
-    bool fail = false;
-    for (auto [f, c] : k.segs) {
-      for (uint32_t j = f; j < f + c; ++j)
-        if (v[j] != v[f]) fail = true;
-      if (fail) {
-        T = maxTo(f + c);
-        F = f;
-        break;
+  const int64_t n = static_cast<int64_t>(t.size());
+  std::vector<std::vector<int64_t>> starts(k.segs.size());
+  for (size_t s = 0; s < k.segs.size(); ++s) {
+    const auto [f, c] = k.segs[s];
+    for (int64_t x = -static_cast<int64_t>(k.N); x < n; ++x) {
+      bool ok = true;
+      for (uint32_t j = f; j < f + c && ok; ++j) {
+        const int64_t p = x + k.q[j];
+        ok = p >= 0 && p < n && k.accept[j].count(t[static_cast<size_t>(p)]);
       }
-    }
-    for (size_t s = 0; !fail && s + 1 < k.segs.size(); ++s) {
-      uint32_t a = v[k.segs[s].first], b = v[k.segs[s + 1].first];
-      if (b < a) {
-        T = maxTo(k.segs[s].first + k.segs[s].second);
-        F = k.segs[s].first;
-        fail = true;
-      } else if (b - a > 300) {
-        T = maxTo(m);
-        F = 0;
-        fail = true;
-      }
-    }
-    if (!fail) {
-      ++count;
-      ++T;
-      F = 0;
-    }
-    for (size_t j = F; j < m; ++j) {
-      if (v[j] < T) {
-        if (++at[j] == pos[j].size()) return count;
-        v[j] += pos[j][at[j]] - pos[j][at[j] - 1];
-      }
+      if (ok) starts[s].push_back(x);
     }
   }
-}
-
-// Independent count for keywords without "*": alignments where every indexed
-// character stands where the keyword puts it.
-uint32_t CountAlignments(const Key& k, const Text& t) {
-  uint32_t count = 0;
-  for (int64_t start = -static_cast<int64_t>(k.N); start < static_cast<int64_t>(t.size()); ++start) {
-    bool ok = true;
-    for (size_t j = 0; j < k.accept.size() && ok; ++j) {
-      int64_t p = start + k.q[j];
-      ok = p >= 0 && p < static_cast<int64_t>(t.size()) && k.accept[j].count(t[static_cast<size_t>(p)]);
-    }
-    count += ok;
+  // From the last segment back, keep the starts the rest of the keyword follows.
+  for (size_t s = k.segs.size() - 1; s-- > 0;) {
+    const std::vector<int64_t>& next = starts[s + 1];
+    std::erase_if(starts[s], [&](int64_t x) {
+      auto it = std::lower_bound(next.begin(), next.end(), x);
+      return it == next.end() || *it - x > 300;
+    });
   }
-  return count;
+  return static_cast<uint32_t>(starts[0].size());
 }
 
 TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
@@ -141,11 +105,11 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
   for (int round = 0; round < 15; ++round) {
     std::vector<std::string> texts;
     const int records = 20 + static_cast<int>(rng() % 60);
+    // Every third round is sparse: long runs of a filler the queries never
+    // name, so that "*" gaps near 300 characters occur.
+    const bool sparse = round % 3 == 2;
     for (int r = 0; r < records; ++r) {
       std::string s;
-      // Every third round is sparse: long runs of a filler the queries never
-      // name, so that "*" gaps near 300 characters occur.
-      const bool sparse = round % 3 == 2;
       const int len = static_cast<int>(rng() % (sparse ? 1200 : 400));
       for (int i = 0; i < len; ++i)
         s += sparse && rng() % 100 < 97 ? std::string("丁") : kAlphabet[rng() % (round % 2 ? 4 : kAlphabet.size())];
@@ -189,6 +153,18 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
         std::u16string kw;
         const int len = 1 + static_cast<int>(rng() % 5);
         for (int c = 0; c < len; ++c) kw += pieces[rng() % (qn % 3 ? 9 : 11)];
+        if (sparse && qn % 2 == 0 && i == 0) {
+          // Three segments of a character each (at times with a "?"), whose
+          // occurrences here stand some hundred characters apart: a chain may
+          // need a later occurrence of the middle segment, or an earlier one.
+          kw.clear();
+          for (int seg = 0; seg < 3; ++seg) {
+            if (seg) kw += u"*";
+            if (rng() % 6 == 0) kw += u"?";
+            kw += pieces[rng() % 7];
+            if (rng() % 6 == 0) kw += u"?";
+          }
+        }
         keys.push_back(kw);
       }
       const bool orMode = rng() % 2, variants = rng() % 2;
@@ -202,12 +178,8 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
         Key k = Compile(raw, variants, present);
         std::vector<uint32_t> kr, kc;
         if (!k.noList && !k.accept.empty()) {
-          const bool star = k.segs.size() > 1;
           for (uint32_t r = 0; r < indexed.size(); ++r) {
             uint32_t c = CountRecord(k, indexed[r]);
-            if (!star) {
-              EXPECT_EQ(c, CountAlignments(k, indexed[r]));
-            }
             if (c) {
               kr.push_back(r);
               kc.push_back(c);

@@ -88,6 +88,84 @@ TEST(Search, KeywordRules) {
   for (const auto& c : cases) EXPECT_EQ(Query(index, c.query, c.orMode), c.expected) << c.what;
 }
 
+// `length` filler characters (口) with others placed at the given positions.
+std::string Spread(size_t length, std::initializer_list<std::pair<size_t, const char*>> placed) {
+  std::vector<std::string> chars(length, "口");
+  for (const auto& [at, c] : placed) chars[at] = c;
+  std::string out;
+  for (const auto& c : chars) out += c;
+  return out;
+}
+
+// Each segment 0 to 300 characters after the end of the previous one, by any
+// occurrences: an early occurrence of a middle segment must not hide a later
+// one that bridges the gap, nor the reverse. Counts: the first segment's
+// occurrences from which a complete match exists.
+TEST(Search, StarFindsEveryChainOfSegments) {
+  struct Case {
+    const char* what;
+    std::u16string query;
+    std::vector<std::string> texts;
+    Hits expected;
+  };
+  const Case cases[] = {
+      {"a later middle occurrence bridges (2 and 312 between; 132 and 182)",
+       u"風*中*天",
+       {Spread(317, {{0, "風"}, {3, "中"}, {133, "中"}, {316, "天"}})},
+       {{0}, {1}}},
+      {"bridging reaches back over several segments",
+       u"甲*乙*丙*戊",
+       {Spread(801, {{0, "甲"}, {10, "乙"}, {250, "乙"}, {260, "丙"}, {540, "丙"}, {800, "戊"}})},
+       {{0}, {1}}},
+      {"segments of several characters",
+       u"甲乙*丙*戊",
+       {Spread(401, {{0, "甲"}, {1, "乙"}, {5, "丙"}, {150, "丙"}, {400, "戊"}})},
+       {{0}, {1}}},
+      {"an earlier middle occurrence works where a later one is too late",
+       u"甲*乙*丙",
+       {Spread(451, {{0, "甲"}, {200, "乙"}, {350, "乙"}, {450, "丙"}}),
+        Spread(521, {{0, "甲"}, {200, "乙"}, {350, "乙"}, {520, "丙"}})},
+       {{0}, {1}}},
+      {"only first occurrences with a complete match count",
+       u"甲*乙*丙",
+       {Spread(401, {{0, "甲"}, {5, "乙"}, {100, "甲"}, {250, "乙"}, {300, "甲"}, {400, "丙"}}),
+        Spread(371, {{0, "甲"}, {320, "甲"}, {340, "乙"}, {360, "丙"}, {370, "甲"}})},
+       {{0, 1}, {2, 1}}},
+      {"300 between each pair of segments, not 301",
+       u"甲*乙*丙",
+       {Spread(603, {{0, "甲"}, {301, "乙"}, {602, "丙"}}), Spread(604, {{0, "甲"}, {302, "乙"}, {603, "丙"}}),
+        Spread(604, {{0, "甲"}, {301, "乙"}, {603, "丙"}})},
+       {{0}, {1}}},
+      {"? inside segments takes its place; the gaps count from the segments' ends",
+       u"甲?乙*丙?戊*乙",
+       {Spread(607, {{0, "甲"}, {2, "乙"}, {303, "丙"}, {305, "戊"}, {606, "乙"}}),
+        Spread(608, {{0, "甲"}, {2, "乙"}, {304, "丙"}, {306, "戊"}, {607, "乙"}}),
+        Spread(608, {{0, "甲"}, {2, "乙"}, {303, "丙"}, {305, "戊"}, {607, "乙"}})},
+       {{0}, {1}}},
+      {"? before * needs a character of its own", u"甲?*乙", {"甲乙", "甲口乙"}, {{1}, {1}}},
+      {"one character in every segment",
+       u"甲*甲*甲",
+       {"甲甲甲", "甲甲甲甲", "甲甲", Spread(701, {{0, "甲"}, {350, "甲"}, {500, "甲"}, {700, "甲"}}),
+        Spread(317, {{0, "甲"}, {3, "甲"}, {133, "甲"}, {316, "甲"}})},
+       {{0, 1, 3, 4}, {1, 2, 1, 2}}},
+      {"segments sharing characters do not overlap",
+       u"甲乙*乙甲*甲乙",
+       {"甲乙乙甲甲乙", "甲乙甲乙",
+        Spread(402, {{0, "甲"}, {1, "乙"}, {2, "乙"}, {3, "甲"}, {150, "乙"}, {151, "甲"}, {400, "甲"}, {401, "乙"}})},
+       {{0, 2}, {1, 1}}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    BuildDataSet(dir, c.texts);
+    CIndex index;
+    ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+    EXPECT_EQ(Query(index, c.query), c.expected) << c.what;
+    std::u16string q = c.query;
+    index.AndSearch(q, false, false);
+    EXPECT_EQ(index.GetHitRecords(), c.expected.records) << c.what << " (without counts)";
+  }
+}
+
 TEST(Search, InvalidQueryKeepsHitListAndBuffer) {
   TempDir dir;
   BuildDataSet(dir, kTexts);
