@@ -204,10 +204,10 @@ uint32_t EvaluateRecord(const Keyword& k, const Text& text) {
         fail = true;
         T = maxUpTo(s);
         F = k.segs[s].first;
-      } else if (b - a > 300) {
+      } else if (b - a > 300) {  // only segment s moves: a later s + 1 may still bridge
         fail = true;
-        T = maxUpTo(k.segs.size() - 1);
-        F = 0;
+        T = b - 300;
+        F = k.segs[s].first;
       }
     }
     if (!fail) {
