@@ -247,10 +247,12 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
   if (options.poetryDir.empty() == options.folderDir.empty())
     return fail("give either a chinese-poetry package or a folder of texts");
 
-  // Variant data: what the user named, else what the packages installed.
+  // Variant data: what the user named, else what the packages installed. Its
+  // OpenCC tables also tell books in simplified characters, which the build
+  // names even when it keeps them.
   TempFolder work;
   VariantInputs inputs;
-  if (options.variants || !options.keepScript) {
+  {
     VariantSources sources = FindInstalledVariantData();
     std::error_code ec;
     if (!options.unihanPath.empty()) {
@@ -265,7 +267,11 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
     }
     progress.Stage("reading variant data", 0);
     std::string used, why;
-    if (!LoadVariantInputs(sources, work.Path(), inputs, &used, &why)) return fail(why);
+    if (!LoadVariantInputs(sources, work.Path(), inputs, &used, &why)) {
+      if (options.variants) return fail(why);
+      report.warnings.push_back(why + "; books in simplified characters are not told apart");
+      inputs = VariantInputs{};
+    }
     if (options.variants) {
       report.variantSources = used;
       report.notes.push_back(used.empty() ? "no variant data found (packages unicode-data and opencc); "

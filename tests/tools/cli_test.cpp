@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "builder/opencc.h"
+#include "builder/variants.h"
 #include "core/filelist.h"
 #include "support.h"
 
@@ -240,3 +242,37 @@ TEST(CliProgram, VersionAndExitStatus) {
 }
 
 }  // namespace
+
+// A folder built as the README shows, with nothing but --folder and --out: the
+// installed variant data gives it groups, and a book in simplified characters
+// is converted (and named), so 長安 finds 长安's page and 気 finds 氣's.
+TEST(CliBuild, FolderGetsVariantsAndOneScriptByDefault) {
+  builder::VariantSources installed = builder::FindInstalledVariantData();
+  if (installed.unihanVariants.empty() || installed.openccDir.empty() || !builder::CanConvertToTraditional())
+    GTEST_SKIP() << "Unihan or OpenCC data not installed";
+  TempDir dir;
+  WriteTree(dir.File("texts"), {{"1 集部/1 唐詩/卷一.txt", "# 長安\n長安一片月，萬戶擣衣聲。\n秋風吹不盡，總是玉關情。\n"},
+                                {"1 集部/2 宋词/卷一.txt", "# 长相思\n长安道，风吹气清。\n白云飞去，人说长安好。\n"}});
+  CliResult built = Cli({"build", "--folder", dir.File("texts"), "--out", dir.File("out"), "--quiet"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.err.find("variant data: Unihan"), std::string::npos) << built.err;
+  EXPECT_NE(built.err.find("宋词: "), std::string::npos) << built.err;
+  EXPECT_NE(built.err.find("converted to traditional characters"), std::string::npos) << built.err;
+  auto pages = [&](const std::string& keyword, bool variants) {
+    CliResult r = Cli({"search", "--data", dir.File("out"), "--json", variants ? "--variants" : "--no-variants", keyword});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return Json::parse(r.out)["pages"].get<int>();
+  };
+  EXPECT_EQ(pages("長安", false), 2);  // the simplified book now reads 長安
+  EXPECT_EQ(pages("长安", true), 2);
+  EXPECT_EQ(pages("気", true), 1);
+  EXPECT_EQ(pages("白雲", false), 1);  // 白云 (cloud) became 白雲
+  EXPECT_EQ(pages("雲", true), 1);
+  CliResult kept = Cli({"build", "--folder", dir.File("texts"), "--out", dir.File("kept"), "--quiet", "--keep-script",
+                        "--no-variants"});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.err.find("--keep-script"), std::string::npos) << kept.err;
+  EXPECT_FALSE(fs::exists(dir.File("kept/yitizi.txt")));
+  CliResult r = Cli({"search", "--data", dir.File("kept"), "--json", "长安"});
+  EXPECT_EQ(Json::parse(r.out)["pages"].get<int>(), 1);
+}
