@@ -28,30 +28,14 @@
 #include "shell/scholar_commands.h"
 #include "shell/splash.h"
 #include "shell/st_splitterwnd.h"
+#include "support/screens.h"
 
 namespace {
+using tenseki::test::Wait;
+using tenseki::test::WaitFor;
 QString g_out;
 
-void Wait(int ms) {
-  QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
-  QDeadlineTimer until(ms);
-  while (!done()) {
-    if (until.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-void Shot(const QString& name, const QRect& area = {}) {
-  QStringList args{"-window", "root"};
-  if (area.isValid())
-    args << "-crop" << QString("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-  args << g_out + "/" + name;
-  const int rc = QProcess::execute("import", args);
-  std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
-}
+void Shot(const QString& name, const QRect& area = {}) { tenseki::test::Shot(g_out, name, area); }
 QRect Frame(QWidget* w) { return w->frameGeometry(); }
 }  // namespace
 

@@ -4,12 +4,9 @@
 // Japanese form with the forms it searched, and the hit page of a long phrase.
 //   search_screens OUTDIR DATA_DIR
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDockWidget>
-#include <QProcess>
 #include <cstdio>
-#include <functional>
 
 #include "panel/htmlctrl.h"
 #include "panel/leftform.h"
@@ -19,29 +16,14 @@
 #include "shell/mainfrm.h"
 #include "shell/scholar_commands.h"
 #include "shell/st_splitterwnd.h"
+#include "support/screens.h"
 
 namespace {
+using tenseki::test::Wait;
+using tenseki::test::WaitFor;
 QString g_out;
 
-void Wait(int ms) {
-  QDeadlineTimer until(ms);
-  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
-  QDeadlineTimer until(ms);
-  while (!done()) {
-    if (until.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-void Shot(const QString& name, const QRect& area) {
-  const QStringList args{"-window", "root", "-crop",
-                         QString("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
-                         g_out + "/" + name};
-  const int rc = QProcess::execute("import", args);
-  std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
-}
+void Shot(const QString& name, const QRect& area) { tenseki::test::Shot(g_out, name, area); }
 
 // Searches the keyword as typed and shows the first row's hit page.
 void Search(CLeftForm* panel, const QString& keyword) {

@@ -1,0 +1,42 @@
+// Helpers of the screenshot programs that drive the real window under an X
+// server: waiting while Qt runs its events, and one shot of the screen (or a
+// part of it) through ImageMagick's `import` into a folder.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <cstdio>
+#include <functional>
+
+namespace tenseki::test {
+
+inline void Wait(int ms) {
+  QDeadlineTimer until(ms);
+  while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// True when `done` came true within `ms`.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
+  QDeadlineTimer until(ms);
+  while (!done()) {
+    if (until.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Writes folder/name from the root window, cropped to `area` when it is valid;
+// prints "shot NAME" or "FAILED NAME".
+inline void Shot(const QString& folder, const QString& name, const QRect& area = {}) {
+  QStringList args{"-window", "root"};
+  if (area.isValid())
+    args << "-crop" << QString("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+  args << folder + "/" + name;
+  const int rc = QProcess::execute("import", args);
+  std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
+}
+
+}  // namespace tenseki::test
