@@ -48,11 +48,40 @@ std::unique_ptr<CIndex> OpenIndex(const std::string& folder, int32_t kind) {
   return index;
 }
 
+// True when `s` is well-formed UTF-8: no stray or missing continuation bytes,
+// no overlong form, no surrogate, nothing past U+10FFFF.
+bool WellFormedUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const size_t len = lead < 0x80   ? 1
+                       : lead < 0xC2 ? 0
+                       : lead < 0xE0 ? 2
+                       : lead < 0xF0 ? 3
+                       : lead < 0xF5 ? 4
+                                     : 0;
+    if (len == 0 || s.size() - i < len) return false;
+    uint32_t cp = len == 1 ? lead : lead & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (b & 0x3F);
+    }
+    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
 // The keywords joined by `separator`, checked as the search checks a query.
+// Bytes that are not UTF-8 are refused here: converted, they would become
+// U+FFFD and be searched as a character.
 std::u16string Query(const Args& args, char16_t separator) {
   if (args.positional.empty()) Usage(args.command + " needs at least one keyword");
   std::u16string q;
-  for (const std::string& k : args.positional) {
+  for (size_t i = 0; i < args.positional.size(); ++i) {
+    const std::string& k = args.positional[i];
+    if (!WellFormedUtf8(k)) Fail("invalid query: keyword " + std::to_string(i + 1) + " is not valid UTF-8");
     if (!q.empty()) q.push_back(separator);
     q += Utf8ToUtf16(k);
   }

@@ -129,6 +129,13 @@ TEST_F(CliTest, ErrorsAreOneLine) {
       {{"search", "--data", folder, "--variants", "--no-variants", "學"}, 2, "exclude each other"},
       {{"search", "--data", folder, "abc"}, 1, "invalid query \"abc\""},
       {{"search", "--data", folder, "學", "1"}, 1, "invalid query"},
+      // Bytes that are not UTF-8 (stray, truncated, overlong, a surrogate) are
+      // refused, not searched as U+FFFD.
+      {{"search", "--data", folder, "\xFF\xFE"}, 1, "keyword 1 is not valid UTF-8"},
+      {{"search", "--data", folder, "學", "\xE5\xAD"}, 1, "keyword 2 is not valid UTF-8"},
+      {{"search", "--data", folder, "\xC0\xAF"}, 1, "keyword 1 is not valid UTF-8"},
+      {{"search", "--data", folder, "--or", "\xED\xA0\x80"}, 1, "keyword 1 is not valid UTF-8"},
+      {{"render", "--data", folder, "--record", "0", "\xFF"}, 1, "keyword 1 is not valid UTF-8"},
       {{"search", "--data", folder, "--range", "99", "學"}, 1, "--range 99 is not a catalogue slot (1..7)"},
       {{"search", "--data", folder, "--range", "x", "學"}, 2, "--range needs a number"},
       {{"search", "--data", missing, "學"}, 1, "cannot open the data set in"},
