@@ -174,6 +174,29 @@ bool ReadFile(const fs::path& path, std::string& out, std::string* error) {
   return true;
 }
 
+// Names become cells of the catalogue and of tab-separated output, so a tab,
+// a line break or another control character in one would split a row.
+bool ControlFree(const std::string& name) {
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// The path with its control characters written as \n, \t, \r or \xHH, so a
+// message naming it stays on one line.
+std::string Printable(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) out += c;
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else out += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string DisplayName(const std::string& fileName) {
@@ -201,6 +224,11 @@ bool ReadFolderLayout(const std::string& root, Collection& out, std::string* err
     if (warnings) warnings->push_back(what);
   };
   out.categories.clear();
+  auto badName = [&](const fs::directory_entry& e) {
+    if (ControlFree(e.path().filename().string())) return false;
+    fail(Printable(e.path().string()) + ": the name holds a tab, line break or other control character");
+    return true;
+  };
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return fail(root + ": no such folder");
   for (const auto& c : Entries(root, ec)) {
@@ -208,14 +236,17 @@ bool ReadFolderLayout(const std::string& root, Collection& out, std::string* err
       warn(c.path().string() + ": not a folder, skipped (categories are folders)");
       continue;
     }
+    if (badName(c)) return false;
     Category category{DisplayName(c.path().filename().string()), {}};
     for (const auto& b : Entries(c.path(), ec)) {
       if (!b.is_directory(ec)) {
         warn(b.path().string() + ": not a folder, skipped (books are folders)");
         continue;
       }
+      if (badName(b)) return false;
       Book book{DisplayName(b.path().filename().string()), b.path().string(), {}};
       for (const auto& v : Entries(b.path(), ec)) {
+        if ((v.is_directory(ec) || IsText(v)) && badName(v)) return false;
         Volume volume{DisplayName(v.path().filename().string()), v.path().string(), {}};
         std::vector<fs::directory_entry> files;
         if (v.is_directory(ec)) {

@@ -1,6 +1,8 @@
 // The plain folder layout: its mark-up, its errors, and a data set built from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "builder/corpus.h"
 #include "builder/verify.h"
 #include "core/catalogue.h"
@@ -75,6 +77,30 @@ TEST(FolderLayout, DisplayNames) {
       {"2024", "2024"},   {"10 ", "10 "},     {"學而.txt", "學而"},           {"1x", "1x"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DisplayName(in), out) << in;
+}
+
+// A tab or line break in a category, book or volume name would split the rows
+// of the catalogue and of tab-separated output: the build refuses the name.
+TEST(FolderLayout, RefusesControlCharactersInNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"經\n部/論語/學而.txt", "/經\\n部: "},
+      {"經部/論\t語/學而.txt", "/經部/論\\t語: "},
+      {"經部/論語/學\r而.txt", "/論語/學\\r而.txt: "},
+      {"經部/論語/學而\x1B/1.txt", "/論語/學而\\x1B: "},
+  };
+  for (const auto& [file, bad] : cases) {
+    TempDir dir;
+    WriteTree(dir.File("texts"), {{"經部/論語/為政.txt", "子曰為政以德\n"}, {file, "子曰學而時習之\n"}});
+    Collection collection;
+    std::string error;
+    EXPECT_FALSE(ReadFolderLayout(dir.File("texts"), collection, &error)) << file;
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+    EXPECT_NE(error.find("control character"), std::string::npos) << error;
+    CliResult r = Cli({"build", "--folder", dir.File("texts"), "--out", dir.File("out"), "--quiet"});
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 TEST(FolderLayout, BuildsCatalogueInOrder) {
