@@ -318,6 +318,7 @@ VerifyReport VerifyDataSet(const std::string& folder, size_t maxProblems) {
 
   CIndex variants;
   variants.LoadVariants(folder);
+  if (!variants.LastError().empty()) problems.Add(variants.LastError());  // refused whole
   const auto& groups = variants.VariantGroups();
   report.groups = static_cast<uint32_t>(groups.size());
   if (!fs::exists(JoinPath(folder, "yitizi.txt"))) report.notes.push_back("no variant file (yitizi.txt)");

@@ -11,6 +11,20 @@ using tenseki::platform::JoinPath;
 static_assert(std::endian::native == std::endian::little,
               "the data-set formats are little-endian and read in place");
 
+namespace {
+
+// The variant file is read whole at every open. 11,935 groups of a few members
+// take well under 1 MiB; a larger file is refused rather than read.
+constexpr uint64_t kMaxVariantFileSize = 16u << 20;
+
+// "path: what", with the reason when the path is no regular file.
+std::string CannotOpen(const std::string& path, const char* what) {
+  const std::string problem = tenseki::platform::FileProblem(path);
+  return path + ": " + what + (problem.empty() ? "" : " (" + problem + ")");
+}
+
+}  // namespace
+
 std::string IndexSuffix(int32_t kind) {
   if (kind == INDEX_MAIN) return "_content";
   if (kind == INDEX_NOTES) return "_desc";
@@ -29,7 +43,7 @@ void CIndex::ReportOpenFailure(const std::string& why) {
 
 bool CIndex::LoadHeader(const std::string& path) {
   if (!m_header.Map(path)) {
-    m_strLastError = path + ": cannot be opened";
+    m_strLastError = CannotOpen(path, "cannot be opened");
     return false;
   }
   const uint64_t length = m_header.Size();
@@ -74,14 +88,21 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
     return false;
   }
   if (!m_postings.Map(postingsPath)) {
-    ReportOpenFailure(postingsPath + ": cannot be opened or mapped");
+    ReportOpenFailure(CannotOpen(postingsPath, "cannot be opened or mapped"));
     return false;
   }
   m_pPostings = m_postings.Data();
   m_bEmptyPostings = m_postings.Size() == 0;
   m_source = PostingSource{m_pPostings, m_postings.Size(), m_pNextBlock, m_nBlocks};
   if (!m_store.Open(folder, name)) {
-    ReportOpenFailure(JoinPath(folder, name + "-fl.h") + " / -fl.cnt: book store cannot be opened");
+    // Name the file that is no regular file, if one is.
+    const std::string dir = JoinPath(folder, name + "-fl.h"), content = JoinPath(folder, name + "-fl.cnt");
+    if (!tenseki::platform::FileProblem(dir).empty())
+      ReportOpenFailure(CannotOpen(dir, "book store cannot be opened"));
+    else if (!tenseki::platform::FileProblem(content).empty())
+      ReportOpenFailure(CannotOpen(content, "book store cannot be opened"));
+    else
+      ReportOpenFailure(dir + " / -fl.cnt: book store cannot be opened");
     return false;
   }
   m_strPairPath = tenseki::PairFilePath(base);
@@ -189,8 +210,14 @@ uint32_t VariantLookup::Find(uint32_t cp) const {
 void CIndex::LoadVariants(const std::string& folder) {
   m_variantGroups.clear();
   m_variantOf.Clear();
-  std::string bytes;
-  if (!tenseki::platform::ReadWholeFile(JoinPath(folder, "yitizi.txt"), bytes)) return;
+  // A missing file means no variant groups; one that cannot be used is
+  // remembered in LastError() while the index still opens without groups.
+  const std::string path = JoinPath(folder, "yitizi.txt");
+  std::string bytes, why;
+  if (!tenseki::platform::ReadWholeFile(path, bytes, kMaxVariantFileSize, &why)) {
+    if (why != tenseki::platform::kNoSuchFile) m_strLastError = path + ": " + why + "; no variant groups loaded";
+    return;
+  }
   m_variantGroups.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t i = 0;
   const size_t n = bytes.size();

@@ -61,16 +61,31 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// Opens path read-only for a data file: O_NONBLOCK so that a FIFO in its place
+// cannot stall the open, then anything but a regular file is refused. Returns
+// the descriptor (blocking again) or -1.
+int OpenRegular(const std::string& path, struct stat& st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 bool File::Open(const std::string& path) {
   Close();
   if (ShouldFail(FaultKind::Open)) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  int fd = OpenRegular(path, st);
+  if (fd < 0) return false;
   m_fd = fd;
   m_path = path;
   return true;
@@ -134,13 +149,9 @@ MappedFile::~MappedFile() { Unmap(); }
 bool MappedFile::Map(const std::string& path) {
   Unmap();
   if (ShouldFail(FaultKind::Map)) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  int fd = OpenRegular(path, st);
+  if (fd < 0) return false;
   uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size > 0) {
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -163,18 +174,34 @@ void MappedFile::Unmap() {
   m_mapped = false;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxSize, std::string* why) {
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
   File f;
-  if (!f.Open(path)) return false;
+  if (!f.Open(path)) {
+    const std::string problem = FileProblem(path);
+    return fail(problem.empty() ? "cannot be opened" : problem);
+  }
   try {
     uint64_t size = f.Size();
+    if (size > maxSize) return fail("larger than " + std::to_string(maxSize) + " bytes");
     out.resize(size);
     size_t n = size ? f.Read(out.data(), size) : 0;
     out.resize(n);
   } catch (const FileException&) {
-    return false;
+    return fail("cannot be read");
   }
   return true;
+}
+
+std::string FileProblem(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? kNoSuchFile : std::strerror(errno);
+  if (S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+  return "not a regular file (a FIFO, device or socket)";
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -25,7 +25,8 @@ class File {
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
 
-  // Opens an existing file for reading; false when it cannot be opened.
+  // Opens an existing regular file for reading; false when it cannot be opened
+  // or is something else (a folder, FIFO, device or socket). Never blocks.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
@@ -54,6 +55,7 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // Maps the whole file; an empty file maps to a null view of size 0 and succeeds.
+  // Only regular files map; opening never blocks.
   bool Map(const std::string& path);
   void Unmap();
   const uint8_t* Data() const { return m_data; }
@@ -66,8 +68,16 @@ class MappedFile {
   bool m_mapped = false;
 };
 
-// Reads a whole file into a string; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& out);
+// Reads a whole file into a string; false when it cannot be opened or read, or
+// holds more than maxSize bytes (nothing is read then). `why` gets the reason.
+bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxSize = UINT64_MAX,
+                   std::string* why = nullptr);
+
+// The reason FileProblem gives for a path where nothing exists.
+inline constexpr const char* kNoSuchFile = "no such file";
+// Why `path` cannot serve as a data file, without opening it: "" for a regular
+// file (which may still be unreadable), kNoSuchFile, or another short reason.
+std::string FileProblem(const std::string& path);
 
 // Joins a folder and a file name with the path separator.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "builder/opencc.h"
 #include "builder/variants.h"
 #include "core/filelist.h"
+#include "core/index.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -226,6 +228,70 @@ TEST_F(CliTest, CorruptDataSets) {
       }
     }
   }
+}
+
+// A FIFO in place of a data file (which would block an open until a writer
+// came) or a huge sparse file read whole at open: every command ends with an
+// error naming the file, or works on without it where it is optional.
+TEST_F(CliTest, UnusableDataFiles) {
+  const auto fifo = [](const std::string& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  };
+  const auto huge = [](const std::string& path) { fs::resize_file(path, 3ull << 30); };  // sparse
+  const auto copyData = [&](const TempDir& copy) {
+    for (const auto& e : fs::directory_iterator(folder)) fs::copy(e.path(), copy.File(e.path().filename().string()));
+  };
+  struct Case {
+    const char* file;
+    std::function<void(const std::string&)> replace;
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // on stderr, or on stdout for verify
+  };
+  const std::vector<Case> cases = {
+      {"Index-fl.h", fifo, {"search", "學"}, 1, "Index-fl.h: book store cannot be opened (not a regular file"},
+      {"Index-fl.h", fifo, {"page", "--record", "0"}, 1, "cannot open the book store"},
+      {"Index-fl.h", fifo, {"verify"}, 1, "Index-fl.h: missing or unreadable"},
+      {"Index-fl.cnt", fifo, {"render", "--record", "0", "學"}, 1, "Index-fl.cnt: book store cannot be opened (not a"},
+      {"Index-idx.h", fifo, {"search", "學"}, 1, "Index-idx.h: cannot be opened (not a regular file"},
+      {"Index-idx.m", fifo, {"search", "學"}, 1, "Index-idx.m: cannot be opened or mapped (not a regular file"},
+      {"kvr.dir", fifo, {"catalogue"}, 1, "kvr.dir: missing or unreadable"},
+      {"kvr.dir", fifo, {"verify"}, 1, "kvr.dir: missing or unreadable"},
+      {"kvr.dir", huge, {"catalogue"}, 1, "kvr.dir: more than 9,999 entries"},
+      // Without its variant file the index still opens: 學 no longer finds 学.
+      {"yitizi.txt", fifo, {"search", "--raw", "學"}, 0, ""},
+      {"yitizi.txt", fifo, {"verify"}, 1, "yitizi.txt: not a regular file"},
+      {"yitizi.txt", huge, {"search", "--raw", "學"}, 0, ""},
+      {"yitizi.txt", huge, {"verify"}, 1, "yitizi.txt: larger than 16777216 bytes; no variant groups loaded"},
+  };
+  for (const Case& c : cases) {
+    TempDir copy;
+    copyData(copy);
+    c.replace(copy.File(c.file));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--data", copy.path()});
+    CliResult r = Cli(args);
+    const std::string what = std::string(c.file) + " " + args[0];
+    EXPECT_EQ(r.status, c.status) << what << "\n" << r.out << r.err;
+    EXPECT_NE((args[0] == "verify" ? r.out : r.err).find(c.message), std::string::npos) << what << "\n" << r.out << r.err;
+    if (r.status != 0) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << r.err;
+    } else {
+      EXPECT_EQ(r.out, "0\t3\n# records 1 occurrences 3\n") << what;
+    }
+  }
+  // The library opens the index without the refused variant file and says why.
+  TempDir copy;
+  copyData(copy);
+  huge(copy.File("yitizi.txt"));
+  CIndex index;
+  ASSERT_TRUE(index.Open(copy.path(), "Index", INDEX_WHOLE)) << index.LastError();
+  EXPECT_TRUE(index.VariantGroups().empty());
+  EXPECT_NE(index.LastError().find("yitizi.txt: larger than"), std::string::npos) << index.LastError();
+  ASSERT_TRUE(index.Open(folder, "Index", INDEX_WHOLE));
+  EXPECT_EQ(index.LastError(), "");
+  EXPECT_EQ(index.VariantGroups().size(), 1u);
 }
 
 // The executable itself: version, exit status and one error line.
