@@ -54,7 +54,9 @@ class CIndex {
 
   // Opens folder/name<suffix>-idx.{h,m}, the store folder/name-fl.* and the
   // variant file. On failure shows kOpenFailedMessage, closes everything and
-  // returns false; LastError() then says what was wrong.
+  // returns false; LastError() then says what was wrong. A variant file that is
+  // refused (too large, not a regular file) leaves no groups and a successful
+  // open, with LastError() saying why.
   bool Open(const std::string& folder, const std::string& name, int32_t kind);
   void Close();
   bool IsOpen() const { return m_pPostings != nullptr || m_bEmptyPostings; }
