@@ -125,7 +125,8 @@ void CLeftForm::OnContentsSelChanged() {
                                   static_cast<int>(std::clamp<int64_t>(last, INT32_MIN, INT32_MAX)),
                                   true);
       m_pHost->SetPageSliderPos(e.curFileName);
-      m_pHost->SetPageLabel(QStringLiteral("%1/%2").arg(m_index.GetHeaderCount()).arg(m_nCurPage));
+      // The label counts pages within the volume: the first of docNo.
+      m_pHost->SetPageLabel(QStringLiteral("1/%1").arg(e.docNo));
     }
   }
 }

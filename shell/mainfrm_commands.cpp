@@ -106,9 +106,7 @@ bool CMainFrame::CanNextHit() const {
 }
 
 void CMainFrame::SetLabelFromPanel() {
-  SetPageLabel(QStringLiteral("%1/%2")
-                   .arg(m_pLeftForm->m_index.GetHeaderCount())
-                   .arg(m_pLeftForm->m_nCurPage));
+  if (m_wndToolBar) m_wndToolBar->ShowReadingPosition();
 }
 
 void CMainFrame::StepPage(int delta) {

@@ -73,6 +73,19 @@ void CSCrollToolBar::OnEndTrack() {
   const int page = m_wndPageSlider->value();
   m_pLeftForm->ShowPage(m_pLeftForm->m_nCurEntry, 0, page);
   m_pLeftForm->m_nCurPage = page;
-  SetPageLabel(QStringLiteral("%1/%2").arg(m_pLeftForm->m_index.GetHeaderCount()).arg(page));
+  ShowReadingPosition();
 #endif
+}
+
+void CSCrollToolBar::ShowReadingPosition() {
+#ifdef TENSEKI_HAVE_PANEL
+  const CLeftForm* f = m_pLeftForm;
+  if (f && f->m_nCurEntry > 0 && size_t(f->m_nCurEntry) < f->m_catalogue.size()) {
+    // The page counts from the volume's first page number, which need not be 1.
+    const CatalogueEntry& e = f->m_catalogue[size_t(f->m_nCurEntry)];
+    SetPageLabel(QStringLiteral("%1/%2").arg(int64_t{f->m_nCurPage} - e.curFileName + 1).arg(e.docNo));
+    return;
+  }
+#endif
+  SetPageLabel(QString());
 }

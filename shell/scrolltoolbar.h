@@ -25,6 +25,9 @@ class CSCrollToolBar : public CXToolBar {
   // The end of a slider movement: shows the page at the slider's position.
   void OnEndTrack();
   void SetPageLabel(const QString& text);
+  // The label for the panel's reading position: "page/pages" within the volume
+  // ("2/12"); empty while no volume is read.
+  void ShowReadingPosition();
 
   CXSliderCtrl* m_wndPageSlider = nullptr;
   CXEdit* m_wndPageLabel = nullptr;

@@ -48,7 +48,7 @@ TEST_F(BrowseTest, ChoosingAVolumeShowsItsFirstPage) {
   EXPECT_EQ(host.sliderMin, 7);
   EXPECT_EQ(host.sliderMax, 9);
   EXPECT_EQ(host.sliderPos, 7);
-  EXPECT_EQ(host.label, QStringLiteral("%1/7").arg(panel->m_index.GetHeaderCount()));
+  EXPECT_EQ(host.label, "1/3") << "the first of the volume's three pages, numbered from 7";
   EXPECT_TRUE(messages.isEmpty());
 
   // The window's page commands call ShowPage with a page of the volume.

@@ -86,14 +86,14 @@ TEST_F(CommandsTest, PagesStepWithinTheVolumeByMenuToolbarAndSlider) {
   EXPECT_EQ(Panel()->m_nCurEntry, kVolume1);
   EXPECT_EQ(Slider()->minimum(), 1);
   EXPECT_EQ(Slider()->maximum(), 3);
-  EXPECT_EQ(Label(), "8/1");
+  EXPECT_EQ(Label(), "1/3");
   EXPECT_FALSE(Enabled(ID_PREV_PAGE));
   EXPECT_TRUE(Enabled(ID_NEXT_PAGE));
 
   QTest::mouseClick(Button(ID_NEXT_PAGE), Qt::LeftButton);
   EXPECT_EQ(Panel()->m_nCurPage, 2);
   EXPECT_EQ(Slider()->value(), 2);
-  EXPECT_EQ(Label(), "8/2");
+  EXPECT_EQ(Label(), "2/3");
   EXPECT_EQ(frame->m_pBookView->GetLocationURL(), Panel()->m_strPageFile);
 
   frame->Action(ID_NEXT_PAGE)->trigger();
@@ -110,7 +110,7 @@ TEST_F(CommandsTest, PagesStepWithinTheVolumeByMenuToolbarAndSlider) {
   EXPECT_EQ(Panel()->m_nCurPage, 3);
   QTest::keyRelease(Slider(), Qt::Key_Left);
   EXPECT_EQ(Panel()->m_nCurPage, 1);
-  EXPECT_EQ(Label(), "8/1");
+  EXPECT_EQ(Label(), "1/3");
   // Dragging: nothing while the button is down, the page once on release.
   Slider()->setSliderDown(true);
   Slider()->setSliderPosition(2);
@@ -118,6 +118,33 @@ TEST_F(CommandsTest, PagesStepWithinTheVolumeByMenuToolbarAndSlider) {
   Slider()->setSliderDown(false);
   QTest::mouseRelease(Slider(), Qt::LeftButton, {}, QPoint(1, 1));
   EXPECT_EQ(Panel()->m_nCurPage, Slider()->value());
+}
+
+TEST_F(CommandsTest, PageLabelCountsPagesWithinTheVolume) {
+  // Reached by the page command and again by the slider: the same label.
+  const struct {
+    int slot;
+    int steps;  // pages after the volume's first
+    const char* label;
+  } cases[] = {
+      {kVolume1, 0, "1/3"}, {kVolume1, 1, "2/3"},  // a middle page
+      {kVolume1, 2, "3/3"},                        // the last page
+      {kVolume3, 0, "1/1"},                        // a volume of one page
+      {kVolume4, 1, "2/2"},                        // pages numbered from 5
+  };
+  auto open = [&](int slot) {  // at its first page, also when it is already chosen
+    Select(slot == kVolume1 ? kVolume2 : kVolume1);
+    Select(slot);
+  };
+  for (const auto& c : cases) {
+    open(c.slot);
+    for (int i = 0; i < c.steps; ++i) ASSERT_TRUE(frame->RunCommand(ID_NEXT_PAGE));
+    EXPECT_EQ(Label(), c.label) << c.slot << " +" << c.steps;
+    open(c.slot);
+    Slider()->setValue(Slider()->minimum() + c.steps);
+    emit Slider()->EndTrack();
+    EXPECT_EQ(Label(), c.label) << "slider, " << c.slot << " +" << c.steps;
+  }
 }
 
 TEST_F(CommandsTest, VolumesCrossBookAndCategoryBordersAndTheTreeFollows) {
@@ -142,7 +169,7 @@ TEST_F(CommandsTest, VolumesCrossBookAndCategoryBordersAndTheTreeFollows) {
   EXPECT_EQ(Panel()->m_nCurPage, 5);
   EXPECT_EQ(Slider()->minimum(), 5);
   EXPECT_EQ(Slider()->maximum(), 6);
-  EXPECT_EQ(Label(), "8/5");
+  EXPECT_EQ(Label(), "1/2");
   EXPECT_FALSE(Enabled(ID_NEXT_VOLUME)) << "last volume of the catalogue";
   EXPECT_FALSE(frame->RunCommand(ID_NEXT_VOLUME));
 

@@ -333,7 +333,7 @@ TEST_F(AidsWindowTest, TheLastPositionReturnsOnlyWhenTheUserAsksForIt) {
   EXPECT_EQ(Panel()->m_nCurPage, 3);
   EXPECT_EQ(CContentsTree::ItemSlot(Panel()->m_treeContents->SelectedItem()), kAidsVolumeA);
   EXPECT_EQ(frame->m_wndToolBar->m_wndPageSlider->value(), 3);
-  EXPECT_EQ(frame->m_wndToolBar->m_wndPageLabel->text(), "5/3");
+  EXPECT_EQ(frame->m_wndToolBar->m_wndPageLabel->text(), "3/3");
   EXPECT_TRUE(FileBytes(Panel()->m_strPageFile).contains("曾子曰"));
 
   // A hit page counts as the page of its record.
