@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -113,4 +114,15 @@ void CAboutDlg::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   QDialog::mouseReleaseEvent(event);
+}
+
+void CAboutDlg::keyPressEvent(QKeyEvent* event) {
+  // A dialog without buttons has no default button for Enter to press; Esc
+  // is left to QDialog, which rejects.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }

@@ -52,4 +52,5 @@ class CAboutDlg : public QDialog {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };

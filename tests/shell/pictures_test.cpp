@@ -74,6 +74,31 @@ TEST(AboutBox, ClosesOnLeftReleaseButNotOnRightClick) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST(AboutBox, EnterAndEscCloseItOtherKeysDoNot) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool closes;
+    int result;
+  } cases[] = {
+      {Qt::Key_Return, Qt::NoModifier, true, QDialog::Accepted},
+      {Qt::Key_Enter, Qt::KeypadModifier, true, QDialog::Accepted},
+      {Qt::Key_Escape, Qt::NoModifier, true, QDialog::Rejected},
+      {Qt::Key_A, Qt::NoModifier, false, QDialog::Rejected},
+      {Qt::Key_Return, Qt::ControlModifier, false, QDialog::Rejected},
+  };
+  for (const auto& c : cases) {
+    CAboutDlg dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    // Through the window, as the keyboard delivers it to whatever has the focus.
+    QTest::keyClick(dialog.windowHandle(), c.key, c.modifiers);
+    EXPECT_EQ(!dialog.isVisible(), c.closes) << c.key << " " << int(c.modifiers);
+    EXPECT_EQ(dialog.result(), c.result) << c.key;
+  }
+}
+
 namespace {
 struct SplashHost {
   SplashHost() {
