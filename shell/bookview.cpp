@@ -130,9 +130,17 @@ bool CBookView::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() != Qt::Key_Control || !IsOwnWidget(watched)) break;
-      platform::MessageBox(this, QStringLiteral("マウスの右ボタンでコピーして下さい。"));
-      return true;
+      if (!IsOwnWidget(watched)) break;
+      if (key->key() == Qt::Key_Control) {
+        platform::MessageBox(this, QStringLiteral("マウスの右ボタンでコピーして下さい。"));
+        return true;
+      }
+      // A command key arrives here only when the browser claimed it before the
+      // window's shortcut could fire (F6 leaving the page): it runs its command.
+      QKeySequence pressed(key->keyCombination());
+      if (m_commandKeyHandler && m_commandKeys.contains(pressed) && m_commandKeyHandler(pressed))
+        return true;
+      break;
     }
     case QEvent::ShortcutOverride: {
       // Leaves the main window's keys (copy above all) to its commands, so the

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWebEngineView>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,11 @@ class CBookView : public QWebEngineView {
 
   // Keys that the main window's commands own: the browser does not claim them.
   void SetCommandKeys(const QList<QKeySequence>& keys) { m_commandKeys = keys; }
+  // Runs the command of one of those keys when the page received it instead of
+  // the window; returns false (the page keeps the key) for a disabled command.
+  void SetCommandKeyHandler(std::function<bool(const QKeySequence&)> handler) {
+    m_commandKeyHandler = std::move(handler);
+  }
   QMenu* ContextMenu() const { return m_pContextMenu; }
 
  signals:
@@ -66,6 +72,7 @@ class CBookView : public QWebEngineView {
   QString m_strAddress;
   QMenu* m_pContextMenu = nullptr;
   QList<QKeySequence> m_commandKeys;
+  std::function<bool(const QKeySequence&)> m_commandKeyHandler;
   QTimer m_copyTimeout;
   bool m_bCopyPending = false;
   std::unique_ptr<QPrinter> m_pPrinter;  // keeps page setup between jobs

@@ -106,6 +106,12 @@ void CMainFrame::OnInitialUpdate() {
   for (const auto& [id, actions] : m_accelerators)
     for (QAction* a : actions) keys += a->shortcuts();
   m_pBookView->SetCommandKeys(keys);
+  m_pBookView->SetCommandKeyHandler([this](const QKeySequence& key) {
+    for (const auto& [id, actions] : m_accelerators)
+      for (QAction* a : actions)
+        if (a->shortcuts().contains(key)) return RunCommand(id);
+    return false;
+  });
   if (m_pReaderAids) m_pReaderAids->OnInitialUpdate();
 }
 

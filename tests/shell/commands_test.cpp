@@ -274,3 +274,77 @@ TEST_F(CommandsTest, F6SwitchesPanesAndCtrlPPrintsOnlyFromTheReadingView) {
   for (int id : {ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE})
     EXPECT_FALSE(frame->RunCommand(id)) << id;
 }
+
+TEST_F(CommandsTest, F6AndShiftF6AlsoLeaveTheReadingView) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  auto focusInPane = [&](int pane) {
+    QWidget* pw = frame->m_wndSplitter->GetPane(pane);
+    return WaitFor([&] {
+      QWidget* w = QApplication::focusWidget();
+      return w && (w == pw || pw->isAncestorOf(w));
+    }, 3000);
+  };
+  // Each key through the window, so it goes where the keyboard sends it: into
+  // the page while the reading view has the focus.
+  auto press = [&](Qt::KeyboardModifiers modifiers, int pane) {
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F6, modifiers);
+    EXPECT_TRUE(focusInPane(pane)) << int(modifiers) << " to " << pane;
+    EXPECT_EQ(frame->m_wndSplitter->GetActivePane(), pane) << int(modifiers);
+  };
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier, none = Qt::NoModifier;
+  auto roundTrips = [&] {  // from the panel into the view and back, both keys
+    frame->m_wndSplitter->SetActivePane(0, true);
+    ASSERT_TRUE(focusInPane(0));
+    press(none, 1);
+    press(none, 0);
+    press(shift, 1);
+    press(shift, 0);
+    press(shift, 1);
+    press(none, 0);
+  };
+  {
+    SCOPED_TRACE("blank view");
+    roundTrips();
+  }
+  QSignalSpy loaded(frame->m_pBookView, &QWebEngineView::loadFinished);
+  Select(kVolume1);
+  ASSERT_TRUE(loaded.wait(30000));
+  QWidget* surface = frame->m_pBookView->focusProxy();
+  ASSERT_NE(surface, nullptr);
+  {
+    SCOPED_TRACE("page clicked into");
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(focusInPane(1));
+    press(shift, 0);
+    press(shift, 1);
+    press(none, 0);
+    roundTrips();
+  }
+
+  // A browser that claims F6 for the page, before the view's own filter sees
+  // it, and then keeps the key press: the view hands the key to the window.
+  struct ClaimF6 : QObject {
+    QEvent::Type type;
+    QWidget* surface;
+    ClaimF6(QEvent::Type t, QWidget* w) : type(t), surface(w) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != type || watched != surface ||
+          static_cast<QKeyEvent*>(event)->key() != Qt::Key_F6)
+        return false;
+      event->accept();
+      return true;
+    }
+  };
+  ClaimF6 claimOverride(QEvent::ShortcutOverride, surface), claimPress(QEvent::KeyPress, surface);
+  qApp->installEventFilter(&claimOverride);  // before the view's application filter
+  surface->installEventFilter(&claimPress);  // after it, as the browser's own handling
+  QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+  ASSERT_TRUE(focusInPane(1));
+  press(none, 0);
+  press(none, 1);
+  press(shift, 0);
+  press(shift, 1);
+  qApp->removeEventFilter(&claimOverride);
+  surface->removeEventFilter(&claimPress);
+}
