@@ -16,16 +16,12 @@ namespace {
 
 // The one code point of a UTF-8 string, or false when it holds another number.
 bool OneCharacter(std::string_view s, uint32_t& cp) {
-  std::u16string u = Utf8ToUtf16(std::string(s));
-  if (u.size() == 1 && !(u[0] >= 0xD800 && u[0] <= 0xDFFF)) {
-    cp = u[0];
-    return true;
-  }
-  if (u.size() == 2 && u[0] >= 0xD800 && u[0] <= 0xDBFF && u[1] >= 0xDC00 && u[1] <= 0xDFFF) {
-    cp = 0x10000 + ((uint32_t{u[0]} - 0xD800) << 10) + (uint32_t{u[1]} - 0xDC00);
-    return true;
-  }
-  return false;
+  size_t n = 0;
+  DecodeUtf8(reinterpret_cast<const uint8_t*>(s.data()), 0, s.size(), [&](uint32_t c, size_t, size_t) {
+    cp = c;
+    ++n;
+  });
+  return n == 1;
 }
 
 // Line breaks travel through the converter as private-use characters, so each

@@ -27,39 +27,21 @@ void ForEachText(Book& book, Fn fn) {
   }
 }
 
+// Code points of UTF-8 text (the texts are valid UTF-8: the readers check it).
+std::u32string Decode(const std::string& utf8) {
+  std::u32string out;
+  out.reserve(utf8.size() / 3);
+  DecodeUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), 0, utf8.size(),
+             [&](uint32_t cp, size_t, size_t) { out.push_back(cp); });
+  return out;
+}
+
 void Count(const std::string& utf8, const std::unordered_set<uint32_t>& simplifiedOnly, BookScript& s) {
-  for (size_t i = 0; i < utf8.size();) {
-    const uint8_t b = static_cast<uint8_t>(utf8[i]);
-    uint32_t cp = b, n = 1;
-    if (b >= 0xF0) {
-      n = 4;
-      cp = b & 0x07;
-    } else if (b >= 0xE0) {
-      n = 3;
-      cp = b & 0x0F;
-    } else if (b >= 0xC0) {
-      n = 2;
-      cp = b & 0x1F;
-    }
-    if (i + n > utf8.size()) break;
-    for (uint32_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
-    i += n;
+  for (char32_t cp : Decode(utf8)) {
     if (!IsIdeograph(cp)) continue;
     ++s.han;
     if (simplifiedOnly.count(cp)) ++s.simplifiedOnly;
   }
-}
-
-std::u32string Decode(const std::string& utf8) {
-  std::u32string out;
-  std::u16string u = Utf8ToUtf16(utf8);
-  for (size_t i = 0; i < u.size(); ++i) {
-    char32_t c = u[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (u[++i] - 0xDC00);
-    out.push_back(c);
-  }
-  return out;
 }
 
 // 云 that introduces a quotation is the verb "to say", never 雲 (cloud): after
@@ -82,9 +64,8 @@ void KeepQuotingYun(const std::string& before, std::string& after) {
     }
   }
   if (!changed) return;
-  std::u16string u;
-  for (char32_t c : b) AppendUtf16(u, c);
-  after = Utf16ToUtf8(u);
+  after.clear();
+  for (char32_t c : b) AppendUtf8(after, c);
 }
 
 std::string Percent(double share) {

@@ -137,51 +137,8 @@ void AppendUtf16(std::u16string& out, uint32_t cp) {
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  size_t i = 0;
-  const size_t n = s.size();
-  auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  while (i < n) {
-    uint8_t b = byte(i);
-    uint32_t cp;
-    size_t len;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      out.push_back(u'\uFFFD');
-      ++i;
-      continue;
-    }
-    if (i + len > n) {
-      out.push_back(u'\uFFFD');
-      break;
-    }
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k) {
-      uint8_t c = byte(i + k);
-      if ((c & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(u'\uFFFD');
-      ++i;
-      continue;
-    }
-    AppendUtf16(out, cp);
-    i += len;
-  }
+  DecodeUtf8(reinterpret_cast<const uint8_t*>(s.data()), 0, s.size(),
+             [&](uint32_t cp, size_t, size_t) { AppendUtf16(out, cp); });
   return out;
 }
 

@@ -11,7 +11,6 @@
 #include <new>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/codeconverter.h"

@@ -48,10 +48,9 @@ void ScanTags(const ByteString& in, OnText onText, OnTag onTag) {
 inline bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// Decodes bytes [begin, end) of one run of text exactly as tenseki::Utf8ToUtf16
-// does (a bad or cut-off sequence is U+FFFD; code points above U+10FFFF are
-// U+FFFD), with a high surrogate followed by a low one read as one character,
-// and calls emit(cp, first byte, end byte) for each character. Lone
+// Decodes bytes [begin, end) of one run of text as tenseki::Utf8ToUtf16 does
+// (DecodeUtf8), with a high surrogate followed by a low one read as one
+// character, and calls emit(cp, first byte, end byte) for each character. Lone
 // surrogates are left out: no slot holds them.
 template <typename Emit>
 void DecodeRun(const uint8_t* s, size_t begin, size_t end, Emit emit) {
@@ -74,45 +73,7 @@ void DecodeRun(const uint8_t* s, size_t begin, size_t end, Emit emit) {
       emit(cp, b, e);
     }
   };
-  size_t i = begin;
-  while (i < end) {
-    const uint8_t b = s[i];
-    uint32_t cp;
-    size_t len;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      put(0xFFFD, i, i + 1);
-      ++i;
-      continue;
-    }
-    if (len > end - i) {
-      put(0xFFFD, i, end);
-      break;
-    }
-    bool ok = true;
-    for (size_t k = 1; k < len && ok; ++k) {
-      ok = (s[i + k] & 0xC0) == 0x80;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if (!ok) {
-      put(0xFFFD, i, i + 1);
-      ++i;
-      continue;
-    }
-    put(cp > 0x10FFFF ? 0xFFFD : cp, i, i + len);
-    i += len;
-  }
+  tenseki::DecodeUtf8(s, begin, end, put);
 }
 
 }  // namespace
