@@ -291,6 +291,7 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
   OutputFolder out;
   std::string err;
   if (!out.Begin(options.out, &err)) return fail(err);
+  if (options.onTempFolder) options.onTempFolder(out.Path());
 
   Collection collection;
   bool read = options.poetryDir.empty()
@@ -307,7 +308,8 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
   if (!WriteCollection(collection, groups, out.Path(), options.pageBudget, report, &err, &progress))
     return fail(err);
   progress.Stage("replacing the output folder", 0);
-  if (!out.Commit(&err)) return fail(err);
+  if (options.beforeSwap) options.beforeSwap(out.Path());
+  if (!out.Commit(&err, &report.warnings)) return fail(err);
   progress.Finish();
   for (const auto& t : progress.Timings()) report.stages.push_back({t.stage, t.wall, t.cpu});
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct BuildOptions {
   bool keepScript = false;   // true: books in simplified characters stay so
   size_t pageBudget = kDefaultPageBudget;
   bool progress = true;    // a progress bar when stderr is a terminal
+  // For tests: called with the temporary folder the data set is written into,
+  // once it exists and again just before it takes options.out's place.
+  std::function<void(const std::string&)> onTempFolder, beforeSwap;
 };
 
 struct BuildReport {

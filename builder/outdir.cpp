@@ -24,6 +24,56 @@ const std::vector<std::string>& DataSetFileNames() {
   return names;
 }
 
+namespace {
+
+bool IsDataSetName(const std::string& name) {
+  const auto& known = DataSetFileNames();
+  return std::find(known.begin(), known.end(), name) != known.end();
+}
+
+// Empties the folder that held the earlier data set, now at `old`: its data-set
+// files are removed; anything else moves into `target` (the new data set's
+// folder) under its own name. What cannot move (its name is taken there) stays,
+// and the old folder is then kept beside the target as "<target>.kept-N".
+// Nothing but data-set files is ever deleted.
+void ClearOldFolder(const std::string& old, const std::string& target, std::vector<std::string>* warnings) {
+  auto warn = [&](const std::string& what) {
+    if (warnings) warnings->push_back(what);
+  };
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(old, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string from = old + "/" + name, to = target + "/" + name;
+    if (IsDataSetName(name) && fs::is_regular_file(fs::symlink_status(from, ec))) {
+      ::unlink(from.c_str());
+      continue;
+    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+      warn(to + ": not a data-set file (saved while the build ran); kept in the new data set's folder");
+  }
+  if (::rmdir(old.c_str()) == 0) return;
+  // Something could not move: keep the old folder under a name of its own.
+  for (int n = 1; n < 1000; ++n) {
+    const std::string kept = target + ".kept-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    for (const auto& entry : fs::directory_iterator(kept, ec))
+      warn(target + "/" + entry.path().filename().string() +
+           ": not a data-set file (saved while the build ran) and its name is taken; kept as " +
+           entry.path().string());
+    return;
+  }
+  for (const auto& entry : fs::directory_iterator(old, ec))
+    warn(target + "/" + entry.path().filename().string() + ": not a data-set file; kept as " +
+         entry.path().string());
+}
+
+}  // namespace
+
 OutputFolder::~OutputFolder() {
   if (!m_temp.empty() && !m_committed) {
     std::error_code ec;
@@ -68,25 +118,26 @@ bool OutputFolder::Begin(const std::string& target, std::string* error) {
   return true;
 }
 
-bool OutputFolder::Commit(std::string* error) {
+bool OutputFolder::Commit(std::string* error, std::vector<std::string>* warnings) {
   if (m_temp.empty() || m_committed) {
     if (error) *error = "output folder not prepared";
     return false;
   }
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(m_target, ec))) {
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-      if (error) *error = m_target + ": cannot be created: " + std::strerror(errno);
-      return false;
-    }
+  // A target made while the build ran is swapped like an earlier data set
+  // (a plain rename would replace an empty folder).
+  if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) == 0) {
     m_committed = true;
     return true;
   }
+  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
+    if (error) *error = m_target + ": cannot be created: " + std::strerror(errno);
+    return false;
+  }
   // Swap the two folders in one step; the earlier data set ends up in the
-  // temporary folder's place and is removed there.
+  // temporary folder's place and is cleared there.
   if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
     m_committed = true;
-    fs::remove_all(m_temp, ec);
+    ClearOldFolder(m_temp, m_target, warnings);
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS) {
@@ -96,6 +147,10 @@ bool OutputFolder::Commit(std::string* error) {
   // File systems without an exchange: move the earlier folder aside first.
   std::string aside = m_temp + ".old";
   if (::rename(m_target.c_str(), aside.c_str()) != 0) {
+    if (errno == ENOENT && ::rename(m_temp.c_str(), m_target.c_str()) == 0) {
+      m_committed = true;
+      return true;
+    }
     if (error) *error = m_target + ": cannot be replaced: " + std::strerror(errno);
     return false;
   }
@@ -106,7 +161,7 @@ bool OutputFolder::Commit(std::string* error) {
     return false;
   }
   m_committed = true;
-  fs::remove_all(aside, ec);
+  ClearOldFolder(aside, m_target, warnings);
   return true;
 }
 

@@ -24,8 +24,11 @@ class OutputFolder {
   // The temporary folder to write into.
   const std::string& Path() const { return m_temp; }
   // Puts the temporary folder in the target's place and removes the earlier
-  // data set; on failure the earlier data set stays as it was.
-  bool Commit(std::string* error);
+  // data set's files, and only those: anything else found in the old folder
+  // (saved there while the build ran) moves into the new folder, or where its
+  // name is taken stays in the old folder, kept beside under a clear name;
+  // each such file gets a warning. On failure the earlier data set stays as it was.
+  bool Commit(std::string* error, std::vector<std::string>* warnings = nullptr);
 
  private:
   std::string m_target;
