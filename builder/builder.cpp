@@ -7,6 +7,7 @@
 
 #include "builder/corpus.h"
 #include "builder/external.h"
+#include "builder/interrupt.h"
 #include "builder/outdir.h"
 #include "builder/progress.h"
 #include "core/catalogue.h"
@@ -41,6 +42,8 @@ struct PlannedVolume {
 std::string Where(const PlannedVolume& v) {
   return v.book->name + " / " + v.volume->name + " (" + v.volume->source + ")";
 }
+
+constexpr char kInterrupted[] = "interrupted";
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -79,6 +82,7 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
                                  pageBudget);
     if (progress) progress->Add();
   });
+  if (Interrupted()) return fail(kInterrupted);
 
   // 2. Catalogue in pre-order; records follow the volumes' order.
   std::vector<CatalogueEntry> entries;
@@ -177,6 +181,7 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
       ExtractIndexedText(page(r), static_cast<int32_t>(refs[r].page), texts[r]);
     if (progress) progress->Add(end - chunk * kChunk);
   });
+  if (Interrupted()) return fail(kInterrupted);
   report.characters = report.noteCharacters = 0;
   for (const IndexedText& t : texts) {
     report.characters += t.whole.size();
@@ -195,7 +200,13 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
       const IndexedText& t = texts[r];
       const auto& cps = kind == INDEX_MAIN ? t.main : kind == INDEX_NOTES ? t.notes : t.whole;
       if (!writer.AddRecord(r, cps, &err)) return false;
-      if (progress && (r & 1023) == 1023) progress->Add(1024);
+      if ((r & 1023) == 1023) {
+        if (Interrupted()) {
+          err = kInterrupted;
+          return false;
+        }
+        if (progress) progress->Add(1024);
+      }
     }
     std::string suffix = IndexSuffix(kind);
     return writer.Write(base + suffix + "-idx.h", base + suffix + "-idx.m", &err) &&
@@ -207,7 +218,13 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
     if (!store.Open(folder, "Index", &errRest)) return;
     for (uint32_t r = 0; r < records; ++r) {
       if (!store.AddRecord(name(r), page(r), &errRest)) return;
-      if (progress && (r & 1023) == 1023) progress->Add(1024);
+      if ((r & 1023) == 1023) {
+        if (Interrupted()) {
+          errRest = kInterrupted;
+          return;
+        }
+        if (progress) progress->Add(1024);
+      }
     }
     // The header count: the number of pages in the store.
     store.SetHeaderCount(records);
@@ -217,6 +234,7 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
     buildIndex(INDEX_NOTES, errRest);
   }();
   whole.join();
+  if (Interrupted()) return fail(kInterrupted);
   if (!errWhole.empty()) return fail(locate(errWhole));
   if (!errRest.empty()) return fail(locate(errRest));
 
@@ -287,16 +305,18 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
                   " groups; at most 11,935 fit the index's slots");
   }
 
+  if (Interrupted()) return fail(kInterrupted);
   // Refuse a bad output folder before the corpus is read.
   OutputFolder out;
   std::string err;
-  if (!out.Begin(options.out, &err)) return fail(err);
+  if (!out.Begin(options.out, &err, &report.warnings)) return fail(err);
   if (options.onTempFolder) options.onTempFolder(out.Path());
 
   Collection collection;
   bool read = options.poetryDir.empty()
                   ? ReadFolderLayout(options.folderDir, collection, &err, &report.warnings)
                   : ReadChinesePoetry(options.poetryDir, options.sample, collection, &err, &progress);
+  if (Interrupted()) return fail(kInterrupted);
   if (!read) return fail(err);
 
   // Books in simplified characters become traditional, so that one script is
@@ -304,11 +324,13 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
   if (!ConvertSimplifiedBooks(collection, SimplifiedOnly(inputs.st, inputs.ts), !options.keepScript,
                               work.Path(), report.scripts, report.notes, &err))
     return fail(err);
+  if (Interrupted()) return fail(kInterrupted);
 
   if (!WriteCollection(collection, groups, out.Path(), options.pageBudget, report, &err, &progress))
     return fail(err);
   progress.Stage("replacing the output folder", 0);
   if (options.beforeSwap) options.beforeSwap(out.Path());
+  if (Interrupted()) return fail(kInterrupted);
   if (!out.Commit(&err, &report.warnings)) return fail(err);
   progress.Finish();
   for (const auto& t : progress.Timings()) report.stages.push_back({t.stage, t.wall, t.cpu});

@@ -24,8 +24,8 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
 bool ReadFolderLayout(const std::string& root, Collection& out, std::string* error,
                       std::vector<std::string>* warnings = nullptr);
 
-// Runs fn(i) for i in [0, n) on up to `threads` threads (0: one per core).
-// fn must not throw.
+// Runs fn(i) for i in [0, n) on up to `threads` threads (0: one per core);
+// stops early once the build is interrupted (Interrupted()). fn must not throw.
 void ParallelFor(size_t n, size_t threads, const std::function<void(size_t)>& fn);
 
 }  // namespace tenseki::builder

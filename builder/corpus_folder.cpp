@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "builder/corpus.h"
+#include "builder/interrupt.h"
 
 namespace fs = std::filesystem;
 
@@ -259,6 +260,7 @@ bool ReadFolderLayout(const std::string& root, Collection& out, std::string* err
           continue;
         }
         for (const auto& f : files) {
+          if (Interrupted()) return fail("interrupted");
           std::string text;
           if (!ReadFile(f.path(), text, error)) return false;
           if (!ParseVolumeText(text, f.path().string(), volume, error)) return false;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "builder/corpus.h"
+#include "builder/interrupt.h"
 #include "builder/progress.h"
 #include "builder/poetry_json.h"
 #include "core/codeconverter.h"
@@ -22,14 +23,14 @@ void ParallelFor(size_t n, size_t threads, const std::function<void(size_t)>& fn
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = std::min(threads, n);
   if (threads <= 1) {
-    for (size_t i = 0; i < n; ++i) fn(i);
+    for (size_t i = 0; i < n && !Interrupted(); ++i) fn(i);
     return;
   }
   std::atomic<size_t> next{0};
   std::vector<std::thread> pool;
   for (size_t t = 0; t < threads; ++t)
     pool.emplace_back([&] {
-      for (size_t i; (i = next++) < n;) fn(i);
+      for (size_t i; !Interrupted() && (i = next++) < n;) fn(i);
     });
   for (auto& th : pool) th.join();
 }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +31,50 @@ namespace {
 bool IsDataSetName(const std::string& name) {
   const auto& known = DataSetFileNames();
   return std::find(known.begin(), known.end(), name) != known.end();
+}
+
+// Opens a folder and takes its exclusive lock; -1 when another process holds
+// it (or it cannot be opened or locked). The lock goes with the descriptor.
+int LockFolder(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The temporary folders of builds into a folder named `base`: ".base.tmp-XXXXXX"
+// and, on file systems without an exchange, ".base.tmp-XXXXXX.old".
+bool IsTempName(const std::string& name, const std::string& base) {
+  const std::string prefix = "." + base + ".tmp-";
+  if (name.size() < prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  std::string rest = name.substr(prefix.size());
+  if (rest.size() == 10 && rest.compare(6, 4, ".old") == 0) rest.resize(6);
+  return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Removes the temporary folders that builds into parent/base left behind when
+// they were killed, skipping those a running build holds locked. Only
+// data-set files (and their ".tmp" forms) are removed; a folder holding
+// anything else stays, with a warning.
+void RemoveStaleFolders(const fs::path& parent, const std::string& base, std::vector<std::string>* warnings) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(parent, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsTempName(name, base) || !entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+    const std::string path = entry.path().string();
+    const int fd = LockFolder(path);
+    if (fd < 0) continue;
+    for (const std::string& known : DataSetFileNames()) {
+      ::unlinkat(fd, known.c_str(), 0);
+      ::unlinkat(fd, (known + ".tmp").c_str(), 0);
+    }
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT && warnings)
+      warnings->push_back(path + ": left by an interrupted build; holds files that are no data set's, left alone");
+    ::close(fd);
+  }
 }
 
 // Empties the folder that held the earlier data set, now at `old`: its data-set
@@ -79,9 +125,10 @@ OutputFolder::~OutputFolder() {
     std::error_code ec;
     fs::remove_all(m_temp, ec);
   }
+  if (m_lock >= 0) ::close(m_lock);
 }
 
-bool OutputFolder::Begin(const std::string& target, std::string* error) {
+bool OutputFolder::Begin(const std::string& target, std::string* error, std::vector<std::string>* warnings) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -107,6 +154,7 @@ bool OutputFolder::Begin(const std::string& target, std::string* error) {
   fs::path parent = path.parent_path();
   if (parent.empty()) parent = ".";
   if (!fs::is_directory(parent, ec)) return fail(parent.string() + ": no such folder");
+  RemoveStaleFolders(parent, path.filename().string(), warnings);
   std::string tmpl = (parent / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
   if (!::mkdtemp(tmpl.data())) return fail(parent.string() + ": cannot create a folder: " + std::strerror(errno));
   // Readable by all, like any program data (mkdtemp makes it private).
@@ -115,6 +163,8 @@ bool OutputFolder::Begin(const std::string& target, std::string* error) {
   ::chmod(tmpl.c_str(), 0777 & ~mask);
   m_target = path.string();
   m_temp = tmpl;
+  m_lock = LockFolder(m_temp);
+  if (m_lock < 0) return fail(m_temp + ": cannot be locked: " + std::strerror(errno));
   return true;
 }
 
@@ -137,7 +187,10 @@ bool OutputFolder::Commit(std::string* error, std::vector<std::string>* warnings
   // temporary folder's place and is cleared there.
   if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
     m_committed = true;
+    // Held while it is cleared, so that no other build takes it for a leftover.
+    const int old = LockFolder(m_temp);
     ClearOldFolder(m_temp, m_target, warnings);
+    if (old >= 0) ::close(old);
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS) {

@@ -1,5 +1,6 @@
 // Writing a data-set folder atomically: everything goes into a temporary
-// sibling folder, which then takes the folder's place in one rename.
+// sibling folder, which then takes the folder's place in one rename. The
+// temporary folder is locked (flock) while a build uses it.
 #pragma once
 
 #include <string>
@@ -18,9 +19,10 @@ class OutputFolder {
   OutputFolder& operator=(const OutputFolder&) = delete;
 
   // Checks the target (a missing folder, an empty one or an earlier data set;
-  // a folder holding anything else is refused) and creates the temporary
-  // sibling folder. False with a reason.
-  bool Begin(const std::string& target, std::string* error);
+  // a folder holding anything else is refused), removes the temporary folders
+  // of earlier builds of it that no running build holds (killed ones), and
+  // creates and locks the temporary sibling folder. False with a reason.
+  bool Begin(const std::string& target, std::string* error, std::vector<std::string>* warnings = nullptr);
   // The temporary folder to write into.
   const std::string& Path() const { return m_temp; }
   // Puts the temporary folder in the target's place and removes the earlier
@@ -33,6 +35,7 @@ class OutputFolder {
  private:
   std::string m_target;
   std::string m_temp;
+  int m_lock = -1;  // the temporary folder, opened and locked
   bool m_committed = false;
 };
 

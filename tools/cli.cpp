@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <iostream>
 #include <new>
 
 #include "builder/builder.h"
+#include "builder/interrupt.h"
 #include "platform/os/message.h"
 #include "tools/cli_internal.h"
 
@@ -80,11 +82,11 @@ const std::vector<Command>& Commands() {
       {"search",
        {{"data", true}, {"or", false}, {"scope", true}, {"variants", false}, {"no-variants", false},
         {"range", true}, {"raw", false}, {"json", false}, {"format", true}, {"concordance", false},
-        {"context", true}, {"order", true}},
+        {"context", true}, {"order", true}, {"not", true}, {"near", true}},
        "Usage: tenseki-cli search [--data DIR] [--or] [--scope whole|main|notes]\n"
        "                          [--variants|--no-variants] [--range SLOT] [--raw] [--json]\n"
        "                          [--format csv|tsv [--context N] [--concordance [--order O]]]\n"
-       "                          KEYWORD...\n"
+       "                          [--not KEYWORD]... [--near N] KEYWORD...\n"
        "\n"
        "Runs the query as the reader's search panel does: the keywords joined by\n"
        "spaces, all required (or any with --or), every occurrence counted, variant\n"
@@ -103,7 +105,13 @@ const std::vector<Command>& Commands() {
        "  --context N   characters of context either side (default 10)\n"
        "  --concordance every occurrence, one record each, with its anchor number\n"
        "                (tsv unless --format says otherwise)\n"
-       "  --order O     concordance order: collection (default), left, right or hit\n",
+       "  --order O     concordance order: collection (default), left, right or hit\n"
+       "  --not KEYWORD leave out the pages that hold this keyword (repeatable; same\n"
+       "                scope, variants and range as the query; counts unchanged)\n"
+       "  --near N      every keyword within N characters (1..300) of an occurrence of\n"
+       "                the first, in either order: the distance between the indexed\n"
+       "                characters where the two occurrences start, 1..N; counts the\n"
+       "                first keyword's occurrences that have every other one near\n",
        CommandSearch},
       {"render",
        {{"data", true}, {"record", true}, {"scope", true}, {"variants", false}, {"no-variants", false}},
@@ -207,6 +215,7 @@ Args ParseArgs(const std::string& command, const std::vector<std::string>& args,
       value = args[++i];
     }
     out.values[name] = value;
+    out.lists[name].push_back(value);
   }
   return out;
 }
@@ -252,7 +261,22 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   }
   builder::BuildReport report;
   std::string error;
-  bool ok = builder::BuildDataSet(options, report, &error);
+  bool ok = false;
+  int signal = 0;
+  {
+    // SIGTERM and SIGINT stop the build, which removes its temporary folder;
+    // the program then ends by the same signal (a build that had already
+    // finished is kept).
+    builder::InterruptHandlers handlers;
+    ok = builder::BuildDataSet(options, report, &error);
+    signal = handlers.Signal();
+  }
+  if (signal && !ok) {
+    err << "tenseki-cli: build interrupted; " << options.out << " is as it was\n";
+    err.flush();
+    std::raise(signal);
+    return kExitFailure;
+  }
   for (const std::string& w : report.warnings) err << "tenseki-cli: warning: " << w << "\n";
   if (!ok) Fail("build failed: " + error);
   // What the build decided, once it has succeeded (a failure says one line).

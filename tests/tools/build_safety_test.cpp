@@ -3,8 +3,16 @@
 // failures say why.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "builder/builder.h"
 #include "builder/verify.h"
@@ -79,6 +87,86 @@ TEST(BuildOutput, FilesSavedDuringTheBuildSurvive) {
     EXPECT_EQ(ReadFile(out + "/Back.gif").size(), BackPicture().size()) << c.what;
     EXPECT_TRUE(VerifyDataSet(out).Ok()) << c.what;
     EXPECT_EQ(Hidden(dir.path()), std::vector<std::string>{}) << c.what;
+  }
+}
+
+// Temporary folders left by killed builds into the same folder are removed by
+// the next build, unless a running build holds them (its lock) or they hold
+// something that is not a data set's.
+TEST(BuildOutput, LeftoversOfKilledBuildsAreRemoved) {
+  TempDir dir;
+  const std::string out = dir.File("data");
+  WriteTree(dir.path(), {{".data.tmp-Ab12Cd/Index-fl.h", "x"},
+                         {".data.tmp-Ab12Cd/Index-idx.pairs.tmp", "x"},
+                         {".data.tmp-Ef34Gh.old/Back.gif", "x"},
+                         {".data.tmp-Held00/Index-fl.h", "held by a running build"},
+                         {".data.tmp-Mine00/Index-fl.h", "x"},
+                         {".data.tmp-Mine00/notes.txt", "mine"},
+                         {".other.tmp-Ab12Cd/Index-fl.h", "another folder's build"}});
+  const int held = ::open(dir.File(".data.tmp-Held00").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  BuildReport report;
+  std::string error;
+  ASSERT_TRUE(BuildDataSet(FolderBuild(dir, out), report, &error)) << error;
+  ::close(held);
+  std::vector<std::string> left = Hidden(dir.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".data.tmp-Held00", ".data.tmp-Mine00", ".other.tmp-Ab12Cd"}));
+  EXPECT_EQ(ReadFile(dir.File(".data.tmp-Held00/Index-fl.h")), "held by a running build");
+  EXPECT_EQ(ReadFile(dir.File(".data.tmp-Mine00/notes.txt")), "mine");
+  EXPECT_FALSE(fs::exists(dir.File(".data.tmp-Mine00/Index-fl.h")));
+  EXPECT_NE(Joined(report.warnings).find(".data.tmp-Mine00: left by an interrupted build"), std::string::npos)
+      << Joined(report.warnings);
+  EXPECT_TRUE(VerifyDataSet(out).Ok());
+}
+
+// tenseki-cli build as a child, signalled as soon as its temporary folder
+// exists: SIGTERM and SIGINT end it by that signal with nothing left behind
+// (temporary folder, work folder, output folder); after SIGKILL the next build
+// removes what it left.
+TEST(BuildOutput, SignalledBuildLeavesNothing) {
+  TempDir dir;
+  std::map<std::string, std::string> texts;
+  std::string volume;
+  for (int i = 0; i < 2000; ++i) volume += "天地玄黃宇宙洪荒。\n\n";
+  for (int v = 0; v < 100; ++v) texts["部/書/" + std::to_string(100 + v) + ".txt"] = volume;
+  WriteTree(dir.File("texts"), texts);
+  fs::create_directory(dir.File("work"));
+  const std::string out = dir.File("data");
+  for (int sig : {SIGTERM, SIGINT, SIGKILL}) {
+    const std::string what = strsignal(sig);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv("TMPDIR", dir.File("work").c_str(), 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(TENSEKI_CLI_PATH, "tenseki-cli", "build", "--out", out.c_str(), "--folder",
+              dir.File("texts").c_str(), "--no-variants", "--quiet", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Hidden(dir.path()).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << what << ": exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig) << what;
+    EXPECT_FALSE(fs::exists(out)) << what;
+    if (sig == SIGKILL) {
+      EXPECT_EQ(Hidden(dir.path()).size(), 1u) << what;
+      BuildReport report;
+      std::string error;
+      TempDir small;
+      BuildOptions o = FolderBuild(small, out);
+      ASSERT_TRUE(BuildDataSet(o, report, &error)) << error;
+    } else {
+      EXPECT_TRUE(fs::is_empty(dir.File("work"))) << what;
+    }
+    EXPECT_EQ(Hidden(dir.path()), std::vector<std::string>{}) << what;
   }
 }
 
