@@ -28,7 +28,6 @@ namespace tenseki::builder {
 namespace {
 
 constexpr uint32_t kMaxRecords = kMaxNumber + 1;  // record numbers 0 .. 4,194,303
-constexpr uint32_t kMaxPagesPerVolume = 65535;    // page numbers are 16-bit in the catalogue
 constexpr uint32_t kNameSize = 32;
 
 struct PlannedVolume {
@@ -79,7 +78,7 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
   if (progress) progress->Stage("laying out pages", plan.size());
   ParallelFor(plan.size(), 0, [&](size_t i) {
     plan[i].pages = LayoutVolume(*plan[i].volume, plan[i].book->name + " " + plan[i].volume->name,
-                                 pageBudget);
+                                 pageBudget, kMaxVolumePages);
     if (progress) progress->Add();
   });
   if (Interrupted()) return fail(kInterrupted);
@@ -106,9 +105,9 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
           report.warnings.push_back(Where(pv) + ": no text, skipped");
           continue;
         }
-        if (pv.pages.size() > kMaxPagesPerVolume)
-          return fail(Where(pv) + ": " + std::to_string(pv.pages.size()) +
-                      " pages; a volume holds at most 65,535");
+        if (pv.pages.size() > kMaxVolumePages)
+          return fail(Where(pv) + ": more than 65,535 pages; a volume holds at most 65,535 pages (split it "
+                      "into several volumes)");
         if (uint64_t{records} + pv.pages.size() > kMaxRecords)
           return fail(Where(pv) + ": the collection passes 4,194,304 pages, the most record numbers reach");
         if (entries.size() >= static_cast<size_t>(kMaxCatalogueEntries))
@@ -314,7 +313,8 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
 
   Collection collection;
   bool read = options.poetryDir.empty()
-                  ? ReadFolderLayout(options.folderDir, collection, &err, &report.warnings)
+                  ? ReadFolderLayout(options.folderDir, collection, &err, &report.warnings,
+                                     std::max<size_t>(options.pageBudget, 1))
                   : ReadChinesePoetry(options.poetryDir, options.sample, collection, &err, &progress);
   if (Interrupted()) return fail(kInterrupted);
   if (!read) return fail(err);

@@ -2,6 +2,7 @@
 // owns the Collection filled; readers keep nothing between calls.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
 
 // The plain folder layout: category folders / book folders / volumes (UTF-8
 // text files, or folders of them), described in docs/folder-layout.md.
-// Warnings (skipped entries) are appended to `warnings`.
+// Warnings (skipped entries) are appended to `warnings`. With pageChars (the
+// page budget), a volume with more text than 65,535 such pages hold is
+// refused as soon as its text passes that, before the rest is read.
 bool ReadFolderLayout(const std::string& root, Collection& out, std::string* error,
-                      std::vector<std::string>* warnings = nullptr);
+                      std::vector<std::string>* warnings = nullptr, size_t pageChars = 0);
 
 // Runs fn(i) for i in [0, n) on up to `threads` threads (0: one per core);
 // stops early once the build is interrupted (Interrupted()). fn must not throw.
@@ -32,11 +35,20 @@ void ParallelFor(size_t n, size_t threads, const std::function<void(size_t)>& fn
 
 namespace tenseki::builder {
 
+// The text a volume may hold: pages of pageChars characters at most (0: no
+// limit), 65,535 of them. `chars` counts the text parsed so far.
+struct VolumeBudget {
+  size_t pageChars = 0;
+  std::string where;  // names the volume in the error
+  uint64_t chars = 0;
+};
+
 // Parses the text of one volume in the folder layout's mark-up ("# title",
 // "@ byline", blank lines between paragraphs, "{annotation}", backslash
-// escapes) and appends its items. `source` names the file in errors.
+// escapes) and appends its items. `source` names the file in errors. With a
+// budget, text past it ends the parse with an error.
 bool ParseVolumeText(const std::string& text, const std::string& source, Volume& volume,
-                     std::string* error);
+                     std::string* error, VolumeBudget* budget = nullptr);
 
 // A display name from a file or folder name: without ".txt" and without a
 // leading ordering number ("01 ", "02_", "3.", "04-").

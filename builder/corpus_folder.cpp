@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "builder/corpus.h"
 #include "builder/interrupt.h"
+#include "builder/layout.h"
 
 namespace fs = std::filesystem;
 
@@ -37,33 +37,61 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+// Parses a volume's text line by line. With a character limit, it stops as
+// soon as the volume's text (what the pages will hold) passes it.
 class TextParser {
  public:
-  TextParser(const std::string& source, Volume& volume, std::string* error)
-      : m_source(source), m_volume(volume), m_error(error) {}
+  TextParser(const std::string& source, Volume& volume, std::string* error, VolumeBudget* budget = nullptr)
+      : m_source(source), m_volume(volume), m_error(error), m_budget(budget) {}
 
-  bool Parse(const std::string& text) {
-    size_t at = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
-    while (at <= text.size()) {
-      size_t eol = text.find('\n', at);
-      if (eol == std::string::npos) eol = text.size();
-      std::string line = text.substr(at, eol - at);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      ++m_line;
-      if (!Line(line)) return false;
-      if (eol == text.size()) break;
-      at = eol + 1;
-    }
+  // One line, without its "\n".
+  bool Feed(std::string line) {
+    if (m_line == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++m_line;
+    return Line(line);
+  }
+
+  bool Finish() {
     if (!EndParagraph()) return false;
     EndItem();
     return true;
+  }
+
+  bool Parse(const std::string& text) {
+    for (size_t at = 0; at <= text.size();) {
+      size_t eol = text.find('\n', at);
+      if (eol == std::string::npos) eol = text.size();
+      if (!Feed(text.substr(at, eol - at))) return false;
+      if (eol == text.size()) break;
+      at = eol + 1;
+    }
+    return Finish();
   }
 
  private:
   bool Fail(const std::string& why) {
     if (m_error) *m_error = m_source + ":" + std::to_string(m_line) + ": " + why;
     return false;
+  }
+
+  // Characters that will be on the volume's pages: those of kept paragraphs,
+  // and of the open one once it holds anything but blanks (then it is kept).
+  bool OverBudget() const {
+    return m_budget && m_budget->pageChars &&
+           m_budget->chars + (m_openVisible ? m_openChars : 0) > uint64_t{kMaxVolumePages} * m_budget->pageChars;
+  }
+  bool FailOverBudget() {
+    if (m_error)
+      *m_error = m_budget->where + ": more text than 65,535 pages of " + std::to_string(m_budget->pageChars) +
+                 " characters hold; a volume holds at most 65,535 pages (split it into several volumes)";
+    return false;
+  }
+  // Counts a character going into the open paragraph's text.
+  void Count(const std::string& line, size_t i) {
+    ++m_openChars;
+    const char c = line[i];
+    if (c != ' ' && c != '\t' && c != '\n' && line.compare(i, 3, "\u3000") != 0) m_openVisible = true;
   }
 
   bool Line(const std::string& line) {
@@ -75,19 +103,23 @@ class TextParser {
     if (!m_inNote && !line.empty() && (line[0] == '#' || line[0] == '@')) {
       if (!EndParagraph()) return false;
       std::string value = Trim(line.substr(1));
-      if (line[0] == '#') {
-        EndItem();
-        if (!value.empty()) m_item.paras.push_back(MakePara(ParaKind::Title, Unescape(value)));
-      } else if (!value.empty()) {
-        m_item.paras.push_back(MakePara(ParaKind::Byline, Unescape(value)));
+      if (line[0] == '#') EndItem();
+      if (!value.empty()) {
+        m_item.paras.push_back(MakePara(line[0] == '#' ? ParaKind::Title : ParaKind::Byline, Unescape(value)));
+        if (m_budget) m_budget->chars += CountChars(m_item.paras.back().runs[0].text);
+        if (OverBudget()) return FailOverBudget();
       }
       return true;
     }
     if (Blank(line)) return EndParagraph();
-    if (!m_runs.empty() || !m_text.empty()) m_text += '\n';
+    if (!m_runs.empty() || !m_text.empty()) {
+      m_text += '\n';
+      ++m_openChars;
+    }
     for (size_t i = 0; i < line.size(); ++i) {
       char c = line[i];
       if (c == '\\' && i + 1 < line.size() && std::string("\\{}#@").find(line[i + 1]) != std::string::npos) {
+        Count(line, i + 1);
         m_text += line[++i];
       } else if (c == '{') {
         if (m_inNote) return Fail("\"{\" inside an annotation (write \\{ for a brace)");
@@ -99,9 +131,11 @@ class TextParser {
         Cut();
         m_inNote = false;
       } else {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) Count(line, i);
         m_text += c;
       }
     }
+    if (OverBudget()) return FailOverBudget();
     return true;
   }
 
@@ -127,7 +161,10 @@ class TextParser {
     Cut();
     bool any = std::any_of(m_runs.begin(), m_runs.end(), [](const Run& r) { return !Blank(r.text); });
     if (any) m_item.paras.push_back(Para{ParaKind::Body, std::move(m_runs)});
+    if (any && m_budget) m_budget->chars += m_openChars;
     m_runs.clear();
+    m_openChars = 0;
+    m_openVisible = false;
     return true;
   }
 
@@ -139,6 +176,9 @@ class TextParser {
   const std::string& m_source;
   Volume& m_volume;
   std::string* m_error;
+  VolumeBudget* m_budget;
+  uint64_t m_openChars = 0;    // characters of the open paragraph
+  bool m_openVisible = false;  // it holds one that is not blank
   size_t m_line = 0, m_noteLine = 0;
   bool m_inNote = false;
   std::string m_text;
@@ -163,16 +203,23 @@ bool IsText(const fs::directory_entry& e) {
   return e.is_regular_file(ec) && e.path().extension() == ".txt";
 }
 
-bool ReadFile(const fs::path& path, std::string& out, std::string* error) {
+// Parses a text file line by line, so that a volume over its budget is
+// refused before more of it is read.
+bool ParseFile(const fs::path& path, Volume& volume, VolumeBudget& budget, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = path.string() + ": cannot be opened";
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
+  const std::string source = path.string();
+  TextParser parser(source, volume, error, &budget);
+  for (std::string line; std::getline(in, line);)
+    if (!parser.Feed(std::move(line))) return false;
+  if (in.bad()) {
+    if (error) *error = source + ": cannot be read";
+    return false;
+  }
+  return parser.Finish();
 }
 
 // Names become cells of the catalogue and of tab-separated output, so a tab,
@@ -211,12 +258,12 @@ std::string DisplayName(const std::string& fileName) {
 }
 
 bool ParseVolumeText(const std::string& text, const std::string& source, Volume& volume,
-                     std::string* error) {
-  return TextParser(source, volume, error).Parse(text);
+                     std::string* error, VolumeBudget* budget) {
+  return TextParser(source, volume, error, budget).Parse(text);
 }
 
 bool ReadFolderLayout(const std::string& root, Collection& out, std::string* error,
-                      std::vector<std::string>* warnings) {
+                      std::vector<std::string>* warnings, size_t pageChars) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -259,11 +306,10 @@ bool ReadFolderLayout(const std::string& root, Collection& out, std::string* err
           warn(v.path().string() + ": not a .txt file or folder, skipped");
           continue;
         }
+        VolumeBudget budget{pageChars, v.path().string(), 0};
         for (const auto& f : files) {
           if (Interrupted()) return fail("interrupted");
-          std::string text;
-          if (!ReadFile(f.path(), text, error)) return false;
-          if (!ParseVolumeText(text, f.path().string(), volume, error)) return false;
+          if (!ParseFile(f.path(), volume, budget, error)) return false;
         }
         if (volume.items.empty()) {
           warn(v.path().string() + ": no text, skipped");

@@ -147,6 +147,8 @@ class Packer {
  public:
   explicit Packer(size_t budget) : m_budget(budget ? budget : 1) {}
 
+  size_t Pages() const { return m_pages.size(); }
+
   void AddItem(const Item& item) {
     size_t size = 0;
     for (const Para& p : item.paras) size += RunsSize(p.runs);
@@ -258,12 +260,16 @@ ByteString MakeStoredPage(const std::string& title, int pageNumber, const std::s
 }
 
 std::vector<ByteString> LayoutVolume(const Volume& volume, const std::string& title,
-                                     size_t budget) {
+                                     size_t budget, size_t maxPages) {
   Packer packer(budget);
-  for (const Item& item : volume.items) packer.AddItem(item);
+  for (const Item& item : volume.items) {
+    if (packer.Pages() > maxPages) break;
+    packer.AddItem(item);
+  }
   std::vector<ByteString> pages;
   int number = 0;
   for (const PageParts& parts : packer.Finish()) {
+    if (pages.size() > maxPages) break;
     ++number;
     pages.push_back(MakeStoredPage(title + " " + std::to_string(number), number, RenderPage(parts)));
   }

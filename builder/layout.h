@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace tenseki::builder {
 // a whole item goes on one page when it fits, longer ones are cut between
 // sentences.
 constexpr size_t kDefaultPageBudget = 400;
+// Page numbers are 16-bit in the catalogue.
+constexpr uint32_t kMaxVolumePages = 65535;
 
 // Number of code points in UTF-8 text.
 size_t CountChars(const std::string& utf8);
@@ -25,8 +28,9 @@ std::string EscapeHtml(const std::string& text);
 // Pages of one volume in reading order: page i (0-based) carries page number
 // i + 1, and its text stands in the cell that number picks (even: the first).
 // `title` heads every page's title element, followed by the page number.
+// Stops after maxPages + 1 pages: more than maxPages means too many.
 std::vector<ByteString> LayoutVolume(const Volume& volume, const std::string& title,
-                                     size_t budget = kDefaultPageBudget);
+                                     size_t budget = kDefaultPageBudget, size_t maxPages = SIZE_MAX);
 
 // One stored page: the title and the text for the cell its page number picks.
 ByteString MakeStoredPage(const std::string& title, int pageNumber, const std::string& cellHtml);

@@ -140,7 +140,7 @@ TEST(Builder, FormatLimitsFailClearly) {
       {"variant groups", OneBook(1), std::vector<std::vector<uint32_t>>(11936, {0x4E00, 0x4E01}), 400,
        "at most 11,935"},
       {"position bytes", longNote, {}, 80000, "書 / 卷 (vol0) page 1: more than 65,535 position bytes"},
-      {"pages per volume", manyPages, {}, 20, "書 / 卷 (vol0): 65536 pages; a volume holds at most 65,535"},
+      {"pages per volume", manyPages, {}, 20, "書 / 卷 (vol0): more than 65,535 pages; a volume holds at most 65,535 pages"},
   };
   for (Case& c : cases) {
     TempDir dir;
@@ -156,6 +156,44 @@ TEST(Builder, FormatLimitsFailClearly) {
   EXPECT_TRUE(WriteCollection(OneBook(9997), {}, dir.path(), 400, report, &error)) << error;
   EXPECT_EQ(report.entries, 9999u);
   EXPECT_TRUE(VerifyDataSet(dir.path()).Ok());
+}
+
+// A volume over 65,535 pages is refused as soon as that is certain: while it
+// is read, when its text passes 65,535 full pages, or else by the layout, which
+// stops at page 65,536. Pages of one or two characters keep the files small.
+TEST(Builder, VolumeOverThePageLimitIsRefusedEarly) {
+  struct Case {
+    const char* what;
+    size_t budget;
+    std::string item;  // repeated `items` times, one item per page
+    int items;
+    const char* message;  // "" when the build succeeds
+  };
+  const std::vector<Case> cases = {
+      {"text passes 65,535 pages", 1, "#\n天\n", 65536,
+       "部/書/卷.txt: more text than 65,535 pages of 1 characters hold; a volume holds at most 65,535 pages"},
+      {"pages pass 65,535", 3, "#\n天地\n", 65536,
+       "/部/書/卷.txt): more than 65,535 pages; a volume holds at most 65,535 pages"},
+      {"65,535 pages", 1, "#\n天\n", 65535, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteTree(dir.File("texts"), {{"部/書/卷.txt", Repeat(c.item, c.items)}});
+    BuildOptions o;
+    o.out = dir.File("data");
+    o.folderDir = dir.File("texts");
+    o.progress = false;
+    o.variants = false;
+    o.pageBudget = c.budget;
+    BuildReport report;
+    std::string error;
+    const bool ok = BuildDataSet(o, report, &error);
+    EXPECT_EQ(ok, !*c.message) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    if (ok) {
+      EXPECT_EQ(report.pages, 65535u);
+    }
+  }
 }
 
 TEST(OutputFolder, ReplacesAnEarlierDataSetOnlyOnSuccess) {
