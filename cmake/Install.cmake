@@ -73,6 +73,9 @@ if(TARGET tenseki)
   endforeach()
   install(FILES ${tenseki_pkg}/icons/tenseki.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT desktop)
+  # The software centres' entry (AppStream), for the menu entry above.
+  install(FILES ${tenseki_pkg}/tenseki.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+          COMPONENT desktop)
   # Draws those icons (run by packaging/icons/draw.sh; not part of the build).
   add_executable(tenseki_draw_icon EXCLUDE_FROM_ALL ${tenseki_pkg}/icons/drawicon.cpp)
   target_link_libraries(tenseki_draw_icon PRIVATE Qt6::Widgets Qt6::Svg)

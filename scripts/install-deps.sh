@@ -11,6 +11,7 @@ packages=(
   libgl-dev fonts-noto-cjk
   unicode-data bzip2 nlohmann-json3-dev libopencc-data opencc
   xvfb xauth
+  appstream
   valgrind
   libsqlite3-dev libxapian-dev ripgrep time
 )

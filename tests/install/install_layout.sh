@@ -37,6 +37,7 @@ if [ "$gui" = gui ]; then
     "bin/tenseki -> ../$progdir/tenseki"
     "$progdir/tenseki" "$progdir/end" "$progdir/help/help.html"
     share/applications/tenseki.desktop share/icons/hicolor/scalable/apps/tenseki.svg
+    share/metainfo/tenseki.metainfo.xml
   )
   for size in 16 22 24 32 48 64 128 256 512; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tenseki.png")
