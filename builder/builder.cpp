@@ -1,7 +1,9 @@
 #include "builder/builder.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -48,7 +50,7 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std:
   FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
   if (f) ok = std::fclose(f) == 0 && ok;
-  if (!ok && error) *error = path + ": cannot be written";
+  if (!ok && error) *error = path + ": cannot be written: " + std::strerror(errno);
   return ok;
 }
 
@@ -326,8 +328,13 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
     return fail(err);
   if (Interrupted()) return fail(kInterrupted);
 
-  if (!WriteCollection(collection, groups, out.Path(), options.pageBudget, report, &err, &progress))
+  if (!WriteCollection(collection, groups, out.Path(), options.pageBudget, report, &err, &progress)) {
+    // Name the folder the user gave, not the hidden one written into.
+    std::string folder = options.out;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    for (size_t at; (at = err.find(out.Path())) != std::string::npos;) err.replace(at, out.Path().size(), folder);
     return fail(err);
+  }
   progress.Stage("replacing the output folder", 0);
   if (options.beforeSwap) options.beforeSwap(out.Path());
   if (Interrupted()) return fail(kInterrupted);

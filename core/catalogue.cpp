@@ -1,5 +1,6 @@
 #include "core/catalogue.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -50,13 +51,13 @@ bool WriteCatalogue(const std::string& path, const std::vector<CatalogueEntry>& 
                     std::string* error) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    if (error) *error = path + ": cannot be created";
+    if (error) *error = path + ": cannot be created: " + std::strerror(errno);
     return false;
   }
   bool ok = entries.empty() ||
             std::fwrite(entries.data(), sizeof(CatalogueEntry), entries.size(), f) == entries.size();
   ok = (std::fclose(f) == 0) && ok;
-  if (!ok && error) *error = path + ": write failed";
+  if (!ok && error) *error = path + ": cannot be written: " + std::strerror(errno);
   return ok;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/index.h"
 #include "core/pairs.h"
@@ -266,7 +268,7 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   // Written under a temporary name and renamed: a reader never sees half a file.
   const std::string path = PairFilePath(indexBase), temp = path + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return fail(temp + ": cannot be created");
+  if (!f) return fail(path + ": cannot be created: " + std::strerror(errno));
   bool ok = WriteAllTo(f, head.data(), head.size()) && WriteAllTo(f, dir.data(), dir.size());
   for (uint32_t s : slots)
     if (ok) ok = WriteAllTo(f, m_slotLists[s].bytes.data(), m_slotLists[s].bytes.size());
@@ -276,8 +278,9 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
     if (ok) ok = WriteAllTo(f, m_gaps.lists[at].bytes.data(), m_gaps.lists[at].bytes.size());
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
     std::remove(temp.c_str());
-    return fail(path + ": write failed");
+    return fail(path + ": cannot be written: " + why);
   }
   return true;
 }

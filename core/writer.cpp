@@ -1,6 +1,7 @@
 #include "core/writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/filelist.h"
@@ -46,10 +47,10 @@ bool BookStoreWriter::Open(const std::string& folder, const std::string& base,
     return false;
   }
   m_dirPath = platform::JoinPath(folder, base + "-fl.h");
-  std::string contentPath = platform::JoinPath(folder, base + "-fl.cnt");
-  m_content = std::fopen(contentPath.c_str(), "wb");
+  m_contentPath = platform::JoinPath(folder, base + "-fl.cnt");
+  m_content = std::fopen(m_contentPath.c_str(), "wb");
   if (!m_content) {
-    if (error) *error = contentPath + ": cannot be created";
+    if (error) *error = m_contentPath + ": cannot be created: " + std::strerror(errno);
     return false;
   }
   return true;
@@ -73,7 +74,7 @@ bool BookStoreWriter::AddRecord(const std::string& name, const ByteString& conte
   m_buffer.resize(content.size());
   for (size_t i = 0; i < content.size(); ++i) m_buffer[i] = content[i] ^ kScrambleKey;
   if (!WriteAll(m_content, m_buffer.data(), m_buffer.size())) {
-    if (error) *error = "content write failed";
+    if (error) *error = m_contentPath + ": cannot be written: " + std::strerror(errno);
     return false;
   }
   m_contentSize += content.size();
@@ -94,7 +95,7 @@ bool BookStoreWriter::Finish(std::string* error) {
   bool ok = std::fclose(m_content) == 0;
   m_content = nullptr;
   if (!ok) {
-    if (error) *error = "content file write failed";
+    if (error) *error = m_contentPath + ": cannot be written: " + std::strerror(errno);
     return false;
   }
   std::vector<uint8_t> head;
@@ -104,12 +105,12 @@ bool BookStoreWriter::Finish(std::string* error) {
   std::memcpy(head.data() + 8, m_headerText.data(), std::min<size_t>(m_headerText.size(), 259));
   FILE* f = std::fopen(m_dirPath.c_str(), "wb");
   if (!f) {
-    if (error) *error = m_dirPath + ": cannot be created";
+    if (error) *error = m_dirPath + ": cannot be created: " + std::strerror(errno);
     return false;
   }
   ok = WriteAll(f, head.data(), head.size()) && WriteAll(f, m_directory.data(), m_directory.size());
   ok = std::fclose(f) == 0 && ok;
-  if (!ok && error) *error = m_dirPath + ": write failed";
+  if (!ok && error) *error = m_dirPath + ": cannot be written: " + std::strerror(errno);
   return ok;
 }
 
@@ -241,7 +242,7 @@ bool IndexWriter::Write(const std::string& headerPath, const std::string& postin
   std::vector<uint32_t> first(kSlotCount, kNoList), last(kSlotCount, 0), chain;
   FILE* m = std::fopen(postingsPath.c_str(), "wb");
   if (!m) {
-    if (error) *error = postingsPath + ": cannot be created";
+    if (error) *error = postingsPath + ": cannot be created: " + std::strerror(errno);
     return false;
   }
   bool ok = true;
@@ -271,19 +272,19 @@ bool IndexWriter::Write(const std::string& headerPath, const std::string& postin
   }
   ok = std::fclose(m) == 0 && ok;
   if (!ok) {
-    if (error && error->empty()) *error = postingsPath + ": write failed";
+    if (error && error->empty()) *error = postingsPath + ": cannot be written: " + std::strerror(errno);
     return false;
   }
   FILE* h = std::fopen(headerPath.c_str(), "wb");
   if (!h) {
-    if (error) *error = headerPath + ": cannot be created";
+    if (error) *error = headerPath + ": cannot be created: " + std::strerror(errno);
     return false;
   }
   std::vector<uint8_t> aux(600000, 0);
   ok = WriteAll(h, first.data(), first.size() * 4) && WriteAll(h, aux.data(), aux.size()) &&
        WriteAll(h, last.data(), last.size() * 4) && WriteAll(h, chain.data(), chain.size() * 4);
   ok = std::fclose(h) == 0 && ok;
-  if (!ok && error) *error = headerPath + ": write failed";
+  if (!ok && error) *error = headerPath + ": cannot be written: " + std::strerror(errno);
   return ok;
 }
 
@@ -302,12 +303,12 @@ bool WriteVariantFile(const std::string& path, const std::vector<std::vector<uin
   }
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    if (error) *error = path + ": cannot be created";
+    if (error) *error = path + ": cannot be created: " + std::strerror(errno);
     return false;
   }
   bool ok = WriteAll(f, text.data(), text.size());
   ok = std::fclose(f) == 0 && ok;
-  if (!ok && error) *error = path + ": write failed";
+  if (!ok && error) *error = path + ": cannot be written: " + std::strerror(errno);
   return ok;
 }
 

@@ -40,7 +40,7 @@ class BookStoreWriter {
   uint32_t m_nameSize;
   uint32_t m_headerCount = 0;
   std::string m_headerText;
-  std::string m_dirPath;
+  std::string m_dirPath, m_contentPath;
   FILE* m_content = nullptr;
   std::vector<uint8_t> m_directory;
   std::vector<uint8_t> m_buffer;

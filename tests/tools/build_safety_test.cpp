@@ -170,4 +170,25 @@ TEST(BuildOutput, SignalledBuildLeavesNothing) {
   }
 }
 
+// A write that fails (here: a data file that leads to /dev/full, as on a full
+// disk) ends the build with the reason and the output folder as the user
+// named it, not the hidden folder written into; nothing is left behind.
+TEST(BuildOutput, WriteFailuresSayWhyAndNameTheOutputFolder) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* file : {"Index-fl.cnt", "Index-fl.h", "Index-idx.m", "Index_desc-idx.h",
+                           "Index-idx.pairs.tmp", "kvr.dir", "Back.gif"}) {
+    TempDir dir;
+    BuildOptions o = FolderBuild(dir, dir.File("data") + "/");
+    o.onTempFolder = [&](const std::string& temp) { fs::create_symlink("/dev/full", temp + "/" + file); };
+    BuildReport report;
+    std::string error;
+    EXPECT_FALSE(BuildDataSet(o, report, &error)) << file;
+    const std::string named = dir.File("data/") + std::string(file).substr(0, std::string(file).find(".tmp"));
+    EXPECT_EQ(error.find(named + ": cannot be written: No space left on device"), 0u) << file << ": " << error;
+    EXPECT_EQ(error.find(".tmp-"), std::string::npos) << error;
+    EXPECT_EQ(Hidden(dir.path()), std::vector<std::string>{}) << file;
+    EXPECT_FALSE(fs::exists(dir.File("data"))) << file;
+  }
+}
+
 }  // namespace
