@@ -204,8 +204,22 @@ QPrinter& CBookView::Printer() {
   return *m_pPrinter;
 }
 
+namespace {
+// Marks a print dialog open for its lifetime.
+class CPrintDialogScope {
+ public:
+  explicit CPrintDialogScope(bool& flag) : m_flag(flag) { m_flag = true; }
+  ~CPrintDialogScope() { m_flag = false; }
+  CPrintDialogScope(const CPrintDialogScope&) = delete;
+  CPrintDialogScope& operator=(const CPrintDialogScope&) = delete;
+
+ private:
+  bool& m_flag;
+};
+}  // namespace
+
 void CBookView::PrintPage() {
-  if (m_bPrinting) return;
+  if (IsPrintBusy()) return;
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) {
     SavePdfInstead();
@@ -240,14 +254,22 @@ void CBookView::SavePdfInstead() {
 }
 
 void CBookView::PageSetup() {
+  if (IsPrintBusy()) return;
+  CPrintDialogScope open(m_bPrintDialogOpen);
   QPageSetupDialog dialog(&Printer(), this);
   dialog.exec();
 }
 
 void CBookView::PrintPreview() {
-  QPrinter& printer = Printer();
+  if (IsPrintBusy()) return;
+  CPrintDialogScope open(m_bPrintDialogOpen);
+  // A printer of the preview's own, with the page setup chosen so far: the
+  // preview paints into it while it lays out its pages.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(Printer().pageLayout());
   QPrintPreviewDialog dialog(&printer, this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+    if (m_bPrinting) return;  // the browser is still busy with the previous paint
     // The preview paints synchronously; the browser prints asynchronously.
     QEventLoop loop;
     QMetaObject::Connection done =
@@ -261,10 +283,13 @@ void CBookView::PrintPreview() {
 }
 
 void CBookView::PrintWithDialog() {
-  if (m_bPrinting) return;
+  if (IsPrintBusy()) return;
   QPrinter& printer = Printer();
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
+  {
+    CPrintDialogScope open(m_bPrintDialogOpen);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+  }
   m_bPrinting = true;
   print(&printer);
 }

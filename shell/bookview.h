@@ -44,6 +44,9 @@ class CBookView : public QWebEngineView {
   void PageSetup();        // page setup dialog; its layout is used by later printing
   void PrintPreview();     // print preview dialog
   void PrintWithDialog();  // print dialog, then print
+  // True while a print job, a print dialog or a preview is under way: every print
+  // path then does nothing, so none of them can start inside another.
+  bool IsPrintBusy() const { return m_bPrinting || m_bPrintDialogOpen; }
   bool ShowContextMenu();  // at the mouse position; nothing on the blank view
 
   // Keys that the main window's commands own: the browser does not claim them.
@@ -76,5 +79,6 @@ class CBookView : public QWebEngineView {
   QTimer m_copyTimeout;
   bool m_bCopyPending = false;
   std::unique_ptr<QPrinter> m_pPrinter;  // keeps page setup between jobs
-  bool m_bPrinting = false;
+  bool m_bPrinting = false;          // the browser is printing
+  bool m_bPrintDialogOpen = false;   // page setup, print dialog or preview shows
 };

@@ -187,15 +187,17 @@ bool CMainFrame::ReadingViewActive() const {
 void CMainFrame::BuildMenus() {
   auto always = [] { return true; };
   auto page = [this] { return ReadingViewShowsPage(); };
+  // No print path starts while another one's dialog or job is under way.
+  auto printable = [this] { return ReadingViewShowsPage() && !m_pBookView->IsPrintBusy(); };
 
-  AddCommand(ID_PRINT_SETUP, page, [this] {
+  AddCommand(ID_PRINT_SETUP, printable, [this] {
     if (ReadingViewActive())
       m_pBookView->PageSetup();
     else
       m_pBookView->PrintPreview();
   });
   // Both routes print at once on the default printer.
-  AddCommand(ID_PRINT, page, [this] { m_pBookView->PrintPage(); });
+  AddCommand(ID_PRINT, printable, [this] { m_pBookView->PrintPage(); });
   AddCommand(ID_APP_EXIT, always, [this] { close(); });
   AddCommand(ID_EDIT_COPY, page, [this] { m_pBookView->CopySelection(); });
   AddCommand(ID_SELECT_ALL, page, [this] { m_pBookView->SelectAll(); });
@@ -247,7 +249,7 @@ void CMainFrame::BuildMenus() {
 void CMainFrame::BuildAccelerators() {
   auto never = [] { return false; };
   // Print with the dialog reaches only the reading view, and only while it is active.
-  AddCommand(ID_FILE_PRINT, [this] { return ReadingViewActive(); },
+  AddCommand(ID_FILE_PRINT, [this] { return ReadingViewActive() && !m_pBookView->IsPrintBusy(); },
              [this] { m_pBookView->PrintWithDialog(); });
   AddCommand(ID_NEXT_PANE, [] { return true; }, [this] { m_wndSplitter->ActivateNextPane(false); });
   AddCommand(ID_PREV_PANE, [] { return true; }, [this] { m_wndSplitter->ActivateNextPane(true); });

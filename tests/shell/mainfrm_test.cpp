@@ -102,6 +102,59 @@ TEST_F(MainFrameTest, PrintSetupDependsOnTheActivePane) {
   EXPECT_EQ(DialogClassOf(ID_PRINT_SETUP), "QPageSetupDialog");
 }
 
+// While one print dialog or preview is open, no print path starts another (a
+// second preview sharing the printer used to recurse until the stack ran out),
+// and printing is offered again once it closes.
+TEST_F(MainFrameTest, NoPrintPathStartsWhileAPrintDialogIsOpen) {
+  OpenPage("印刷");
+  CBookView* view = frame->m_pBookView;
+  const struct {
+    const char* name;
+    int pane;
+    int id;
+    const char* dialog;
+  } routes[] = {
+      {"preview from the panel", 0, ID_PRINT_SETUP, "QPrintPreviewDialog"},
+      {"page setup from the view", 1, ID_PRINT_SETUP, "QPageSetupDialog"},
+      {"print dialog from the view", 1, ID_FILE_PRINT, "QPrintDialog"},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    MessageLog messages;  // a PDF saved instead of printing would say so
+    frame->m_wndSplitter->SetActivePane(route.pane);
+    QStringList seen;
+    bool tried = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      seen << modal->metaObject()->className();
+      if (!tried) {
+        tried = true;
+        for (int pane : {0, 1}) {
+          frame->m_wndSplitter->SetActivePane(pane);
+          for (int id : {ID_PRINT_SETUP, ID_PRINT, ID_FILE_PRINT})
+            EXPECT_FALSE(frame->RunCommand(id)) << "pane " << pane << " command " << id;
+        }
+        view->PrintPreview();
+        view->PageSetup();
+        view->PrintWithDialog();
+        view->PrintPage();
+        frame->m_wndSplitter->SetActivePane(route.pane);
+      }
+      modal->close();
+    });
+    poll.start();
+    EXPECT_TRUE(frame->RunCommand(route.id));
+    poll.stop();
+    EXPECT_EQ(seen, QStringList{route.dialog});
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('|').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !view->IsPrintBusy(); }, 30000));
+    EXPECT_TRUE(frame->IsCommandEnabled(route.id));
+  }
+}
+
 TEST_F(MainFrameTest, FullDisplayTwiceRestoresThePanelWidth) {
   ST_SplitterWnd* s = frame->m_wndSplitter;
   s->setSizes({333, s->width() - 333 - s->handleWidth()});
