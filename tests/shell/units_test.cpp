@@ -72,22 +72,45 @@ TEST(CommandLine, SwitchesAndDataFolder) {
 }
 
 // The companion program tidies the private page folder once no reader runs, and
-// never follows a link planted there.
+// never follows a link planted there. It looks for a reader started from its own
+// folder, so it runs here from a private copy: a reader of the build folder that
+// happens to run does not change the outcome.
 TEST(Companion, RemovesOnlyItsOwnPageFilesAndFolders) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
+  ASSERT_TRUE(QDir().mkpath(tmp.path() + "/program"));
+  const QString end = tmp.path() + "/program/end";
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/end", end));
   const QString base = tmp.path() + QStringLiteral("/tenseki-%1").arg(::getuid());
-  ASSERT_TRUE(QDir().mkpath(base + "/page"));
-  for (const char* name : {"/page/windows.html", "/page/windows1.html", "/Back.gif"}) {
-    QFile f(base + name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  }
-  QProcess end;
+  auto plant = [&] {
+    ASSERT_TRUE(QDir().mkpath(base + "/page"));
+    for (const char* name : {"/page/windows.html", "/page/windows1.html", "/Back.gif"}) {
+      QFile f(base + name);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+  };
+  QProcess companion;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", tmp.path());
-  end.setProcessEnvironment(env);
-  end.start(QCoreApplication::applicationDirPath() + "/end", {});
-  ASSERT_TRUE(end.waitForFinished(10000));
+  companion.setProcessEnvironment(env);
+  auto runCompanion = [&] {
+    companion.start(end, {});
+    ASSERT_TRUE(companion.waitForFinished(10000));
+  };
+
+  // A reader started from the companion's folder still runs: everything stays.
+  plant();
+  const QString reader = tmp.path() + "/program/tenseki";
+  ASSERT_TRUE(QFile::copy("/bin/sleep", reader));
+  QProcess running;
+  running.start(reader, {"60"});
+  ASSERT_TRUE(running.waitForStarted());
+  runCompanion();
+  EXPECT_TRUE(QFileInfo::exists(base + "/page/windows.html"));
+  running.kill();
+  running.waitForFinished();
+
+  runCompanion();
   EXPECT_FALSE(QFileInfo::exists(base));
 
   // A link in place of the page folder: its target stays untouched.
@@ -97,7 +120,6 @@ TEST(Companion, RemovesOnlyItsOwnPageFilesAndFolders) {
   victim.close();
   ASSERT_TRUE(QDir().mkpath(base));
   ASSERT_TRUE(QFile::link(elsewhere.path(), base + "/page"));
-  end.start(QCoreApplication::applicationDirPath() + "/end", {});
-  ASSERT_TRUE(end.waitForFinished(10000));
+  runCompanion();
   EXPECT_TRUE(victim.exists());
 }
