@@ -1,6 +1,7 @@
 #include "builder/verify.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -25,6 +26,25 @@ namespace {
 constexpr int32_t kNoPage = INT32_MIN;
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+
+// What is wrong with a catalogue name (UTF-16, up to its terminator), or "":
+// names are shown in the contents tree and written into search results.
+std::string NameProblem(const std::u16string& name) {
+  char hex[16];
+  if (name.empty()) return "empty name";
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t u = name[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
+    if (u >= 0xD800 && u <= 0xDFFF) return std::string("name is not valid UTF-16 (unpaired ") + hex + ")";
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return std::string("name holds a control character (") + hex + ")";
+    if (u == 0xFFFE || u == 0xFFFF) return std::string("name holds a noncharacter (") + hex + ")";
+  }
+  return "";
+}
 
 // Order-independent fingerprint of one occurrence.
 uint64_t Mix(uint32_t slot, uint32_t record, uint32_t position) {
@@ -274,6 +294,7 @@ void CheckCatalogue(const std::string& folder, const Store& store, VerifyReport&
     bool terminated = false;
     for (char16_t u : e.name) terminated |= u == 0;
     if (!terminated) problems.Add(where + ": name not terminated in its 100 units");
+    if (const std::string why = NameProblem(EntryName(e)); !why.empty()) problems.Add(where + ": " + why);
     if (e.level < 1 || e.level > 3) {
       problems.Add(where + ": level " + std::to_string(e.level));
       continue;

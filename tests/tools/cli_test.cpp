@@ -197,6 +197,19 @@ TEST_F(CliTest, CorruptDataSets) {
        "Index_desc-idx.h: shorter than its 1,400,000 bytes"},
       {"catalogue range", [&](const std::string& d) { patch(d + "/kvr.dir", 208, std::string("\x09\0\0\0", 4)); },
        "kvr.dir entry 1: records 0..8 are not in the store"},
+      // Catalogue names: every one must be text the contents tree can show.
+      {"name zeroed", [&](const std::string& d) { patch(d + "/kvr.dir", 0, std::string(200, '\0')); },
+       "kvr.dir entry 1: empty name"},
+      {"name with a control character", [&](const std::string& d) { patch(d + "/kvr.dir", 216 + 2, std::string("\x09\0", 2)); },
+       "kvr.dir entry 2: name holds a control character (U+0009)"},
+      {"name with a lone surrogate", [&](const std::string& d) { patch(d + "/kvr.dir", 216 * 3, std::string("\x00\xDC", 2)); },
+       "kvr.dir entry 4: name is not valid UTF-16 (unpaired U+DC00)"},
+      {"name of random bytes", [&](const std::string& d) {
+         std::string noise;
+         for (uint32_t i = 0, x = 12345; i < 198; ++i) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+         patch(d + "/kvr.dir", 0, noise + std::string(2, '\0'));  // terminated: only its units show the damage
+       },
+       "kvr.dir entry 1: name is not valid UTF-16"},
       {"page number", [&](const std::string& d) { patch(d + "/Index-fl.h", 268 + 5, "9"); },  // "3\\0001.htm" -> "3\\0009.htm"
        "should carry page 1"},
       {"text changed", [&](const std::string& d) {
