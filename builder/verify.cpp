@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "builder/corpus.h"
@@ -26,6 +27,13 @@ namespace {
 constexpr int32_t kNoPage = INT32_MIN;
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+
+// A data file that cannot be used, and why: missing, not a regular file, or
+// unreadable.
+std::string Unusable(const std::string& path) {
+  const std::string why = platform::FileProblem(path);
+  return path + ": " + (why == platform::kNoSuchFile ? "missing" : why.empty() ? "unreadable" : why);
+}
 
 // What is wrong with a catalogue name (UTF-16, up to its terminator), or "":
 // names are shown in the contents tree and written into search results.
@@ -86,22 +94,31 @@ struct Store {
   bool usable = false;
 };
 
+// Record numbers end at 4,194,303.
+constexpr uint64_t kMaxRecords = uint64_t{kMaxNumber} + 1;
+
 void CheckStore(const std::string& folder, Store& s, VerifyReport& report, Problems& problems) {
   const std::string dirPath = JoinPath(folder, "Index-fl.h");
   const std::string cntPath = JoinPath(folder, "Index-fl.cnt");
-  std::string dir;
-  if (!platform::ReadWholeFile(dirPath, dir)) return problems.Add(dirPath + ": missing or unreadable");
-  if (!s.content.Map(cntPath)) return problems.Add(cntPath + ": missing or unreadable");
-  if (dir.size() < kStoreHeaderSize)
+  // Mapped, not read: only a directory within the format's bounds is walked.
+  MappedFile dir;
+  if (!dir.Map(dirPath)) return problems.Add(Unusable(dirPath));
+  if (!s.content.Map(cntPath)) return problems.Add(Unusable(cntPath));
+  if (dir.Size() < kStoreHeaderSize)
     return problems.Add(dirPath + ": shorter than its 268-byte header");
-  const uint8_t* d = reinterpret_cast<const uint8_t*>(dir.data());
+  const uint8_t* d = dir.Data();
   s.nameSize = Le32(d + 4);
   if (s.nameSize == 0 || s.nameSize > kMaxNameSize)
     return problems.Add(dirPath + ": name size " + std::to_string(s.nameSize) + " (must be 1..260)");
   const size_t entry = s.nameSize + 8;
-  if ((dir.size() - kStoreHeaderSize) % entry)
+  const uint64_t maxSize = kStoreHeaderSize + kMaxRecords * entry;
+  if (dir.Size() > maxSize)
+    return problems.Add(dirPath + ": " + std::to_string(dir.Size()) + " bytes, more than a directory of 4,194,304 " +
+                        std::to_string(s.nameSize) + "-byte names takes (" + std::to_string(maxSize) +
+                        "); not read further");
+  if ((dir.Size() - kStoreHeaderSize) % entry)
     problems.Add(dirPath + ": ends in a partial directory entry");
-  s.records = static_cast<uint32_t>((dir.size() - kStoreHeaderSize) / entry);
+  s.records = static_cast<uint32_t>((dir.Size() - kStoreHeaderSize) / entry);
   report.records = s.records;
   const uint64_t contentSize = s.content.Size();
   for (uint32_t r = 0; r < s.records; ++r) {
@@ -136,28 +153,36 @@ ByteString PageBytes(const Store& s, uint32_t r) {
 }
 
 // Decodes one index and adds each occurrence's fingerprint to its record.
-void CheckIndex(const std::string& folder, int kind, const Store& store, uint32_t groups,
-                std::vector<uint64_t>& sums, VerifyReport& report, std::string& note,
-                Problems& problems) {
+// maxBlocks: the most blocks the store's text can fill; a longer block chain
+// is refused without being walked. False when the index was not walked.
+bool CheckIndex(const std::string& folder, int kind, const Store& store, uint32_t groups, uint64_t maxBlocks,
+                std::vector<uint64_t>& sums, VerifyReport& report, std::string& note, Problems& problems) {
   const std::string base = JoinPath(folder, "Index" + IndexSuffix(kind));
   const std::string hPath = base + "-idx.h", mPath = base + "-idx.m";
   const int k = kind == INDEX_WHOLE ? 0 : kind == INDEX_MAIN ? 1 : 2;
-  std::string header;
-  if (!platform::ReadWholeFile(hPath, header)) return problems.Add(hPath + ": missing or unreadable");
-  if (header.size() < kHeaderTablesSize)
-    return problems.Add(hPath + ": shorter than its 1,400,000 bytes of tables");
-  if ((header.size() - kHeaderTablesSize) % 4) problems.Add(hPath + ": block chain ends in a partial entry");
-  const uint8_t* h = reinterpret_cast<const uint8_t*>(header.data());
-  const uint32_t B = static_cast<uint32_t>((header.size() - kHeaderTablesSize) / 4);
+  auto refuse = [&](const std::string& why) {
+    problems.Add(why);
+    return false;
+  };
+  MappedFile header;
+  if (!header.Map(hPath)) return refuse(Unusable(hPath));
+  if (header.Size() < kHeaderTablesSize) return refuse(hPath + ": shorter than its 1,400,000 bytes of tables");
+  if ((header.Size() - kHeaderTablesSize) % 4) problems.Add(hPath + ": block chain ends in a partial entry");
+  const uint64_t chain = (header.Size() - kHeaderTablesSize) / 4;
+  if (chain > maxBlocks)
+    return refuse(hPath + ": a block chain of " + std::to_string(chain) + " blocks, more than the store's text can fill (" +
+                  std::to_string(maxBlocks) + "); not read further");
+  const uint8_t* h = header.Data();
+  const uint32_t B = static_cast<uint32_t>(chain);
   report.blocks[k] = B;
   MappedFile postings;
-  if (!postings.Map(mPath)) return problems.Add(mPath + ": missing or unreadable");
+  if (!postings.Map(mPath)) return refuse(Unusable(mPath));
   if (postings.Size() != uint64_t{B} * kBlockSize)
     problems.Add(mPath + ": " + std::to_string(postings.Size()) + " bytes for " + std::to_string(B) +
                  " blocks of 4,096");
   const uint64_t usableBlocks = std::min<uint64_t>(B, postings.Size() / kBlockSize);
   const uint8_t* data = postings.Data();
-  std::vector<uint32_t> owner(B, kNoList);
+  std::vector<uint32_t> owner(usableBlocks, kNoList);
   const std::string what = hPath.substr(hPath.find_last_of('/') + 1);
 
   for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
@@ -269,9 +294,9 @@ void CheckIndex(const std::string& folder, int kind, const Store& store, uint32_
       if (record == last) break;
     }
   }
-  uint32_t unused = 0;
-  for (uint32_t b = 0; b < B; ++b) unused += owner[b] == kNoList;
+  uint64_t unused = std::count(owner.begin(), owner.end(), kNoList);
   if (unused) note = what + ": " + std::to_string(unused) + " blocks belong to no list";
+  return true;
 }
 
 void CheckCatalogue(const std::string& folder, const Store& store, VerifyReport& report,
@@ -279,7 +304,7 @@ void CheckCatalogue(const std::string& folder, const Store& store, VerifyReport&
   const std::string path = JoinPath(folder, "kvr.dir");
   std::vector<CatalogueEntry> entries;
   CatalogueStatus status = ReadCatalogue(path, entries);
-  if (status == CatalogueStatus::Missing) return problems.Add(path + ": missing or unreadable");
+  if (status == CatalogueStatus::Missing) return problems.Add(Unusable(path));
   if (status == CatalogueStatus::TooLong) problems.Add(path + ": more than 9,999 entries");
   std::error_code ec;
   if (fs::file_size(path, ec) % sizeof(CatalogueEntry)) problems.Add(path + ": ends in a partial entry");
@@ -360,12 +385,25 @@ VerifyReport VerifyDataSet(const std::string& folder, size_t maxProblems) {
     for (auto& s : sums) s.assign(n, 0);
     const int kinds[3] = {INDEX_WHOLE, INDEX_MAIN, INDEX_NOTES};
     std::string notes[3];
+    // The most blocks an index of these pages can fill: each occurrence (a
+    // character, and each group it is in) takes at most 8 bytes (3 for its
+    // position, 5 for the entry it may open); every list may end in a part block.
+    uint64_t pageBytes = 0;
+    for (const auto& range : store.ranges) pageBytes += range.second;
+    std::map<uint32_t, uint64_t> memberships;
+    uint64_t mostGroups = 0;
+    for (uint32_t g = 0; g < usableGroups; ++g)
+      for (uint32_t cp : groups[g]) mostGroups = std::max(mostGroups, ++memberships[cp]);
+    const uint64_t maxBlocks = kSlotCount + (8 * pageBytes * (1 + mostGroups) + kBlockSize - 1) / kBlockSize;
+    bool walked[3] = {};
     ParallelFor(3, 0, [&](size_t k) {
-      CheckIndex(folder, kinds[k], store, usableGroups, sums[k], report, notes[k], problems);
+      walked[k] = CheckIndex(folder, kinds[k], store, usableGroups, maxBlocks, sums[k], report, notes[k], problems);
     });
     for (const std::string& note : notes)
       if (!note.empty()) report.notes.push_back(note);
-    for (int32_t kind : kinds) {
+    for (int k = 0; k < 3; ++k) {
+      if (!walked[k]) continue;  // a refused index says it; its pair file would be hashed against it
+      const int32_t kind = kinds[k];
       std::vector<std::string> found;
       std::string note;
       CheckPairFile(JoinPath(folder, "Index" + IndexSuffix(kind)), n, found, note);
@@ -381,6 +419,7 @@ VerifyReport VerifyDataSet(const std::string& folder, size_t maxProblems) {
         ExtractIndexedText(PageBytes(store, r), store.pages[r] == kNoPage ? 0 : store.pages[r], text);
         const std::vector<uint32_t>* scopes[3] = {&text.whole, &text.main, &text.notes};
         for (int k = 0; k < 3; ++k) {
+          if (!walked[k]) continue;
           uint64_t sum = 0;
           for (uint32_t i = 0; i < scopes[k]->size(); ++i) {
             uint32_t cp = (*scopes[k])[i];

@@ -93,6 +93,17 @@ std::u16string Query(const Args& args, char16_t separator) {
   return q;
 }
 
+// Why the book store in `folder` cannot be opened, as one line.
+std::string StoreProblem(const std::string& folder) {
+  std::string why;
+  for (const char* name : {"Index-fl.h", "Index-fl.cnt"}) {
+    const std::string path = platform::JoinPath(folder, name);
+    if (const std::string problem = platform::FileProblem(path); why.empty() && !problem.empty())
+      why = " (" + path + ": " + problem + ")";
+  }
+  return "cannot open the book store in " + folder + why;
+}
+
 uint32_t Record(const Args& args, CFileList& store) {
   if (!args.values.count("record")) Usage(args.command + " needs --record N");
   uint32_t r = args.Number("record");
@@ -114,7 +125,10 @@ std::vector<CatalogueEntry> LoadCatalogue(const std::string& folder, bool requir
   std::vector<CatalogueEntry> entries;
   const std::string path = platform::JoinPath(folder, "kvr.dir");
   CatalogueStatus status = ReadCatalogue(path, entries);
-  if (status == CatalogueStatus::Missing && required) Fail(path + ": missing or unreadable");
+  if (status == CatalogueStatus::Missing && required) {
+    const std::string why = platform::FileProblem(path);
+    Fail(path + ": " + (why.empty() || why == platform::kNoSuchFile ? "missing or unreadable" : why));
+  }
   if (status == CatalogueStatus::TooLong && required) Fail(path + ": more than 9,999 entries");
   return entries;
 }
@@ -230,7 +244,7 @@ int CommandPage(const Args& args, std::ostream& out, std::ostream&) {
   if (!args.positional.empty()) Usage("page takes no keywords");
   const std::string folder = DataFolder(args);
   CFileList store;
-  if (!store.Open(folder, "Index")) Fail("cannot open the book store in " + folder);
+  if (!store.Open(folder, "Index")) Fail(StoreProblem(folder));
   const uint32_t record = Record(args, store);
   ByteString page;
   if (!store.ReadRecordEntry(record, nullptr, &page))
@@ -243,7 +257,7 @@ int CommandText(const Args& args, std::ostream& out, std::ostream&) {
   if (!args.positional.empty()) Usage("text takes no keywords");
   const std::string folder = DataFolder(args);
   CFileList store;
-  if (!store.Open(folder, "Index")) Fail("cannot open the book store in " + folder);
+  if (!store.Open(folder, "Index")) Fail(StoreProblem(folder));
   uint32_t first = 0, end = store.GetRecordCount();
   if (args.values.count("record")) {
     first = Record(args, store);

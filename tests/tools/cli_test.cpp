@@ -244,8 +244,9 @@ TEST_F(CliTest, CorruptDataSets) {
 }
 
 // A FIFO in place of a data file (which would block an open until a writer
-// came) or a huge sparse file read whole at open: every command ends with an
-// error naming the file, or works on without it where it is optional.
+// came) or a huge sparse file: every command ends with an error naming the
+// file and why, or works on without it where it is optional; verify reads
+// none of them whole.
 TEST_F(CliTest, UnusableDataFiles) {
   const auto fifo = [](const std::string& path) {
     fs::remove(path);
@@ -264,13 +265,22 @@ TEST_F(CliTest, UnusableDataFiles) {
   };
   const std::vector<Case> cases = {
       {"Index-fl.h", fifo, {"search", "學"}, 1, "Index-fl.h: book store cannot be opened (not a regular file"},
-      {"Index-fl.h", fifo, {"page", "--record", "0"}, 1, "cannot open the book store"},
-      {"Index-fl.h", fifo, {"verify"}, 1, "Index-fl.h: missing or unreadable"},
+      {"Index-fl.h", fifo, {"page", "--record", "0"}, 1, "Index-fl.h: not a regular file"},
+      {"Index-fl.h", fifo, {"verify"}, 1, "Index-fl.h: not a regular file"},
+      {"Index-fl.h", huge, {"verify"}, 1, "Index-fl.h: 3221225472 bytes, more than a directory of 4,194,304"},
+      {"Index-fl.cnt", fifo, {"text"}, 1, "Index-fl.cnt: not a regular file"},
+      {"Index-fl.cnt", fifo, {"verify"}, 1, "Index-fl.cnt: not a regular file"},
       {"Index-fl.cnt", fifo, {"render", "--record", "0", "學"}, 1, "Index-fl.cnt: book store cannot be opened (not a"},
       {"Index-idx.h", fifo, {"search", "學"}, 1, "Index-idx.h: cannot be opened (not a regular file"},
       {"Index-idx.m", fifo, {"search", "學"}, 1, "Index-idx.m: cannot be opened or mapped (not a regular file"},
-      {"kvr.dir", fifo, {"catalogue"}, 1, "kvr.dir: missing or unreadable"},
-      {"kvr.dir", fifo, {"verify"}, 1, "kvr.dir: missing or unreadable"},
+      {"Index-idx.h", fifo, {"verify"}, 1, "Index-idx.h: not a regular file"},
+      {"Index-idx.m", fifo, {"verify"}, 1, "Index-idx.m: not a regular file"},
+      // A header past what the store's text can fill is refused unread.
+      {"Index-idx.h", huge, {"verify"}, 1, "Index-idx.h: a block chain of 804956368 blocks, more than the store's"},
+      {"Index_desc-idx.h", huge, {"verify"}, 1, "Index_desc-idx.h: a block chain of 804956368 blocks"},
+      {"Index-idx.m", huge, {"verify"}, 1, "Index-idx.m: 3221225472 bytes for"},
+      {"kvr.dir", fifo, {"catalogue"}, 1, "kvr.dir: not a regular file"},
+      {"kvr.dir", fifo, {"verify"}, 1, "kvr.dir: not a regular file"},
       {"kvr.dir", huge, {"catalogue"}, 1, "kvr.dir: more than 9,999 entries"},
       // Without its variant file the index still opens: 學 no longer finds 学.
       {"yitizi.txt", fifo, {"search", "--raw", "學"}, 0, ""},
