@@ -166,6 +166,14 @@ void CLeftForm::CreateControls() {
           });
 }
 
+bool CLeftForm::FocusKeywordField() {
+  if (!m_htmlInput) return false;
+  m_tabPanel->setCurrentIndex(1);
+  m_htmlInput->setFocus(Qt::ShortcutFocusReason);
+  m_htmlInput->selectAll();
+  return true;
+}
+
 void CLeftForm::OnInitialUpdate() {
   UpdateData(false);
 

@@ -98,6 +98,9 @@ class CLeftForm : public QWidget {
   void OnNextListPage();
   void OnResultItemChanged();
   void UpdateData(bool saveAndValidate);  // true: controls -> members
+  // Shows the search tab and puts the cursor in the keyword field, its text
+  // selected; false when there is no keyword field.
+  bool FocusKeywordField();
   // Renders record's hit page for these keywords and opens it at anchor, as
   // choosing a result row does at anchor 0; false when nothing could be shown.
   bool ShowHitPageAt(int32_t record, int32_t anchor, const QString& keywords, int32_t scope,

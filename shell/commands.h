@@ -33,6 +33,10 @@ enum ShellCommand : int {
   ID_HELP_FILE = 32798,
   ID_PREV_HIT = 32805,
   ID_NEXT_HIT = 32806,
+
+  // Commands added with the standard desktop keys, above the reading aids' 331xx.
+  ID_FIND_KEYWORD = 33131,  // 検索語の入力 (Ctrl+F)
+  ID_MENU_BAR = 33132,      // F10: opens the first menu of the menu bar
 };
 
 // Control numbers of the navigation toolbar.

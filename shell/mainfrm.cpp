@@ -102,14 +102,21 @@ void CMainFrame::OnInitialUpdate() {
 #endif
   AttachScholarTools();
   m_pBookView->OnInitialUpdate();
-  QList<QKeySequence> keys;
+  // The accelerators' keys and the menu items' own (Ctrl+Q, F1, ...); an
+  // accelerator wins where both have a key (Ctrl+P prints with the dialog).
+  QList<std::pair<QKeySequence, int>> keys;
   for (const auto& [id, actions] : m_accelerators)
-    for (QAction* a : actions) keys += a->shortcuts();
-  m_pBookView->SetCommandKeys(keys);
-  m_pBookView->SetCommandKeyHandler([this](const QKeySequence& key) {
-    for (const auto& [id, actions] : m_accelerators)
-      for (QAction* a : actions)
-        if (a->shortcuts().contains(key)) return RunCommand(id);
+    for (QAction* a : actions)
+      for (const QKeySequence& k : a->shortcuts()) keys.append({k, id});
+  for (const auto& [id, c] : m_commands)
+    if (c.action)
+      for (const QKeySequence& k : c.action->shortcuts()) keys.append({k, id});
+  QList<QKeySequence> sequences;
+  for (const auto& [k, id] : keys) sequences += k;
+  m_pBookView->SetCommandKeys(sequences);
+  m_pBookView->SetCommandKeyHandler([this, keys](const QKeySequence& key) {
+    for (const auto& [k, id] : keys)
+      if (k == key) return RunCommand(id);
     return false;
   });
   if (m_pReaderAids) m_pReaderAids->OnInitialUpdate();
@@ -213,6 +220,7 @@ void CMainFrame::BuildMenus() {
   AddCommand(ID_NEXT_HIT, [this] { return CanNextHit(); }, [this] { OnNextHit(); });
   AddCommand(ID_APP_ABOUT, always, [this] { OnAbout(); });
   AddCommand(ID_HELP_FILE, always, [this] { OnHelp(); });
+  AddCommand(ID_FIND_KEYWORD, [this] { return HasKeywordField(); }, [this] { FocusKeywordField(); });
 
   QMenuBar* bar = menuBar();
   auto popup = [this, bar](const QString& title) {
@@ -223,11 +231,19 @@ void CMainFrame::BuildMenus() {
   };
   QMenu* file = popup(QStringLiteral("ファイル(&F)"));
   AddMenuItem(file, ID_PRINT_SETUP, QStringLiteral("印刷設定(&S)"));
-  AddMenuItem(file, ID_PRINT, QStringLiteral("印刷(&P)"));
-  AddMenuItem(file, ID_APP_EXIT, QStringLiteral("終了(&X)"));
+  // Ctrl+P is shown here; the key itself opens the print dialog (ID_FILE_PRINT),
+  // so the menu item's own shortcut never fires outside its menu.
+  QAction* print = AddMenuItem(file, ID_PRINT, QStringLiteral("印刷(&P)"));
+  print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  print->setShortcutContext(Qt::WidgetShortcut);
+  AddMenuItem(file, ID_APP_EXIT, QStringLiteral("終了(&X)"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QMenu* edit = popup(QStringLiteral("編集(&E)"));
   AddMenuItem(edit, ID_EDIT_COPY, QStringLiteral("コピー(&C)"));
   AddMenuItem(edit, ID_SELECT_ALL, QStringLiteral("すべて選択(&Q)"));
+  edit->addSeparator();
+  AddMenuItem(edit, ID_FIND_KEYWORD, QStringLiteral("検索語の入力(&F)"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   QMenu* view = popup(QStringLiteral("表示(&V)"));
   AddMenuItem(view, ID_VIEW_TOOLBAR, QStringLiteral("ツールバー(&T)"))->setCheckable(true);
   AddMenuItem(view, ID_VIEW_STATUS_BAR, QStringLiteral("状態バー(&S)"));
@@ -243,14 +259,20 @@ void CMainFrame::BuildMenus() {
   AddMenuItem(list, ID_NEXT_HIT, QStringLiteral("次の検索結果"));
   QMenu* help = popup(QStringLiteral("ヘルプ(&H)"));
   AddMenuItem(help, ID_APP_ABOUT, QStringLiteral("バージョン(&A)..."));
-  AddMenuItem(help, ID_HELP_FILE, QStringLiteral("ヘルプ"));
+  AddMenuItem(help, ID_HELP_FILE, QStringLiteral("ヘルプ"))->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 void CMainFrame::BuildAccelerators() {
   auto never = [] { return false; };
-  // Print with the dialog reaches only the reading view, and only while it is active.
-  AddCommand(ID_FILE_PRINT, [this] { return ReadingViewActive() && !m_pBookView->IsPrintBusy(); },
+  // Print with the dialog (Ctrl+P), from either pane, while a page shows.
+  AddCommand(ID_FILE_PRINT, [this] { return ReadingViewShowsPage() && !m_pBookView->IsPrintBusy(); },
              [this] { m_pBookView->PrintWithDialog(); });
+  // F10 opens the first menu, as on other desktops; the arrows reach the rest
+  // (一覧 has no mnemonic).
+  AddCommand(ID_MENU_BAR, [this] { return !menuBar()->actions().isEmpty(); }, [this] {
+    menuBar()->setFocus(Qt::ShortcutFocusReason);
+    menuBar()->setActiveAction(menuBar()->actions().first());
+  });
   AddCommand(ID_NEXT_PANE, [] { return true; }, [this] { m_wndSplitter->ActivateNextPane(false); });
   AddCommand(ID_PREV_PANE, [] { return true; }, [this] { m_wndSplitter->ActivateNextPane(true); });
   // The standard cut, paste, undo, new, open and save keys have no command here:
@@ -266,6 +288,7 @@ void CMainFrame::BuildAccelerators() {
       {ID_NEXT_PANE, QKeySequence(Qt::Key_F6)},
       {ID_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
       {ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {ID_MENU_BAR, QKeySequence(Qt::Key_F10)},
       {ID_EDIT_CUT, QKeySequence(Qt::CTRL | Qt::Key_X)},
       {ID_EDIT_CUT, QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
       {ID_EDIT_PASTE, QKeySequence(Qt::CTRL | Qt::Key_V)},
@@ -286,6 +309,24 @@ void CMainFrame::BuildAccelerators() {
     addAction(a);
     m_accelerators[id].append(a);
   }
+}
+
+bool CMainFrame::HasKeywordField() const {
+#ifdef TENSEKI_HAVE_PANEL
+  return m_pLeftForm && m_pLeftForm->m_htmlInput;
+#else
+  return false;
+#endif
+}
+
+void CMainFrame::FocusKeywordField() {
+#ifdef TENSEKI_HAVE_PANEL
+  if (m_pLeftForm) {
+    if (m_wndSplitter->GetPane(0)->isHidden()) m_wndSplitter->ToggleHiddenPane(0);
+    m_wndSplitter->SetActivePane(0);
+    m_pLeftForm->FocusKeywordField();
+  }
+#endif
 }
 
 void CMainFrame::OnHelp() {

@@ -84,6 +84,8 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   void ToggleToolBar();
   bool ToolBarShown() const;
   void HideSplashIfShown();
+  bool HasKeywordField() const;
+  void FocusKeywordField();  // Ctrl+F: the search tab's keyword field
 
   // Enabling rules of the reading-position commands.
   bool CanPrevPage() const;

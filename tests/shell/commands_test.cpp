@@ -4,10 +4,12 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
 
 #include "frame_fixture.h"
+#include "panel/htmlctrl.h"
 #include "panel/leftform.h"
 #include "shell/commands.h"
 #include "shell/scrolltoolbar.h"
@@ -260,16 +262,26 @@ TEST_F(CommandsTest, ShutdownDeletesThePageFiles) {
   EXPECT_EQ(CompanionStarts(), 1);
 }
 
-TEST_F(CommandsTest, F6SwitchesPanesAndCtrlPPrintsOnlyFromTheReadingView) {
+TEST_F(CommandsTest, F6SwitchesPanesAndCtrlPPrintsFromEitherPane) {
   frame->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   frame->m_wndSplitter->SetActivePane(0);
   QTest::keyClick(frame->menuBar(), Qt::Key_F6);
   EXPECT_EQ(frame->m_wndSplitter->GetActivePane(), 1);
-  EXPECT_TRUE(Enabled(ID_FILE_PRINT));
   QTest::keyClick(frame->menuBar(), Qt::Key_F6, Qt::ShiftModifier);
   EXPECT_EQ(frame->m_wndSplitter->GetActivePane(), 0);
-  EXPECT_FALSE(frame->IsCommandEnabled(ID_FILE_PRINT));
+  // Ctrl+P prints a page shown, whichever pane is active: not the blank view.
+  for (int pane : {0, 1}) {
+    frame->m_wndSplitter->SetActivePane(pane);
+    EXPECT_FALSE(Enabled(ID_FILE_PRINT)) << pane;
+  }
+  QSignalSpy loaded(frame->m_pBookView, &QWebEngineView::loadFinished);
+  Select(kVolume1);
+  ASSERT_TRUE(loaded.wait(30000));
+  for (int pane : {0, 1}) {
+    frame->m_wndSplitter->SetActivePane(pane);
+    EXPECT_TRUE(Enabled(ID_FILE_PRINT)) << pane;
+  }
   // The standard editing and file keys have no command.
   for (int id : {ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE})
     EXPECT_FALSE(frame->RunCommand(id)) << id;
@@ -347,4 +359,82 @@ TEST_F(CommandsTest, F6AndShiftF6AlsoLeaveTheReadingView) {
   press(shift, 1);
   qApp->removeEventFilter(&claimOverride);
   surface->removeEventFilter(&claimPress);
+}
+
+// The standard keys show beside their menu items and run from the panel and from
+// the reading view (where a Control key-down also shows the copy hint).
+TEST_F(CommandsTest, StandardKeysShowInTheMenusAndRunFromBothPanes) {
+  const std::pair<int, QKeySequence> shown[] = {
+      {ID_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {ID_APP_EXIT, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {ID_HELP_FILE, QKeySequence(Qt::Key_F1)},
+      {ID_FIND_KEYWORD, QKeySequence(Qt::CTRL | Qt::Key_F)},
+  };
+  for (const auto& [id, key] : shown) EXPECT_EQ(frame->Action(id)->shortcut(), key) << id;
+
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  QSignalSpy loaded(frame->m_pBookView, &QWebEngineView::loadFinished);
+  Select(kVolume1);
+  ASSERT_TRUE(loaded.wait(30000));
+  QWidget* field = Panel()->m_htmlInput;
+  ASSERT_NE(field, nullptr);
+  QWidget* surface = frame->m_pBookView->focusProxy();
+  ASSERT_NE(surface, nullptr);
+
+  for (int pane : {0, 1}) {
+    SCOPED_TRACE(pane == 0 ? "from the panel" : "from the reading view");
+    MessageLog hints;
+    auto focusPane = [&] {
+      frame->activateWindow();  // again after a dialog
+      ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+      if (pane == 0) {
+        Panel()->m_tabPanel->setCurrentIndex(0);
+        frame->m_wndSplitter->SetActivePane(0, true);
+      } else {
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+      }
+      QCoreApplication::processEvents();
+    };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+      QTest::keyClick(frame->windowHandle(), k, m);
+      QCoreApplication::processEvents();
+    };
+
+    focusPane();
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return field->hasFocus(); }, 3000));
+    EXPECT_EQ(Panel()->m_tabPanel->currentIndex(), 1);
+    EXPECT_EQ(hints.texts.isEmpty(), pane == 0);
+
+    focusPane();
+    EXPECT_EQ(DialogClassOf([&] { key(Qt::Key_P, Qt::ControlModifier); }), "QPrintDialog");
+
+    focusPane();
+    QSignalSpy help(frame->Action(ID_HELP_FILE), &QAction::triggered);
+    key(Qt::Key_F1);
+    EXPECT_EQ(help.count(), 1);
+
+    // F10 opens the first menu; the arrows go on to the others, 一覧 among them.
+    focusPane();
+    key(Qt::Key_F10);
+    QMenuBar* bar = frame->menuBar();
+    EXPECT_TRUE(WaitFor([&] { return bar->activeAction() == bar->actions().first(); }, 3000));
+    QMenu* list = nullptr;
+    for (QAction* a : bar->actions())
+      if (a->text() == QStringLiteral("一覧")) list = a->menu();
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < bar->actions().size() && bar->activeAction()->menu() != list; ++i)
+      QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : bar,
+                      Qt::Key_Right);
+    EXPECT_TRUE(WaitFor([&] { return list->isVisible(); }, 3000));
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    QCoreApplication::processEvents();
+  }
+
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  frame->m_wndSplitter->SetActivePane(0, true);
+  QTest::keyClick(frame->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }, 3000));
 }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEngineView>
+#include <functional>
 #include <memory>
 
 #include "reader_data.h"
@@ -75,8 +76,12 @@ class MainFrameTest : public ::testing::Test {
     return lines();
   }
 
-  // Runs command id while a modal dialog is expected; returns the dialog's class.
+  // Runs command id (or does what opens one) while a modal dialog is expected;
+  // returns the dialog's class.
   QString DialogClassOf(int id) {
+    return DialogClassOf([&] { frame->RunCommand(id); });
+  }
+  QString DialogClassOf(const std::function<void()>& open) {
     QString seen;
     QTimer poll;
     poll.setInterval(50);
@@ -87,7 +92,7 @@ class MainFrameTest : public ::testing::Test {
       }
     });
     poll.start();
-    frame->RunCommand(id);
+    open();
     poll.stop();
     return seen;
   }
