@@ -69,6 +69,14 @@ class CFileList {
                               const std::u16string& keywords, int32_t scope);
   void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
                    int32_t cell, int32_t scope, int32_t& anchor);
+  // The same two, marking only the hits whose first character is one of
+  // `starts` (ascending ordinals of the scope's indexed characters in the cell,
+  // the positions the index holds); null marks every hit.
+  int32_t RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
+                              const std::u16string& keywords, int32_t scope,
+                              const std::vector<uint32_t>* starts);
+  void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
+                   int32_t cell, int32_t scope, int32_t& anchor, const std::vector<uint32_t>* starts);
   void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes);
   bool IsTitleEnd(const ByteString& tag);
   bool IsCellEnd(const ByteString& tag);
@@ -76,6 +84,8 @@ class CFileList {
   // keyword's hits in the scope marked.
   void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
                 ByteString& output, int32_t& anchor);
+  void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
+                ByteString& output, int32_t& anchor, const std::vector<uint32_t>* starts);
   // Marks the keyword in one segment's text alone.
   void MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output,
                    int32_t& anchor);

@@ -21,6 +21,9 @@ enum IndexKind : int32_t { INDEX_WHOLE = 0, INDEX_NOTES = 1, INDEX_MAIN = 2 };
 enum MergeMode : int32_t { MERGE_REPLACE = 0, MERGE_UNION = 1, MERGE_INTERSECT = 2 };
 enum RenderScope : int32_t { SCOPE_WHOLE = 0, SCOPE_MAIN = 1, SCOPE_NOTES = 2 };
 
+// The widest distance a near-by search takes, in indexed characters.
+inline constexpr uint32_t kMaxNearDistance = 300;
+
 // The message the user sees when a data set cannot be opened.
 inline constexpr const char* kOpenFailedMessage = "データを開けませんでした。";
 
@@ -75,6 +78,33 @@ class CIndex {
   // marked within the scope; returns the number of anchors.
   int32_t RenderHitPage(int32_t record, ByteString& html, const std::u16string& keywords,
                         int32_t scope, bool variants);
+  // The same, marking only the occurrences that start at one of `starts`
+  // (ascending ordinals of the scope's indexed characters, as NearStarts gives).
+  int32_t RenderHitPage(int32_t record, ByteString& html, const std::u16string& keywords,
+                        int32_t scope, bool variants, const std::vector<uint32_t>& starts);
+
+  // Exclusion (search_exclude.cpp): drops from the hit list of the last query
+  // every page that holds any keyword of `excluded` (keywords as a query takes
+  // them, in this index, with the same variants); the kept pages keep their
+  // counts and order. Returns the hits left.
+  int32_t ExcludeSearch(const std::u16string& excluded, bool variants);
+  // Near-by search (search_near.cpp): "and" where every other keyword has an
+  // occurrence starting 1..`distance` indexed characters before or after an
+  // occurrence of the first keyword (an occurrence starts at its first
+  // character that is not a wildcard). A page's count is the number of such
+  // occurrences of the first keyword. Needs two keywords or more and a
+  // distance of 1..kMaxNearDistance; otherwise returns 0 with no hits.
+  int32_t NearSearch(std::u16string& keywords, uint32_t distance, bool count, bool variants);
+  // Where on `record` the occurrences that take part in the near-by match
+  // start: the counted occurrences of the first keyword and every occurrence
+  // of another keyword within the distance of one. Ascending, no repeats;
+  // empty when the record has no match. For RenderHitPage and the concordance.
+  bool NearStarts(uint32_t record, const std::u16string& keywords, uint32_t distance,
+                  bool variants, std::vector<uint32_t>& starts);
+  // Start positions of one keyword's occurrences on `record`, the ones a query
+  // counts (ascending), read from the postings. False when the list is damaged.
+  bool KeywordStarts(uint32_t record, std::u16string_view keyword, bool variants,
+                     std::vector<uint32_t>& starts);
 
   // Store operations, forwarded.
   bool GetRecordSize(uint32_t record, uint32_t& size) { return m_store.GetRecordSize(record, size); }

@@ -24,6 +24,12 @@ void Append(ByteString& out, const ByteString& b) { out.insert(out.end(), b.begi
 
 void CFileList::ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
                             int32_t cell, int32_t scope, int32_t& anchor) {
+  ComposePage(page, output, keyword, cell, scope, anchor, nullptr);
+}
+
+void CFileList::ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
+                            int32_t cell, int32_t scope, int32_t& anchor,
+                            const std::vector<uint32_t>* starts) {
   std::list<HTMLNode*> nodes;
   ParsePage(page, nodes);
   std::vector<HTMLNode*> parts(nodes.begin(), nodes.end());
@@ -32,7 +38,7 @@ void CFileList::ComposePage(const ByteString& page, ByteString& output, const By
   SplitSegments(*chosen, segs);
   auto* text = new ByteString;
   text->reserve(10000);
-  MarkCell(segs, keyword, scope, *text, anchor);
+  MarkCell(segs, keyword, scope, *text, anchor, starts);
   chosen->SetText(text);
   for (Seg* s : segs) delete s;
   Append(output, kPiece1);
@@ -47,6 +53,12 @@ void CFileList::ComposePage(const ByteString& page, ByteString& output, const By
 
 int32_t CFileList::RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
                                        const std::u16string& keywords, int32_t scope) {
+  return RenderBytesWithHits(page, pageNumber, html, keywords, scope, nullptr);
+}
+
+int32_t CFileList::RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
+                                       const std::u16string& keywords, int32_t scope,
+                                       const std::vector<uint32_t>* starts) {
   const int32_t cell = (pageNumber & 1) ? 1 : 0;
   std::set<ByteString> marked;
   ByteString current = page;
@@ -62,7 +74,7 @@ int32_t CFileList::RenderBytesWithHits(const ByteString& page, int32_t pageNumbe
       Utf16AppendUtf8(keywords.substr(i, j - i), bytes, CONV_LENIENT);
       if (marked.insert(bytes).second) {
         html.clear();
-        ComposePage(current, html, bytes, cell, scope, anchor);
+        ComposePage(current, html, bytes, cell, scope, anchor, starts);
         current = html;
       }
     }

@@ -251,9 +251,11 @@ class CellWriter {
 // is written as a hit and the next starts after it, an incomplete one leaves
 // its text unmarked up to where it stopped. Text gives the units and where
 // they lie in its raw bytes; Writer writes the raw bytes, plain or marked.
+// With `starts`, only complete attempts whose first unit is among them are
+// written as hits.
 template <class Text, class Writer>
 void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items, Writer& writer,
-                  int32_t& anchor) {
+                  int32_t& anchor, const std::vector<uint32_t>* starts = nullptr) {
   const size_t n = text.Units();
   const Pos end = text.Raw().size();
   // Where literal i next starts from `from` on, or n. The last answer stands
@@ -317,7 +319,13 @@ void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items,
         }
       }
     }
-    if (positions.size() == items.size()) {
+    const bool complete = positions.size() == items.size();
+    if (complete && starts && !std::binary_search(starts->begin(), starts->end(), positions[0])) {
+      // Not chosen: the next attempt starts one unit on, so a chosen hit
+      // overlapping this one is still found.
+      cursor = positions[0] + 1 < n ? text.Begin(positions[0] + 1) : end;
+      writer.Plain(cursor);
+    } else if (complete) {
       writer.Plain(text.Begin(positions[0]));
       for (size_t i = 0; i < items.size(); ++i) {
         writer.Highlighted(text.After(positions[i], i), anchor++, false);
@@ -340,7 +348,8 @@ void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items,
 // Marks the keyword in the segments; `wrap` writes annotation tags around
 // note segments.
 void MarkSegments(CFileList& marker, std::vector<const Seg*> segs, int32_t scope, bool wrap,
-                  const ByteString& keyword, ByteString& output, int32_t& anchor) {
+                  const ByteString& keyword, ByteString& output, int32_t& anchor,
+                  const std::vector<uint32_t>* starts = nullptr) {
   if (segs.empty()) return;
   bool indexed = false;
   const ByteString matched = MarkingKeyword(keyword, indexed);
@@ -350,7 +359,7 @@ void MarkSegments(CFileList& marker, std::vector<const Seg*> segs, int32_t scope
   if (indexed && !items.empty()) {
     const CellText cell(std::move(segs), scope, wrap);
     CellWriter writer(cell, output);
-    MarkAttempts(IndexedCellText(cell, items), items, writer, anchor);
+    MarkAttempts(IndexedCellText(cell, items), items, writer, anchor, starts);
   } else {
     for (const Seg* seg : segs) {
       const bool note = wrap && seg->m_nType == SEG_NOTE;
@@ -416,6 +425,11 @@ void CFileList::MarkSegment(const Seg& seg, const ByteString& keyword, ByteStrin
 
 void CFileList::MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
                          ByteString& output, int32_t& anchor) {
+  MarkCell(segs, keyword, scope, output, anchor, nullptr);
+}
+
+void CFileList::MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
+                         ByteString& output, int32_t& anchor, const std::vector<uint32_t>* starts) {
   MarkSegments(*this, std::vector<const Seg*>(segs.begin(), segs.end()), scope, true, keyword, output,
-               anchor);
+               anchor, starts);
 }

@@ -293,7 +293,7 @@ std::u16string TakeCodePoints(std::u16string_view text, size_t n, bool fromEnd) 
 
 void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pageNumber,
                            const std::vector<std::u16string>& forms, int32_t scope,
-                           size_t context, PageHits& out) {
+                           size_t context, PageHits& out, const std::vector<uint32_t>* starts) {
   out = PageHits{};
   const int32_t cell = (pageNumber & 1) ? 1 : 0;
   struct Pass {
@@ -312,7 +312,7 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
     out.forms.push_back(form);
     const int32_t start = anchor;
     html.clear();
-    store.ComposePage(current, html, bytes, cell, scope, anchor);
+    store.ComposePage(current, html, bytes, cell, scope, anchor, starts);
     current.swap(html);
     passes.push_back(Pass{int32_t(out.forms.size()) - 1, start, anchor, HitAnchors(store, bytes)});
   }
@@ -358,7 +358,7 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
 }
 
 bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& query, int32_t scope,
-                     bool variants, size_t context, PageHits& out) {
+                     bool variants, size_t context, PageHits& out, const std::vector<uint32_t>* starts) {
   out = PageHits{};
   CFileList& store = source.Store();
   if (!store.IsOpen()) return false;
@@ -369,7 +369,7 @@ bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& quer
   if (!PageNumberFromName(name.data(), name.size(), number)) number = 0;
   const std::vector<std::u16string> forms =
       variants ? source.VariantKeywordsForPage(query, page, scope, number) : SplitKeywords(query);
-  FindOccurrencesInPage(store, page, number, forms, scope, context, out);
+  FindOccurrencesInPage(store, page, number, forms, scope, context, out, starts);
   return true;
 }
 

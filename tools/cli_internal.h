@@ -28,7 +28,8 @@ struct Option {
 
 struct Args {
   std::string command;
-  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> values;        // the last value of each option
+  std::map<std::string, std::vector<std::string>> lists;  // every value, in order
   std::set<std::string> flags;
   std::vector<std::string> positional;
 
@@ -54,6 +55,8 @@ bool WantsTable(const Args& args);
 void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& query,
                       int32_t scope, bool variants, const std::vector<ResultRow>& rows,
                       std::ostream& out);
+// search --near N: the distance, 0 when the option is not given.
+uint32_t NearDistance(const Args& args);
 
 int CommandBuild(const Args& args, std::ostream& out, std::ostream& err);
 int CommandSearch(const Args& args, std::ostream& out, std::ostream& err);

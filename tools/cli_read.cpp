@@ -93,6 +93,26 @@ std::u16string Query(const Args& args, char16_t separator) {
   return q;
 }
 
+// The --not keywords, each checked as a query keyword, joined by U+0020; empty
+// when there are none.
+std::u16string Excluded(const Args& args) {
+  std::u16string q;
+  auto it = args.lists.find("not");
+  if (it == args.lists.end()) return q;
+  CIndex probe;
+  for (const std::string& k : it->second) {
+    if (k.empty()) Usage("--not needs a keyword");
+    if (!WellFormedUtf8(k)) Fail("invalid --not keyword: not valid UTF-8");
+    const std::u16string u = Utf8ToUtf16(k);
+    if (probe.CountKeywords(u) == 0)
+      Fail("invalid --not keyword \"" + k +
+           "\": keywords are Chinese characters, kana and the wildcards ? and *");
+    if (!q.empty()) q.push_back(u' ');
+    q += u;
+  }
+  return q;
+}
+
 // Why the book store in `folder` cannot be opened, as one line.
 std::string StoreProblem(const std::string& folder) {
   std::string why;
@@ -135,20 +155,35 @@ std::vector<CatalogueEntry> LoadCatalogue(const std::string& folder, bool requir
 
 }  // namespace
 
+uint32_t NearDistance(const Args& args) {
+  if (!args.values.count("near")) return 0;
+  const uint32_t n = args.Number("near");
+  if (n < 1 || n > kMaxNearDistance)
+    Usage("--near is 1.." + std::to_string(kMaxNearDistance) + " characters, not " + std::to_string(n));
+  if (args.Has("or")) Usage("--near and --or exclude each other");
+  return n;
+}
+
 int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
   const Scope scope = ParseScope(args);
   const bool variants = Variants(args);
   const bool table = WantsTable(args);
   std::u16string query = Query(args, u' ');
+  const uint32_t near = NearDistance(args);
+  if (near && CIndex().CountKeywords(query) < 2) Usage("--near needs two keywords or more");
+  const std::u16string excluded = Excluded(args);
   const std::string folder = DataFolder(args);
   const bool hasRange = args.values.count("range") > 0;
   const int32_t rangeSlot = hasRange ? static_cast<int32_t>(args.Number("range")) : 0;
   auto index = OpenIndex(folder, scope.kind);
   const std::string typed = Utf16ToUtf8(query);
-  if (args.Has("or"))
+  if (near)
+    index->NearSearch(query, near, true, variants);
+  else if (args.Has("or"))
     index->OrSearch(query, true, variants);
   else
     index->AndSearch(query, true, variants);
+  if (!excluded.empty()) index->ExcludeSearch(excluded, variants);
   if (index->LastQueryHitCorruption()) Fail("the index in " + folder + " is corrupt (run tenseki-cli verify)");
   const auto& records = index->GetHitRecords();
   const auto& counts = index->GetHitCounts();
@@ -195,8 +230,13 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
                           {"book", Utf8Name(r.book)},
                           {"volume", Utf8Name(r.volume)},
                           {"page", r.page}});
-    out << Dump(Json{{"query", typed}, {"pages", rows.size()}, {"occurrences", occurrences}, {"hits", hits}})
-        << "\n";
+    Json result{{"query", typed}};
+    if (near) result["near"] = near;
+    if (!excluded.empty()) result["not"] = args.lists.at("not");
+    result["pages"] = rows.size();
+    result["occurrences"] = occurrences;
+    result["hits"] = hits;
+    out << Dump(result) << "\n";
   } else {
     std::string text;
     text.reserve(rows.size() * 64);

@@ -59,8 +59,13 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
   std::vector<scholar::Occurrence> first(rows.size());
   std::vector<const scholar::Occurrence*> firstPtr(rows.size(), nullptr);
   scholar::PageHits hits;
+  // With --near, only the occurrences that took part are shown.
+  const uint32_t near = NearDistance(args);
+  std::vector<uint32_t> starts;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (!scholar::FindOccurrences(index, rows[i].record, query, scope, variants, options.context, hits))
+    if (near) index.NearStarts(rows[i].record, query, near, variants, starts);
+    if (!scholar::FindOccurrences(index, rows[i].record, query, scope, variants, options.context, hits,
+                                  near ? &starts : nullptr))
       Fail("record " + std::to_string(rows[i].record) + " cannot be read (run tenseki-cli verify)");
     if (args.Has("concordance")) {
       scholar::AppendLines(hits, uint32_t(i), rows[i].record, lines);

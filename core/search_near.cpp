@@ -1,0 +1,312 @@
+// Near-by search: the keywords' occurrences read as positions from the
+// postings (the characters' lists, record by record), matched as the query
+// evaluator matches them, then paired by distance.
+#include <algorithm>
+#include <functional>
+
+#include "core/index.h"
+#include "core/slots.h"
+
+namespace {
+
+constexpr char16_t kSpace = 0x0020;
+constexpr char16_t kIdeoSpace = 0x3000;
+
+// A keyword as the evaluator reads it: its indexed characters with their
+// keyword positions ("?" counted, "*" not), cut into segments at "*".
+// Characters the index does not know, and punctuation it holds no list for,
+// are left out; a character without a list means no match anywhere.
+struct KeywordShape {
+  std::vector<uint32_t> slots;
+  std::vector<uint32_t> offsets;
+  std::vector<uint32_t> segmentFirst;  // first character of each segment
+  bool none = false;
+};
+
+KeywordShape ShapeOf(const CIndex& index, std::u16string_view keyword, bool variants) {
+  KeywordShape k;
+  keyword = keyword.substr(0, std::min(keyword.size(), keyword.find(char16_t{0})));
+  uint32_t at = 0;
+  bool open = false;
+  for (size_t i = 0; i < keyword.size();) {
+    const char16_t u = keyword[i++];
+    if (u == u'*') {
+      open = false;
+      continue;
+    }
+    if (u == u'?' || u == u'\uFF1F') {
+      ++at;
+      continue;
+    }
+    uint32_t cp = u;
+    if (u >= 0xD800 && u <= 0xDBFF && i < keyword.size() && keyword[i] >= 0xDC00 && keyword[i] <= 0xDFFF)
+      cp = (u - 0xD800u) * 1024 + (keyword[i++] - 0xDC00u) + 0x10000;
+    const int32_t own = CharSlot(cp);
+    if (own < 0) continue;
+    uint32_t slot = static_cast<uint32_t>(own);
+    if (variants) index.FindVariantSlot(cp, slot);
+    const bool listed = index.FirstBlock(slot) != kNoList;
+    if (!listed && cp != 0xFF0A && IsSlotPunctuation(cp)) continue;
+    if (!listed) {
+      k.none = true;
+      return k;
+    }
+    if (!open) k.segmentFirst.push_back(static_cast<uint32_t>(k.slots.size()));
+    open = true;
+    k.slots.push_back(slot);
+    k.offsets.push_back(at++);
+  }
+  k.none = k.slots.empty();
+  return k;
+}
+
+// The keywords of a query text, split at U+0020 and U+3000, up to a NUL.
+std::vector<std::u16string_view> Keywords(std::u16string_view q) {
+  q = q.substr(0, std::min(q.size(), q.find(char16_t{0})));
+  std::vector<std::u16string_view> out;
+  size_t i = 0;
+  while (i < q.size()) {
+    while (i < q.size() && (q[i] == kSpace || q[i] == kIdeoSpace)) ++i;
+    size_t j = i;
+    while (j < q.size() && q[j] != kSpace && q[j] != kIdeoSpace) ++j;
+    if (j > i) out.push_back(q.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+// Walks one posting list forward, record by record, giving each record's positions.
+class PositionReader {
+ public:
+  bool Start(const PostingSource* src, uint32_t firstBlock, uint32_t lastRecord, const SkipTable* skip) {
+    if (!m_cur.Start(src, firstBlock, lastRecord)) return false;
+    m_cur.skip = skip;
+    return m_cur.EnterEntry();
+  }
+  bool Bad() const { return m_cur.bad; }
+  // The positions of record r (r never below an earlier call's), or none.
+  void Read(uint32_t r, std::vector<uint32_t>& out) {
+    out.clear();
+    if (m_cur.bad || m_cur.record > r || m_done) return;
+    if (m_cur.record < r) m_cur.JumpTowards(r);
+    while (m_cur.record < r) {
+      if (m_cur.record == m_cur.last) {
+        m_done = true;
+        return;
+      }
+      m_cur.SkipEntry();
+      if (!m_cur.EnterEntry()) return;
+    }
+    if (m_cur.record != r) return;
+    uint32_t p = 0;
+    for (bool first = true; m_cur.left; first = false) {
+      const uint32_t d = m_cur.ReadPositionDelta();
+      if (m_cur.bad) {
+        out.clear();
+        return;
+      }
+      p = first ? d : p + d;
+      out.push_back(p);
+    }
+  }
+
+ private:
+  PostingCursor m_cur;
+  bool m_done = false;
+};
+
+// The keywords of a near-by or single-keyword question, one reader per list
+// (keywords sharing a character share its reader), evaluated record by record.
+class NearMatcher {
+ public:
+  NearMatcher(CIndex& index, const std::vector<KeywordShape>& shapes,
+              const std::function<const SkipTable*(uint32_t)>& skipFor)
+      : m_shapes(shapes), m_starts(shapes.size()) {
+    for (const KeywordShape& k : m_shapes) {
+      for (uint32_t slot : k.slots) {
+        if (std::find(m_slots.begin(), m_slots.end(), slot) != m_slots.end()) continue;
+        m_slots.push_back(slot);
+        m_readers.emplace_back();
+        if (!m_readers.back().Start(&index.Postings(), index.FirstBlock(slot), index.LastRecord(slot),
+                                    skipFor(slot)))
+          m_bad = true;
+      }
+    }
+    m_positions.resize(m_slots.size());
+  }
+
+  bool Bad() const {
+    if (m_bad) return true;
+    for (const PositionReader& r : m_readers)
+      if (r.Bad()) return true;
+    return false;
+  }
+
+  // Reads record r (ascending from call to call) and finds every keyword's starts.
+  void Load(uint32_t r) {
+    for (size_t i = 0; i < m_readers.size(); ++i) m_readers[i].Read(r, m_positions[i]);
+    for (size_t k = 0; k < m_shapes.size(); ++k) Starts(m_shapes[k], m_starts[k]);
+  }
+
+  const std::vector<uint32_t>& StartsOf(size_t k) const { return m_starts[k]; }
+
+  // The occurrences of the first keyword with every other keyword 1..distance
+  // away; `taking`, when given, receives the starts of every occurrence that
+  // takes part (ascending, no repeats).
+  uint32_t CountNear(uint32_t distance, std::vector<uint32_t>* taking) const {
+    uint32_t n = 0;
+    if (taking) taking->clear();
+    for (uint32_t a : m_starts[0]) {
+      bool all = true;
+      for (size_t k = 1; k < m_starts.size() && all; ++k) all = Within(m_starts[k], a, distance, nullptr);
+      if (!all) continue;
+      ++n;
+      if (!taking) continue;
+      taking->push_back(a);
+      for (size_t k = 1; k < m_starts.size(); ++k) Within(m_starts[k], a, distance, taking);
+    }
+    if (taking) {
+      std::sort(taking->begin(), taking->end());
+      taking->erase(std::unique(taking->begin(), taking->end()), taking->end());
+    }
+    return n;
+  }
+
+ private:
+  // True when some start of `list` lies 1..d from a; with `out`, appends them all.
+  static bool Within(const std::vector<uint32_t>& list, uint32_t a, uint32_t d, std::vector<uint32_t>* out) {
+    auto it = std::lower_bound(list.begin(), list.end(), a > d ? a - d : 0);
+    bool found = false;
+    for (; it != list.end() && *it <= a + d; ++it) {
+      if (*it == a) continue;
+      found = true;
+      if (!out) return true;
+      out->push_back(*it);
+    }
+    return found;
+  }
+
+  const std::vector<uint32_t>& PositionsOf(uint32_t slot) const {
+    return m_positions[size_t(std::find(m_slots.begin(), m_slots.end(), slot) - m_slots.begin())];
+  }
+
+  // Where each segment's characters all stand at their offsets, then, from
+  // the last segment back, the starts from which the next segment follows
+  // 0..300 characters after the segment's keyword span: the starts a query
+  // counts, those of the first segment with a complete chain.
+  void Starts(const KeywordShape& k, std::vector<uint32_t>& out) {
+    out.clear();
+    if (k.none) return;
+    const size_t segments = k.segmentFirst.size();
+    for (size_t s = segments; s-- > 0;) {
+      const uint32_t first = k.segmentFirst[s];
+      const uint32_t end = s + 1 < segments ? k.segmentFirst[s + 1] : uint32_t(k.slots.size());
+      m_segment.clear();
+      for (uint32_t p : PositionsOf(k.slots[first])) {
+        bool all = true;
+        for (uint32_t j = first + 1; j < end && all; ++j) {
+          const std::vector<uint32_t>& list = PositionsOf(k.slots[j]);
+          all = std::binary_search(list.begin(), list.end(), p + (k.offsets[j] - k.offsets[first]));
+        }
+        if (all) m_segment.push_back(p);
+      }
+      if (s + 1 < segments) {
+        // Keep the starts x with a later segment start y, D <= y - x <= D + 300.
+        const uint32_t D = k.offsets[end] - k.offsets[first];
+        size_t kept = 0;
+        auto y = out.cbegin();
+        for (uint32_t x : m_segment) {
+          y = std::lower_bound(y, out.cend(), x + D);
+          if (y != out.cend() && *y - x - D <= kMaxWildcardGap) m_segment[kept++] = x;
+        }
+        m_segment.resize(kept);
+      }
+      out.swap(m_segment);
+      if (out.empty()) return;
+    }
+  }
+
+  const std::vector<KeywordShape>& m_shapes;
+  std::vector<std::vector<uint32_t>> m_starts;  // per keyword
+  std::vector<uint32_t> m_slots;                // per reader
+  std::vector<PositionReader> m_readers;
+  std::vector<std::vector<uint32_t>> m_positions;  // per reader, of the loaded record
+  std::vector<uint32_t> m_segment;
+  bool m_bad = false;
+};
+
+std::vector<KeywordShape> Shapes(const CIndex& index, std::u16string_view keywords, bool variants) {
+  std::vector<KeywordShape> shapes;
+  for (std::u16string_view k : Keywords(keywords)) shapes.push_back(ShapeOf(index, k, variants));
+  return shapes;
+}
+
+}  // namespace
+
+int32_t CIndex::NearSearch(std::u16string& keywords, uint32_t distance, bool count, bool variants) {
+  const std::vector<KeywordShape> shapes = Shapes(*this, keywords, variants);
+  const bool usable = distance >= 1 && distance <= kMaxNearDistance && shapes.size() >= 2;
+  // The pages holding every keyword, found as "and" finds them; then each is read for positions.
+  if (!usable || (AndSearch(keywords, false, variants), m_hitRecords.empty()) || m_bCorrupt) {
+    m_hitRecords.clear();
+    m_hitCounts.clear();
+    m_nHits = 0;
+    return 0;
+  }
+  std::vector<uint32_t> pages;
+  pages.swap(m_hitRecords);
+  if (!std::is_sorted(pages.begin(), pages.end())) std::sort(pages.begin(), pages.end());
+  m_hitCounts.clear();
+  NearMatcher matcher(*this, shapes, [this](uint32_t slot) { return SkipTableFor(slot); });
+  for (uint32_t r : pages) {
+    if (matcher.Bad()) break;
+    matcher.Load(r);
+    const uint32_t n = matcher.CountNear(distance, nullptr);
+    if (n == 0) continue;
+    m_hitRecords.push_back(r);
+    if (count) m_hitCounts.push_back(n);
+  }
+  if (matcher.Bad()) m_bCorrupt = true;
+  m_nHits = static_cast<int32_t>(m_hitRecords.size());
+  return m_nHits;
+}
+
+bool CIndex::NearStarts(uint32_t record, const std::u16string& keywords, uint32_t distance,
+                        bool variants, std::vector<uint32_t>& starts) {
+  starts.clear();
+  const std::vector<KeywordShape> shapes = Shapes(*this, keywords, variants);
+  if (distance < 1 || distance > kMaxNearDistance || shapes.size() < 2 || !IsOpen()) return false;
+  NearMatcher matcher(*this, shapes, [this](uint32_t slot) { return SkipTableFor(slot); });
+  if (matcher.Bad()) return false;
+  matcher.Load(record);
+  matcher.CountNear(distance, &starts);
+  return !matcher.Bad();
+}
+
+bool CIndex::KeywordStarts(uint32_t record, std::u16string_view keyword, bool variants,
+                           std::vector<uint32_t>& starts) {
+  starts.clear();
+  if (!IsOpen()) return false;
+  const std::vector<KeywordShape> shapes{ShapeOf(*this, keyword, variants)};
+  NearMatcher matcher(*this, shapes, [this](uint32_t slot) { return SkipTableFor(slot); });
+  if (matcher.Bad()) return false;
+  matcher.Load(record);
+  starts = matcher.StartsOf(0);
+  return !matcher.Bad();
+}
+
+int32_t CIndex::RenderHitPage(int32_t record, ByteString& html, const std::u16string& keywords,
+                              int32_t scope, bool variants, const std::vector<uint32_t>& starts) {
+  if (!m_store.IsOpen() || record < 0) return 0;
+  std::string name;
+  ByteString page;
+  if (!m_store.ReadRecordEntry(static_cast<uint32_t>(record), &name, &page)) return 0;
+  int32_t pageNumber = 0;
+  if (!PageNumberFromName(name.data(), name.size(), pageNumber)) pageNumber = 0;
+  std::u16string forms;
+  if (variants)
+    for (const std::u16string& k : VariantKeywordsForPage(keywords, page, scope, pageNumber))
+      forms += (forms.empty() ? u"" : u" ") + k;
+  return m_store.RenderBytesWithHits(page, pageNumber, html, forms.empty() ? keywords : forms, scope,
+                                     &starts);
+}
