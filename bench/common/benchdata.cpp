@@ -263,6 +263,26 @@ const std::vector<BenchQuery>& QuerySet() {
   return q;
 }
 
+std::vector<BenchQuery> NearQuerySet(uint32_t distance) {
+  std::vector<BenchQuery> q = {
+      {"near-zhi-bu", "near, frequent", "之 不"},
+      {"near-zhi-ye", "near, frequent", "之 也"},
+      {"near-ren-zhi", "near, frequent", "人 之"},
+      {"near-chun-qiu", "near, common", "春 秋"},
+      {"near-mingyue-guxiang", "near, phrases", "明月 故鄉"},
+      {"near-chunfeng-mingyue", "near, phrases", "春風 明月"},
+      {"near-tuo-zhi", "near, rare+freq", "鼉 之"},
+      {"near-ming-guang-yue", "near, wildcard", "明?光 月"},
+      {"near-var-feng-yue", "near, variants", "風 月", Join::And, true},
+      {"near-main-zhi-bu", "near, scope main", "之 不", Join::And, false, INDEX_MAIN},
+  };
+  for (BenchQuery& b : q) {
+    b.id += "-" + std::to_string(distance);
+    b.near = distance;
+  }
+  return q;
+}
+
 // ---- Timing and sizes ------------------------------------------------------------------
 
 Summary Summarise(std::vector<double> s) {

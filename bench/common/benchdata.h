@@ -56,7 +56,12 @@ struct BenchQuery {
   Join join = Join::And;
   bool variants = false;
   int32_t kind = 0;   // index kind: 0 whole, 1 notes, 2 main
+  std::string exclude;  // UTF-8 keywords whose pages are left out; empty: none
+  uint32_t near = 0;    // near-by distance (an and query of two keywords or more); 0: none
 };
+
+// Pairs of the set's keywords, run as near-by queries at the distance given.
+std::vector<BenchQuery> NearQuerySet(uint32_t distance);
 
 // The documented query set (docs/performance.md lists it).
 const std::vector<BenchQuery>& QuerySet();

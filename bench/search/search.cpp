@@ -35,10 +35,13 @@ uint64_t QueryAnswer::Occurrences() const {
 
 void RunQuery(CIndex& index, const BenchQuery& q, QueryAnswer* answer) {
   std::u16string text = Utf8ToUtf16(q.text);
-  if (q.join == Join::And)
+  if (q.near)
+    index.NearSearch(text, q.near, true, q.variants);
+  else if (q.join == Join::And)
     index.AndSearch(text, true, q.variants);
   else
     index.OrSearch(text, true, q.variants);
+  if (!q.exclude.empty()) index.ExcludeSearch(Utf8ToUtf16(q.exclude), q.variants);
   if (answer) {
     answer->records = index.GetHitRecords();
     answer->counts = index.GetHitCounts();
@@ -155,11 +158,12 @@ int RunSearchBench(const SearchOptions& o) {
   IndexSet indexes(o.data);
   std::vector<QueryFigures> figures;
   std::vector<std::vector<double>> samples, cpuSamples;
-  for (const BenchQuery& q : QuerySet()) {
+  for (const BenchQuery& q : o.near ? NearQuerySet(o.near) : QuerySet()) {
     if (!o.only.empty() && q.id.find(o.only) == std::string::npos) continue;
     QueryFigures f;
     f.query = q;
     if (o.variants >= 0) f.query.variants = o.variants == 1;
+    f.query.exclude = o.exclude;
     figures.push_back(f);
   }
   samples.resize(figures.size());
@@ -192,7 +196,7 @@ int RunSearchBench(const SearchOptions& o) {
         cpuSamples[i].push_back(ThreadCpuMs() - c0);
         total += s.back();
       }
-      if (round == 0) DecodeLimit(*index, q, f.postingBytes, f.decodeMs);
+      if (round == 0 && !q.near && q.exclude.empty()) DecodeLimit(*index, q, f.postingBytes, f.decodeMs);
     }
   }
   std::vector<double> all;
@@ -221,6 +225,8 @@ int RunSearchBench(const SearchOptions& o) {
   if (!o.json.empty()) {
     nlohmann::json j;
     j["data"] = o.data;
+    if (o.near) j["near"] = o.near;
+    if (!o.exclude.empty()) j["exclude"] = o.exclude;
     j["overall"] = {{"median_ms", overall.median}, {"p99_ms", overall.p99}, {"max_ms", overall.max}};
     for (const QueryFigures& f : figures) {
       nlohmann::json e = {{"id", f.query.id},          {"class", f.query.group},

@@ -32,7 +32,8 @@ struct QueryAnswer {
   uint64_t Occurrences() const;
 };
 
-// Runs one query of the set (count mode, as the panel does).
+// Runs one query of the set (count mode, as the panel does), with its
+// near-by distance and exclusion when it has them.
 void RunQuery(CIndex& index, const BenchQuery& q, QueryAnswer* answer);
 
 struct SearchOptions {
@@ -44,6 +45,8 @@ struct SearchOptions {
   std::string json;         // write results here too
   std::string only;         // run only queries whose id contains this
   int variants = -1;        // 1: every query with variants on, 0: off, -1: as the set says
+  std::string exclude;      // every query with this exclusion (UTF-8 keywords)
+  uint32_t near = 0;        // the near-by pairs (NearQuerySet) at this distance instead of the set
 };
 
 struct QueryFigures {

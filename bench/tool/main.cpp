@@ -23,6 +23,8 @@ const char kUsage[] =
     "  texts --data DIR --out FILE                  indexed texts, one JSON line per page\n"
     "  search --data DIR [--min-seconds S] [--runs N] [--rounds N] [--json FILE] [--only ID]\n"
     "        [--variants on|off]   every query with variants on or off (default: as the set says)\n"
+    "        [--exclude KEYWORD]   every query leaving out the pages of KEYWORD\n"
+    "        [--near N]            pairs of the set's keywords as near-by queries within N\n"
     "  peers --data DIR --texts FILE --work DIR [--engines LIST] [--cli PATH]\n"
     "        [--min-seconds S] [--reuse] [--only ID]\n"
     "  scale --data DIR --out DIR [--factor N]      a data set N times as large\n"
@@ -117,8 +119,8 @@ int main(int argc, char** argv) {
   }
   const std::string cmd = argv[1];
   Args a{std::vector<std::string>(argv + 2, argv + argc)};
-  std::string data, out, texts, work, json, only, engines, cli, index, engine, variants;
-  double pages = 20000, seed = 1, minSeconds = -1, runs = -1, factor = 10, rounds = 1;
+  std::string data, out, texts, work, json, only, engines, cli, index, engine, variants, exclude;
+  double pages = 20000, seed = 1, minSeconds = -1, runs = -1, factor = 10, rounds = 1, near = 0;
   bool reuse = false;
   for (std::string key; a.ok && a.Next(key);) {
     if (key == "--data") data = a.Value(key);
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
     else if (key == "--json") json = a.Value(key);
     else if (key == "--only") only = a.Value(key);
     else if (key == "--variants") variants = a.Value(key);
+    else if (key == "--exclude") exclude = a.Value(key);
+    else if (key == "--near") a.ok = ToNumber(a.Value(key), near);
     else if (key == "--engines") engines = a.Value(key);
     else if (key == "--engine") engine = a.Value(key);
     else if (key == "--index") index = a.Value(key);
@@ -173,6 +177,10 @@ int main(int argc, char** argv) {
     if (minSeconds >= 0) o.minSeconds = minSeconds;
     if (runs > 0) o.minRuns = size_t(runs);
     if (rounds >= 1) o.rounds = size_t(rounds);
+    if (near != 0 && !(near >= 1 && near <= 300 && near == double(uint32_t(near))))
+      return Fail("--near takes 1 .. 300");
+    o.near = uint32_t(near);
+    o.exclude = exclude;
     if (!variants.empty()) {
       if (variants != "on" && variants != "off") return Fail("--variants takes on or off");
       o.variants = variants == "on" ? 1 : 0;
