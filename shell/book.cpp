@@ -76,10 +76,15 @@ bool CBookApp::InitInstance(const CommandLine& commandLine) {
   m_pMainWnd = std::make_unique<CMainFrame>();
   m_pDoc->OnNewDocument();
   m_pMainWnd->OnInitialUpdate();
-  // The normal geometry fills the screen too, for desktops that cannot maximize.
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    m_pMainWnd->setGeometry(screen->availableGeometry());
-  m_pMainWnd->showMaximized();
+  // The place and size of the last session; the first start fills the screen
+  // (the normal geometry too, for desktops that cannot maximize).
+  if (m_pMainWnd->RestoreWindowGeometry()) {
+    m_pMainWnd->show();
+  } else {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      m_pMainWnd->setGeometry(screen->availableGeometry());
+    m_pMainWnd->showMaximized();
+  }
   m_pMainWnd->repaint();
   CSplashWnd::RaiseSplash();
   return true;

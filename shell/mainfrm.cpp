@@ -52,7 +52,15 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
           &CMainFrame::UpdateCommandUI);
 }
 
+namespace {
+const QString kGeometryKey = QStringLiteral("Window/Geometry");
+}
+
 CMainFrame::~CMainFrame() {
+  {
+    auto profile = platform::Profile();
+    profile->setValue(kGeometryKey, saveGeometry());
+  }
   if (m_pReaderAids) m_pReaderAids->OnClosing();  // while the panes still show the position
   QWidget* leftPane = m_wndSplitter ? m_wndSplitter->GetPane(0) : nullptr;
   if (m_wndSplitter) m_wndSplitter->CaptureSizes();
@@ -66,6 +74,11 @@ CMainFrame::~CMainFrame() {
   // Last the splitter, which writes its layout record.
   delete m_wndSplitter;
   m_wndSplitter = nullptr;
+}
+
+bool CMainFrame::RestoreWindowGeometry() {
+  const QByteArray geometry = platform::Profile()->value(kGeometryKey).toByteArray();
+  return !geometry.isEmpty() && restoreGeometry(geometry);
 }
 
 QString CMainFrame::CompanionProgram() {

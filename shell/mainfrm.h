@@ -28,6 +28,10 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   explicit CMainFrame(QWidget* parent = nullptr);
   ~CMainFrame() override;  // panes first, then the companion program, then the layout record
 
+  // The window geometry the last session kept in the profile; false (nothing
+  // changed) when there is none. The destructor writes it.
+  bool RestoreWindowGeometry();
+
   // The views' initial update: the panel's, then the reading view's ("about:blank").
   void OnInitialUpdate();
 

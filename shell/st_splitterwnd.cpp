@@ -27,7 +27,19 @@ bool ST_SplitterWnd::CreatePanes(QWidget* pane0, QWidget* pane1, bool sideBySide
   // Pane 0 keeps its size when the window grows; the last pane takes the rest.
   setStretchFactor(0, 0);
   if (count() > 1) setStretchFactor(1, 1);
-  setSizes({260, 100});
+  // Pane 0 starts at the size the layout record kept, 260 without one.
+  int size0 = 260;
+  auto profile = tenseki::platform::Profile();
+  const QStringList record = profile->value(QStringLiteral("%1/Panes_%2").arg(m_strSection).arg(m_nLevel))
+                                 .toString()
+                                 .split(QLatin1Char(' '));
+  if (record.size() == 4) {
+    bool ok = false;
+    int stored = record[1].toInt(&ok);
+    if (ok && stored >= 10 && stored <= 10000) size0 = stored;
+  }
+  m_nSize0 = size0;
+  setSizes({size0, 100});
   return true;
 }
 

@@ -13,8 +13,8 @@ class ST_SplitterWnd : public QSplitter {
   explicit ST_SplitterWnd(int level, QWidget* parent = nullptr);
   ~ST_SplitterWnd() override;  // writes the layout record
 
-  // Takes ownership of the panes; pane 0 starts 260 pixels wide (or high), pane 1
-  // takes the rest.
+  // Takes ownership of the panes; pane 0 starts as wide (or high) as the layout
+  // record of the profile says, 260 pixels without one; pane 1 takes the rest.
   bool CreatePanes(QWidget* pane0, QWidget* pane1, bool sideBySide);
   QWidget* GetPane(int index) const;
 

@@ -44,10 +44,14 @@ class MainFrameTest : public ::testing::Test {
       QString error;
       ASSERT_TRUE(WriteReaderDataSet(data, &error)) << error.toStdString();
     }
+    Start();
+  }
+  // Starts the reader (again, after app.reset()) on the data set.
+  void Start() {
     app = std::make_unique<CBookApp>();
     CommandLine cl;
     cl.splash = false;
-    cl.dataFolder = data;
+    cl.dataFolder = SandboxRoot() + "/data-set";
     ASSERT_TRUE(app->InitInstance(cl));
     frame = app->MainFrame();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));

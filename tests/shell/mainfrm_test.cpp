@@ -177,6 +177,32 @@ TEST_F(MainFrameTest, ShutdownStartsTheCompanionOnceAndWritesTheLayout) {
   EXPECT_EQ(CompanionStarts(), 1);
 }
 
+// The panel width and the window's place and size (or its maximized state)
+// come back at the next start.
+TEST_F(MainFrameTest, PanelWidthAndWindowGeometryReturnAtTheNextStart) {
+  frame->showNormal();
+  frame->setGeometry(QRect(120, 90, 900, 640));
+  ASSERT_TRUE(WaitFor([&] { return !frame->isMaximized() && frame->width() == 900; }, 3000));
+  ST_SplitterWnd* s = frame->m_wndSplitter;
+  s->setSizes({333, s->width() - 333 - s->handleWidth()});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(s->GetPane(0)->width(), 333);
+  const QRect geometry = frame->geometry();
+  app.reset();
+
+  Start();
+  EXPECT_FALSE(frame->isMaximized());
+  EXPECT_EQ(frame->geometry(), geometry);
+  EXPECT_EQ(frame->m_wndSplitter->GetPane(0)->width(), 333);
+
+  frame->showMaximized();
+  ASSERT_TRUE(WaitFor([&] { return frame->isMaximized(); }, 3000));
+  app.reset();
+  Start();
+  EXPECT_TRUE(frame->isMaximized());
+  EXPECT_EQ(frame->m_wndSplitter->GetPane(0)->width(), 333);
+}
+
 TEST_F(MainFrameTest, ShutdownWithThePanelHiddenRecordsIt) {
   const int right = frame->m_pBookView->width();
   frame->RunCommand(ID_VIEW_FULLSCREEN);
