@@ -81,6 +81,13 @@ if(TARGET tenseki)
   target_link_libraries(tenseki_draw_icon PRIVATE Qt6::Widgets Qt6::Svg)
 endif()
 
+# OUT: SRC compressed as Debian keeps documents (gzip -9, no name or time stamp).
+function(tenseki_gzip src out)
+  add_custom_command(OUTPUT ${out}
+    COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${src} ${out}
+    DEPENDS ${src} VERBATIM)
+endfunction()
+
 # Manual pages, with the project's version and compressed as Debian keeps them.
 set(tenseki_man_pages "")
 foreach(page tenseki.1 tenseki-cli.1)
@@ -90,9 +97,7 @@ foreach(page tenseki.1 tenseki-cli.1)
   string(REGEX REPLACE "\"Tenseki [^\"]*\"" "\"Tenseki ${PROJECT_VERSION}\"" text "${text}")
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/man/${page} CONTENT "${text}" @ONLY)
   set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)
-  add_custom_command(OUTPUT ${out}
-    COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${CMAKE_BINARY_DIR}/man/${page} ${out}
-    DEPENDS ${CMAKE_BINARY_DIR}/man/${page} VERBATIM)
+  tenseki_gzip(${CMAKE_BINARY_DIR}/man/${page} ${out})
   list(APPEND tenseki_man_pages ${out})
 endforeach()
 add_custom_target(tenseki_man ALL DEPENDS ${tenseki_man_pages})

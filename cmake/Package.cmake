@@ -25,6 +25,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 0)
 
+# The Debian revision: the package is tenseki_<version>-<revision>_<arch>.deb,
+# and its changelog (packaging/changelog) starts with that version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -38,5 +41,24 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
 # run the reader through XWayland; Qt's own dialogs in Japanese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland, qt6-translations-l10n, unicode-data, opencc, libopencc-data")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+
+# The Debian changelog, compressed as Debian keeps it (changelog.Debian.gz).
+set(tenseki_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tenseki_changelog})
+file(STRINGS ${tenseki_changelog} tenseki_changelog_top LIMIT_COUNT 1)
+set(tenseki_package_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+if(NOT tenseki_changelog_top MATCHES "^tenseki \\(${tenseki_package_version}\\) ")
+  message(WARNING "packaging/changelog does not start with an entry for ${tenseki_package_version}: "
+                  "add one for this version")
+endif()
+set(tenseki_changelog_gz ${CMAKE_BINARY_DIR}/changelog.Debian.gz)
+tenseki_gzip(${tenseki_changelog} ${tenseki_changelog_gz})
+add_custom_target(tenseki_changelog ALL DEPENDS ${tenseki_changelog_gz})
+install(FILES ${tenseki_changelog_gz} DESTINATION ${tenseki_docdir} COMPONENT desktop)
+# lintian's notes on the package that are intended, each with its reason.
+if(TARGET tenseki)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/tenseki.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tenseki COMPONENT program)
+endif()
 
 include(CPack)

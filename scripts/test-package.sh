@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks that it installs and runs on a clean
 # Debian 12:
-#   1. builds the programs and the default collection in build-package/build
-#      (no tests, no benchmarks) and the package with CPack;
+#   1. builds the programs (release build, hardened) and the default collection
+#      in build-package/build (no tests, no benchmarks), the package with CPack,
+#      and checks it with lintian (no errors allowed);
 #   2. makes a minimal Debian 12 root with debootstrap (once: it is kept in
 #      build-package/bookworm-base and copied afresh for every run);
 #   3. installs the package in the copy with apt, without recommended packages,
@@ -130,7 +131,7 @@ while [ $# -gt 0 ]; do
     --fresh) fresh=1; shift ;;
     --no-build) build_it=0; shift ;;
     --shot) shot="$(realpath -m "${2:?--shot needs a file}")"; shift 2 ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "test-package.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -143,11 +144,9 @@ mkdir -p "$work"
 
 if [ "$build_it" = 1 ]; then
   echo "== Building the programs, the default collection and the package in $build"
-  TENSEKI_EXTRA_PACKAGES="debootstrap ${TENSEKI_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
-  if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENSEKI_TESTS=OFF \
-      -DTENSEKI_BENCH=OFF >/dev/null
-  fi
+  TENSEKI_EXTRA_PACKAGES="debootstrap lintian ${TENSEKI_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTENSEKI_TESTS=OFF \
+    -DTENSEKI_BENCH=OFF >/dev/null
   cmake --build "$build" -j "$(nproc)"
   TENSEKI_BUILD_DIR="$build" "$root/scripts/build-collection.sh" --full
   rm -f "$build"/tenseki_*.deb
@@ -155,7 +154,7 @@ if [ "$build_it" = 1 ]; then
   (cd "$build" && cpack -G DEB >/dev/null)
   echo "cpack: $((SECONDS - start)) s"
 else
-  command -v debootstrap >/dev/null || TENSEKI_EXTRA_PACKAGES=debootstrap "$root/scripts/install-deps.sh"
+  TENSEKI_EXTRA_PACKAGES="debootstrap lintian" "$root/scripts/install-deps.sh"
 fi
 deb="$(cd "$build" && ls tenseki_*_*.deb 2>/dev/null | head -1)"
 if [ -z "$deb" ]; then
@@ -165,6 +164,9 @@ fi
 version="$(dpkg-deb -f "$build/$deb" Version)"
 echo "== $deb: $(du -m "$build/$deb" | cut -f1) MB, installed $(( $(dpkg-deb -f "$build/$deb" Installed-Size) / 1024 )) MB"
 echo "Depends: $(dpkg-deb -f "$build/$deb" Depends)"
+echo "== lintian $deb"
+# Warnings are listed with their reasons in docs/packaging.md; errors stop the test.
+lintian --fail-on error "$build/$deb" || { echo "== FAILED: lintian reports errors" >&2; exit 1; }
 
 base="$work/bookworm-base" test_root="$work/bookworm-test"
 if [ "$fresh" = 1 ] || [ ! -f "$base/etc/debian_version" ]; then
@@ -185,7 +187,8 @@ EOF
 cp /etc/resolv.conf "$test_root/etc/resolv.conf"
 cp "$build/$deb" "$test_root/tmp/$deb"
 echo "== Clean Debian $(cat "$test_root/etc/debian_version") root in $test_root"
-unshare --mount --propagation private --fork "$0" --inside "$test_root" "$deb" "$version" "$work" &&
+# The programs print the upstream version, without the Debian revision.
+unshare --mount --propagation private --fork "$0" --inside "$test_root" "$deb" "${version%-*}" "$work" &&
   status=0 || status=$?
 if [ "$status" -eq 0 ]; then
   if [ -n "$shot" ] && [ -f "$work/window.png" ]; then

@@ -30,14 +30,14 @@ expected=(
   "$progdir/Index_desc-idx.h" "$progdir/Index_desc-idx.m"
   "$progdir/Index-idx.pairs" "$progdir/Index_content-idx.pairs" "$progdir/Index_desc-idx.pairs"
   share/man/man1/tenseki.1.gz share/man/man1/tenseki-cli.1.gz
-  share/doc/tenseki/README.md share/doc/tenseki/copyright
+  share/doc/tenseki/README.md share/doc/tenseki/copyright share/doc/tenseki/changelog.Debian.gz
 )
 if [ "$gui" = gui ]; then
   expected+=(
     "bin/tenseki -> ../$progdir/tenseki"
     "$progdir/tenseki" "$progdir/end" "$progdir/help/help.html"
     share/applications/tenseki.desktop share/icons/hicolor/scalable/apps/tenseki.svg
-    share/metainfo/tenseki.metainfo.xml
+    share/metainfo/tenseki.metainfo.xml share/lintian/overrides/tenseki
   )
   for size in 16 22 24 32 48 64 128 256 512; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tenseki.png")
