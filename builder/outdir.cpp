@@ -163,8 +163,9 @@ bool OutputFolder::Begin(const std::string& target, std::string* error, std::vec
   ::chmod(tmpl.c_str(), 0777 & ~mask);
   m_target = path.string();
   m_temp = tmpl;
+  // Without a lock (a file system without flock) no build takes it for a
+  // leftover either, as none can lock it.
   m_lock = LockFolder(m_temp);
-  if (m_lock < 0) return fail(m_temp + ": cannot be locked: " + std::strerror(errno));
   return true;
 }
 
