@@ -35,12 +35,13 @@ void ParallelFor(size_t n, size_t threads, const std::function<void(size_t)>& fn
 
 namespace tenseki::builder {
 
-// The text a volume may hold: pages of pageChars characters at most (0: no
-// limit), 65,535 of them. `chars` counts the text parsed so far.
+// The text a volume may hold: maxPages pages of pageChars characters at most
+// (0: no limit). `chars` counts the text parsed so far.
 struct VolumeBudget {
   size_t pageChars = 0;
   std::string where;  // names the volume in the error
   uint64_t chars = 0;
+  uint64_t maxPages = 65535;  // page numbers are 16-bit in the catalogue
 };
 
 // Parses the text of one volume in the folder layout's mark-up ("# title",

@@ -29,6 +29,17 @@ size_t Utf8Length(const std::string& s, size_t i) {
   return n;
 }
 
+// 65535 -> "65,535".
+std::string Thousands(uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 bool Blank(const std::string& s) { return s.find_first_not_of(" \t\u3000") == std::string::npos; }
 
 std::string Trim(const std::string& s) {
@@ -79,12 +90,13 @@ class TextParser {
   // and of the open one once it holds anything but blanks (then it is kept).
   bool OverBudget() const {
     return m_budget && m_budget->pageChars &&
-           m_budget->chars + (m_openVisible ? m_openChars : 0) > uint64_t{kMaxVolumePages} * m_budget->pageChars;
+           m_budget->chars + (m_openVisible ? m_openChars : 0) > m_budget->maxPages * m_budget->pageChars;
   }
   bool FailOverBudget() {
     if (m_error)
-      *m_error = m_budget->where + ": more text than 65,535 pages of " + std::to_string(m_budget->pageChars) +
-                 " characters hold; a volume holds at most 65,535 pages (split it into several volumes)";
+      *m_error = m_budget->where + ": more text than " + Thousands(m_budget->maxPages) + " pages of at most " +
+                 Thousands(m_budget->pageChars) + " characters hold; a volume holds at most " +
+                 Thousands(m_budget->maxPages) + " pages (split it into several volumes)";
     return false;
   }
   // Counts a character going into the open paragraph's text.
@@ -306,7 +318,7 @@ bool ReadFolderLayout(const std::string& root, Collection& out, std::string* err
           warn(v.path().string() + ": not a .txt file or folder, skipped");
           continue;
         }
-        VolumeBudget budget{pageChars, v.path().string(), 0};
+        VolumeBudget budget{pageChars, v.path().string()};
         for (const auto& f : files) {
           if (Interrupted()) return fail("interrupted");
           if (!ParseFile(f.path(), volume, budget, error)) return false;

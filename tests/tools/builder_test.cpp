@@ -171,7 +171,8 @@ TEST(Builder, VolumeOverThePageLimitIsRefusedEarly) {
   };
   const std::vector<Case> cases = {
       {"text passes 65,535 pages", 1, "#\n天\n", 65536,
-       "部/書/卷.txt: more text than 65,535 pages of 1 characters hold; a volume holds at most 65,535 pages"},
+       "部/書/卷.txt: more text than 65,535 pages of at most 1 characters hold; a volume holds at most "
+       "65,535 pages"},
       {"pages pass 65,535", 3, "#\n天地\n", 65536,
        "/部/書/卷.txt): more than 65,535 pages; a volume holds at most 65,535 pages"},
       {"65,535 pages", 1, "#\n天\n", 65535, ""},
