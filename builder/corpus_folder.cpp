@@ -99,11 +99,12 @@ class TextParser {
                  Thousands(m_budget->maxPages) + " pages (split it into several volumes)";
     return false;
   }
-  // Counts a character going into the open paragraph's text.
+  // Counts a character going into the open paragraph's text; one that is not
+  // blank (Blank()) makes sure the paragraph is kept.
   void Count(const std::string& line, size_t i) {
     ++m_openChars;
     const char c = line[i];
-    if (c != ' ' && c != '\t' && c != '\n' && line.compare(i, 3, "\u3000") != 0) m_openVisible = true;
+    if (c != ' ' && c != '\t' && line.compare(i, 3, "\u3000") != 0) m_openVisible = true;
   }
 
   bool Line(const std::string& line) {
@@ -127,6 +128,7 @@ class TextParser {
     if (!m_runs.empty() || !m_text.empty()) {
       m_text += '\n';
       ++m_openChars;
+      m_openVisible = true;  // a line break is no blank
     }
     for (size_t i = 0; i < line.size(); ++i) {
       char c = line[i];
@@ -177,7 +179,8 @@ class TextParser {
     m_runs.clear();
     m_openChars = 0;
     m_openVisible = false;
-    return true;
+    // A paragraph of blanks and line breaks shows as kept only here.
+    return !OverBudget() || FailOverBudget();
   }
 
   void EndItem() {
