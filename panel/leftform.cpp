@@ -60,11 +60,19 @@ CLeftForm::CLeftForm(IReaderHost* host, QWidget* parent)
     m_strHitFile1 = folder + QStringLiteral("/windows1.html");
     m_strHitFile2 = folder + QStringLiteral("/windows2.html");
   }
-  m_index.Open(QFile::encodeName(tenseki::platform::DataFolder()).toStdString(), "Index",
-               INDEX_WHOLE);
+  OpenIndex(INDEX_WHOLE);
   m_pRootNode = std::make_unique<ContentsNodeTag>();
   m_pRootNode->name = QStringLiteral("root");
   CreateControls();
+}
+
+bool CLeftForm::OpenIndex(int32_t kind) {
+  // The core's message names no file: the box says which one failed and why.
+  tenseki::platform::CoreMessagesHeld held;
+  const bool ok =
+      m_index.Open(QFile::encodeName(tenseki::platform::DataFolder()).toStdString(), "Index", kind);
+  held.Show(QString::fromStdString(m_index.LastError()));
+  return ok;
 }
 
 CLeftForm::~CLeftForm() {

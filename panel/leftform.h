@@ -170,6 +170,9 @@ class CLeftForm : public QWidget {
  private:
   void CreateControls();
   void Reopen(int32_t kind, int32_t scope);
+  // Opens m_index of this kind on the data folder; a failure's message names the
+  // file and the reason on its second line.
+  bool OpenIndex(int32_t kind);
   void WatchKeys(QWidget* root);
   void OnEnterKey(QObject* from);
   // Page files: the private page folder, found again when it was missing.

@@ -115,7 +115,7 @@ void CLeftForm::Reopen(int32_t kind, int32_t scope) {
   {
     WaitCursor wait;
     m_index.Close();
-    m_index.Open(QFile::encodeName(tenseki::platform::DataFolder()).toStdString(), "Index", kind);
+    OpenIndex(kind);
   }
   m_nScope = scope;
 }

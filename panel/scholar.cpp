@@ -259,9 +259,14 @@ void CScholar::RefreshQueryRun() {
   // An index of our own, opened here (a failure shows its message on this
   // thread); the reader's index keeps its hit list.
   auto index = std::make_shared<CIndex>();
-  if (!m_panel->m_index.IsOpen() ||
-      !index->Open(QFile::encodeName(platform::DataFolder()).toStdString(), "Index",
-                   IndexKindOfScope(m_search.scope))) {
+  bool opened = false;
+  if (m_panel->m_index.IsOpen()) {
+    platform::CoreMessagesHeld held;
+    opened = index->Open(QFile::encodeName(platform::DataFolder()).toStdString(), "Index",
+                         IndexKindOfScope(m_search.scope));
+    held.Show(QString::fromStdString(index->LastError()));
+  }
+  if (!opened) {
     m_queryRun->Clear(QStringLiteral("索引を開けないため、字形ごとの数を出せません。"));
     return;
   }

@@ -62,6 +62,7 @@ CBookApp::~CBookApp() { ExitInstance(); }
 bool CBookApp::InitInstance(const CommandLine& commandLine) {
   CSplashWnd::EnableSplash(commandLine.splash);
   platform::InstallCoreMessageHandler();
+  platform::InstallQtTranslations();  // Qt's own dialogs in the user's language
   if (!commandLine.dataFolder.isEmpty())
     platform::SetDataFolder(QFileInfo(commandLine.dataFolder).absoluteFilePath());
   // A document named on the command line must exist; nothing is read from it.

@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
+#include <QTranslator>
 #include <QUrl>
+#include <utility>
 
 #include "platform/os/message.h"
 
@@ -26,6 +30,10 @@ MessageBoxHook& Hook() {
 QString& DataFolderOverride() {
   static QString folder;
   return folder;
+}
+CoreMessagesHeld*& HeldMessages() {
+  static CoreMessagesHeld* held = nullptr;
+  return held;
 }
 QString& TempRoot() {
   static QString root;
@@ -62,8 +70,41 @@ void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 void InstallCoreMessageHandler() {
   SetMessageHandler([](std::string_view text) {
-    MessageBox(nullptr, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    const QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (CoreMessagesHeld* held = HeldMessages())
+      held->Add(message);
+    else
+      MessageBox(nullptr, message);
   });
+}
+
+CoreMessagesHeld::CoreMessagesHeld() : m_pOuter(HeldMessages()) { HeldMessages() = this; }
+
+CoreMessagesHeld::~CoreMessagesHeld() {
+  HeldMessages() = m_pOuter;
+  Show(QString());
+}
+
+void CoreMessagesHeld::Show(const QString& detail) {
+  const QList<QString> texts = std::exchange(m_texts, {});
+  for (const QString& text : texts)
+    MessageBox(nullptr, detail.isEmpty() ? text : text + QLatin1Char('\n') + detail);
+}
+
+bool InstallQtTranslations() {
+  static QTranslator* installed = nullptr;
+  if (installed) return true;
+  auto translator = std::make_unique<QTranslator>();
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  // "qt" gathers the modules' catalogues (qtbase and the rest).
+  if (!translator->load(QLocale::system(), QStringLiteral("qt"), QStringLiteral("_"), folder) &&
+      !translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
+                        QStringLiteral("_"), folder))
+    return false;
+  installed = translator.release();
+  installed->setParent(QCoreApplication::instance());
+  QCoreApplication::installTranslator(installed);
+  return true;
 }
 
 QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }

@@ -4,6 +4,7 @@
 // documents with the desktop.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,6 +25,26 @@ using MessageBoxHook = std::function<void(const QString& text)>;
 void SetMessageBoxHook(MessageBoxHook hook);  // empty: show real boxes
 // Routes the core's messages (platform/os/message.h) to MessageBox.
 void InstallCoreMessageHandler();
+// While alive, the core's messages wait instead of showing; Show(detail) then
+// shows each with detail (what failed and why) as its second line. Messages
+// still waiting when it goes are shown as they are.
+class CoreMessagesHeld {
+ public:
+  CoreMessagesHeld();
+  ~CoreMessagesHeld();
+  CoreMessagesHeld(const CoreMessagesHeld&) = delete;
+  CoreMessagesHeld& operator=(const CoreMessagesHeld&) = delete;
+  void Add(const QString& text) { m_texts.append(text); }
+  void Show(const QString& detail);
+
+ private:
+  QList<QString> m_texts;
+  CoreMessagesHeld* m_pOuter;
+};
+
+// Installs Qt's own translations (its dialogs and buttons) for the system locale,
+// Japanese when Qt has none for it; once. False when none could be loaded.
+bool InstallQtTranslations();
 
 // The executable's folder.
 QString ProgramFolder();

@@ -136,7 +136,13 @@ TEST_F(PanelTest, DeepCatalogueNestsWithoutOverflow) {
 
 TEST_F(PanelTest, MissingCatalogueSaysSoAndLeavesTreeEmpty) {
   auto panel = MakePanel();
-  EXPECT_EQ(messages, QStringList({"データを開けませんでした。", "you delete data file!"}));
+  ASSERT_EQ(messages.size(), 2);
+  // The open failure names the file and why on its second line.
+  const QStringList lines = messages[0].split('\n');
+  ASSERT_EQ(lines.size(), 2) << messages[0].toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("データを開けませんでした。"));
+  EXPECT_TRUE(lines[1].endsWith("/Index-idx.h: cannot be opened (no such file)")) << lines[1].toStdString();
+  EXPECT_EQ(messages[1], "you delete data file!");
   EXPECT_EQ(panel->m_treeContents->topLevelItemCount(), 0);
   EXPECT_EQ(panel->m_nNextEntry, 1);
 }

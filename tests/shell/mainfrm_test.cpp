@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +32,14 @@ TEST_F(MainFrameTest, StartsMaximizedWithPanelReadingViewAndBlankPage) {
   EXPECT_EQ(frame->m_wndSplitter->GetPane(1), frame->m_pBookView);
   EXPECT_TRUE(frame->m_pBookView->IsBlank());
   EXPECT_EQ(CSplashWnd::Current(), nullptr) << "no splash with the embedding switch";
+}
+
+// Qt's own dialogs and buttons speak Japanese (the system locale here has no
+// catalogue of Qt's, so the Japanese one stands in).
+TEST_F(MainFrameTest, QtsOwnDialogsAreTranslated) {
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+  EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"),
+            QStringLiteral("印刷のプレビュー"));
 }
 
 TEST_F(MainFrameTest, MenuBarHasTheItemsInOrder) {
@@ -209,4 +218,48 @@ TEST_F(MainFrameTest, ShutdownWithThePanelHiddenRecordsIt) {
   QCoreApplication::processEvents();
   app->ExitInstance();
   EXPECT_EQ(ProfileValue("SplitterWnd/Panes_0"), QStringLiteral("0 260 -1 %1").arg(right));
+}
+
+// A data set that cannot be opened: the message keeps its first line and names
+// the file and the reason on the second.
+TEST(ReaderStart, ABrokenDataSetIsReportedWithTheFileAndWhy) {
+  ClearProfile();
+  CMainFrame::SetCompanionProgramForTesting(SandboxRoot() + "/no-companion");
+  const QString good = SandboxRoot() + "/data-set";
+  if (!QFile::exists(good + "/kvr.dir")) {
+    QString error;
+    ASSERT_TRUE(WriteReaderDataSet(good, &error)) << error.toStdString();
+  }
+  const QString empty = SandboxRoot() + "/broken-empty";
+  const QString cut = SandboxRoot() + "/broken-cut";
+  ASSERT_TRUE(QDir().mkpath(empty));
+  ASSERT_TRUE(QDir().mkpath(cut));
+  for (const QString& name : QDir(good).entryList(QDir::Files)) {
+    QFile::remove(cut + "/" + name);
+    ASSERT_TRUE(QFile::copy(good + "/" + name, cut + "/" + name));
+  }
+  QFile header(cut + "/Index-idx.h");
+  ASSERT_TRUE(header.resize(100));
+
+  const struct {
+    QString folder;
+    const char* reason;
+  } cases[] = {{empty, "cannot be opened"}, {cut, "shorter than"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.toStdString());
+    MessageLog messages;
+    {
+      CBookApp app;
+      CommandLine cl;
+      cl.splash = false;
+      cl.dataFolder = c.folder;
+      ASSERT_TRUE(app.InitInstance(cl));
+    }
+    ASSERT_FALSE(messages.texts.isEmpty());
+    const QStringList lines = messages.texts.first().split('\n');
+    ASSERT_EQ(lines.size(), 2) << messages.texts.first().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("データを開けませんでした。"));
+    EXPECT_TRUE(lines[1].contains(c.folder + "/Index-idx.h")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(c.reason)) << lines[1].toStdString();
+  }
 }
