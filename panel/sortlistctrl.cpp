@@ -31,8 +31,11 @@ void CSortListCtrl::OnHeaderClicked(int column) {
 }
 
 void CSortListCtrl::SortByPage() {
-  int current = currentItem() ? indexOfTopLevelItem(currentItem()) : -1;
-  QTreeWidgetItem* keep = current >= 0 ? topLevelItem(current) : nullptr;
+  // The rows chosen stay chosen (their page already shows); a row that was only
+  // the current one stays current without becoming selected, so choosing it
+  // later still shows its page.
+  QTreeWidgetItem* current = currentItem();
+  const QList<QTreeWidgetItem*> chosen = selectedItems();
   QList<QTreeWidgetItem*> items;
   items.reserve(topLevelItemCount());
   bool blocked = blockSignals(true);  // moving rows is no change of the choice
@@ -42,9 +45,8 @@ void CSortListCtrl::SortByPage() {
     return a->text(kPageColumn).toLongLong() < b->text(kPageColumn).toLongLong();
   });
   addTopLevelItems(items);
-  if (keep) {
-    setCurrentItem(keep);
-    keep->setSelected(true);
-  }
+  clearSelection();
+  if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+  for (QTreeWidgetItem* item : chosen) item->setSelected(true);
   blockSignals(blocked);
 }

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "panel/htmlctrl.h"
@@ -142,6 +143,24 @@ TEST(SortListCtrl, PageHeaderSortsShownRowsByNumber) {
   EXPECT_EQ(column(3), QStringList({"1", "9", "9", "10", "100"}));
   EXPECT_EQ(column(1), QStringList({"4", "1", "3", "0", "2"}));  // equal pages keep their order
   EXPECT_EQ(list.RowRecord(0), 1004);
+
+  // Sorting keeps the choice as it was: a current row that was never chosen
+  // does not become selected (choosing it must still show its page), a chosen
+  // row stays chosen, and sorting itself announces no change of the choice.
+  QSignalSpy changes(list.selectionModel(), &QItemSelectionModel::selectionChanged);
+  list.clearSelection();
+  list.setCurrentItem(list.topLevelItem(2), 0, QItemSelectionModel::NoUpdate);
+  emit list.header()->sectionClicked(3);
+  EXPECT_TRUE(list.selectedItems().isEmpty());
+  EXPECT_EQ(list.currentItem(), list.topLevelItem(2));
+  changes.clear();
+  list.topLevelItem(2)->setSelected(true);  // the user chooses it: its page shows
+  EXPECT_EQ(changes.count(), 1);
+  QTreeWidgetItem* chosen = list.topLevelItem(2);
+  changes.clear();
+  emit list.header()->sectionClicked(3);
+  EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{chosen});
+  EXPECT_EQ(changes.count(), 0);
 }
 
 }  // namespace
