@@ -51,6 +51,10 @@ struct VolumeBudget {
 bool ParseVolumeText(const std::string& text, const std::string& source, Volume& volume,
                      std::string* error, VolumeBudget* budget = nullptr);
 
+// The text with its control characters written as \n, \t, \r or \xHH, so a
+// message naming it (a path, a record name) stays on one line.
+std::string Printable(const std::string& text);
+
 // A display name from a file or folder name: without ".txt" and without a
 // leading ordering number ("01 ", "02_", "3.", "04-").
 std::string DisplayName(const std::string& fileName);

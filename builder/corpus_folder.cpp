@@ -244,12 +244,12 @@ bool ControlFree(const std::string& name) {
                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// The path with its control characters written as \n, \t, \r or \xHH, so a
-// message naming it stays on one line.
-std::string Printable(const std::string& path) {
+}  // namespace
+
+std::string Printable(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (char c : path) {
+  for (char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x20 && u != 0x7F) out += c;
     else if (c == '\n') out += "\\n";
@@ -259,8 +259,6 @@ std::string Printable(const std::string& path) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string DisplayName(const std::string& fileName) {
   std::string name = fileName;

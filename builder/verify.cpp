@@ -133,12 +133,12 @@ void CheckStore(const std::string& folder, Store& s, VerifyReport& report, Probl
     if (!PageNumberFromName(name.data(), name.size(), page)) page = kNoPage;
     uint32_t end = Le32(e + s.nameSize), size = Le32(e + s.nameSize + 4);
     if (size > end || end > contentSize) {
-      problems.Add("record " + std::to_string(r) + " \"" + name + "\": content " +
+      problems.Add("record " + std::to_string(r) + " \"" + Printable(name) + "\": content " +
                    std::to_string(end - std::min(size, end)) + ".." + std::to_string(end) +
                    " lies outside the content file (" + std::to_string(contentSize) + " bytes)");
       end = size = 0;
     }
-    s.names.push_back(std::move(name));
+    s.names.push_back(Printable(name));  // for messages, one line each
     s.pages.push_back(page);
     s.ranges.emplace_back(end, size);
   }

@@ -212,6 +212,9 @@ TEST_F(CliTest, CorruptDataSets) {
        "kvr.dir entry 1: name is not valid UTF-16"},
       {"page number", [&](const std::string& d) { patch(d + "/Index-fl.h", 268 + 5, "9"); },  // "3\\0001.htm" -> "3\\0009.htm"
        "should carry page 1"},
+      // A record name is written on one line whatever it holds.
+      {"line break in a name", [&](const std::string& d) { patch(d + "/Index-fl.h", 268 + 5, "\n"); },
+       "record 0 \"3\\000\\n.htm\" should carry page 1"},
       {"text changed", [&](const std::string& d) {
          // Change 時 (E6 99 82) on a stored page: the index no longer matches it.
          std::string cnt = ReadFile(d + "/Index-fl.cnt"), shi = "\xE6\x99\x82";
