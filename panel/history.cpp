@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCoreApplication>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -162,9 +164,30 @@ void CKeywordHistory::Clear() {
 }
 
 bool CKeywordHistory::eventFilter(QObject* watched, QEvent* event) {
+  QAbstractItemView* popup = m_pCompleter ? m_pCompleter->popup() : nullptr;
+  if (watched == popup && event->type() == QEvent::MouseButtonPress) {
+    // A press outside the drop-down closes it and goes on to the control under
+    // the mouse (an option, the search button), which the completer would swallow.
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (popup->rect().contains(mouse->position().toPoint())) return false;
+    const QPointF global = mouse->globalPosition();
+    popup->hide();
+    QWidget* window = m_pPanel->window();
+    QWidget* target = window->childAt(window->mapFromGlobal(global.toPoint()));
+    if (target) {
+      // The whole click: the release would go to the closed drop-down.
+      const QPointF local = target->mapFromGlobal(global);
+      QMouseEvent press(QEvent::MouseButtonPress, local, global, mouse->button(), mouse->buttons(),
+                        mouse->modifiers());
+      QMouseEvent release(QEvent::MouseButtonRelease, local, global, mouse->button(),
+                          Qt::NoButton, mouse->modifiers());
+      QCoreApplication::sendEvent(target, &press);
+      QCoreApplication::sendEvent(target, &release);
+    }
+    return true;
+  }
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  QAbstractItemView* popup = m_pCompleter ? m_pCompleter->popup() : nullptr;
   if (watched == m_pPanel->m_htmlInput && key->key() == Qt::Key_Down &&
       key->modifiers() == Qt::NoModifier && popup && !popup->isVisible()) {
     ShowAll();

@@ -308,6 +308,19 @@ TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
   ASSERT_TRUE(WaitFor([&] { return Panel()->m_strKeyword == "為"; }));
   EXPECT_EQ(history->Entries()[0].keyword, "為");
 
+  // Typed text opens the drop-down; a click on an option control closes it and
+  // still reaches the control.
+  Panel()->m_htmlInput->clear();
+  QApplication::sendEvent(Panel()->m_htmlInput, &typed);
+  ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
+  ASSERT_FALSE(Panel()->m_radScope[1]->isChecked());
+  // Through the window, as the desktop delivers it (the pop-up sees it first).
+  QRadioButton* main = Panel()->m_radScope[1];
+  QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
+                    main->mapTo(frame, main->rect().center()));
+  EXPECT_TRUE(WaitFor([&] { return !popup->isVisible(); }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return Panel()->m_radScope[1]->isChecked(); }, 3000));
+
   ASSERT_TRUE(frame->RunCommand(ID_CLEAR_HISTORY));
   EXPECT_TRUE(history->Entries().empty());
   EXPECT_TRUE(tenseki::panel::CSearchHistory::Load().empty());
