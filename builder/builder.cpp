@@ -316,7 +316,7 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
   Collection collection;
   bool read = options.poetryDir.empty()
                   ? ReadFolderLayout(options.folderDir, collection, &err, &report.warnings,
-                                     std::max<size_t>(options.pageBudget, 1))
+                                     std::max<size_t>(options.pageBudget, 1), options.encoding)
                   : ReadChinesePoetry(options.poetryDir, options.sample, collection, &err, &progress);
   if (Interrupted()) return fail(kInterrupted);
   if (!read) return fail(err);

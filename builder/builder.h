@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/encoding.h"
 #include "builder/layout.h"
 #include "builder/model.h"
 #include "builder/script.h"
@@ -20,6 +21,9 @@ struct BuildOptions {
   std::string out;         // the data-set folder to (re)place
   std::string poetryDir;   // the chinese-poetry package, or
   std::string folderDir;   // the root of a plain folder layout
+  // With folderDir: the encoding of its text files (Auto: UTF-8, or UTF-16
+  // with a byte-order mark; an error names the likely encoding of another).
+  TextEncoding encoding = TextEncoding::Auto;
   bool sample = false;     // with poetryDir: a few books only
   // Variant data: a Unihan_Variants file or a folder of Unihan files, and a
   // folder of OpenCC tables; empty: the installed packages' data, if any.

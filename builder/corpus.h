@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/encoding.h"
 #include "builder/model.h"
 
 namespace tenseki::builder {
@@ -19,13 +20,15 @@ class Progress;
 bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& out,
                        std::string* error, Progress* progress = nullptr);
 
-// The plain folder layout: category folders / book folders / volumes (UTF-8
-// text files, or folders of them), described in docs/folder-layout.md.
+// The plain folder layout: category folders / book folders / volumes (text
+// files, or folders of them), described in docs/folder-layout.md. The files
+// are read in `encoding` (UTF-8 by default, or UTF-16 with a byte-order mark).
 // Warnings (skipped entries) are appended to `warnings`. With pageChars (the
 // page budget), a volume with more text than 65,535 such pages hold is
 // refused as soon as its text passes that, before the rest is read.
 bool ReadFolderLayout(const std::string& root, Collection& out, std::string* error,
-                      std::vector<std::string>* warnings = nullptr, size_t pageChars = 0);
+                      std::vector<std::string>* warnings = nullptr, size_t pageChars = 0,
+                      TextEncoding encoding = TextEncoding::Auto);
 
 // Runs fn(i) for i in [0, n) on up to `threads` threads (0: one per core);
 // stops early once the build is interrupted (Interrupted()). fn must not throw.

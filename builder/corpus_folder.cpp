@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <vector>
 
 #include "builder/corpus.h"
+#include "builder/encoding.h"
 #include "builder/interrupt.h"
 #include "builder/layout.h"
 
@@ -12,22 +15,6 @@ namespace fs = std::filesystem;
 namespace tenseki::builder {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0.
-size_t Utf8Length(const std::string& s, size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (d & 0x3F);
-  }
-  static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
 
 // 65535 -> "65,535".
 std::string Thousands(uint64_t n) {
@@ -62,6 +49,11 @@ class TextParser {
     ++m_line;
     return Line(line);
   }
+
+  // Lines fed so far.
+  size_t Lines() const { return m_line; }
+  // The last line failed for not being valid UTF-8.
+  bool BadUtf8() const { return m_badUtf8; }
 
   bool Finish() {
     if (!EndParagraph()) return false;
@@ -110,7 +102,10 @@ class TextParser {
   bool Line(const std::string& line) {
     for (size_t i = 0; i < line.size();) {
       size_t n = Utf8Length(line, i);
-      if (n == 0) return Fail("not valid UTF-8");
+      if (n == 0) {
+        m_badUtf8 = true;
+        return Fail("not valid UTF-8");
+      }
       i += n;
     }
     if (!m_inNote && !line.empty() && (line[0] == '#' || line[0] == '@')) {
@@ -196,6 +191,7 @@ class TextParser {
   bool m_openVisible = false;  // it holds one that is not blank
   size_t m_line = 0, m_noteLine = 0;
   bool m_inNote = false;
+  bool m_badUtf8 = false;
   std::string m_text;
   std::vector<Run> m_runs;
   Item m_item;
@@ -218,18 +214,106 @@ bool IsText(const fs::directory_entry& e) {
   return e.is_regular_file(ec) && e.path().extension() == ".txt";
 }
 
+// A few KB of the file from `offset`.
+std::string Head(const fs::path& path, uint64_t offset) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(4096, '\0');
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head;
+}
+
+// " (it looks like GB18030; try --encoding gb18030)" for a file that is not
+// UTF-8, or "" when no encoding fits. Tried on the file's start, then from
+// the failing line on (after a start in plain ASCII, say).
+std::string EncodingHint(const fs::path& path, uint64_t lineOffset) {
+  TextEncoding guess = GuessEncoding(Head(path, 0));
+  if (guess == TextEncoding::Auto && lineOffset > 0) guess = GuessEncoding(Head(path, lineOffset));
+  if (guess == TextEncoding::Auto) return "";
+  return std::string(" (it looks like ") + EncodingLabel(guess) + "; try --encoding " + EncodingOption(guess) + ")";
+}
+
+// "FILE:LINE: why" for the line after those the parser has taken.
+std::string LineError(const std::string& source, const TextParser& parser, const std::string& why) {
+  return source + ":" + std::to_string(parser.Lines() + 1) + ": " + why;
+}
+
+// UTF-8 lines as they are. A NUL byte is refused: no text holds one, and
+// UTF-16 without a byte-order mark is full of them.
+bool FeedUtf8(std::istream& in, const fs::path& path, TextParser& parser, bool hint, std::string* error) {
+  uint64_t offset = 0;  // of the line
+  for (std::string line; std::getline(in, line);) {
+    const size_t size = line.size();
+    if (line.find('\0') != std::string::npos) {
+      if (error) *error = LineError(path.string(), parser, "not UTF-8 text (a NUL byte)");
+    } else if (parser.Feed(std::move(line))) {
+      offset += size + 1;
+      continue;
+    } else if (!parser.BadUtf8()) {
+      return false;
+    }
+    if (hint && error) *error += EncodingHint(path, offset);
+    return false;
+  }
+  return true;
+}
+
+// Text in another encoding, converted to UTF-8 in chunks; lines are cut from
+// the UTF-8, where a line break is one byte whatever the file's encoding.
+bool FeedConverted(std::istream& in, const std::string& source, TextEncoding encoding, TextParser& parser,
+                   std::string* error) {
+  TextDecoder decoder(encoding);
+  if (!decoder.Available()) {
+    if (error) *error = source + ": cannot be read: this system's iconv has no " + EncodingLabel(encoding);
+    return false;
+  }
+  std::string text;  // converted, not yet fed: the start of a line
+  std::vector<char> chunk(size_t{1} << 16);
+  for (bool last = false; !last;) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto n = static_cast<size_t>(in.gcount());
+    last = n < chunk.size();
+    size_t from = text.size(), at = 0;
+    const bool decoded = decoder.Feed(std::string_view(chunk.data(), n), last, text);
+    for (size_t eol; (eol = text.find('\n', from)) != std::string::npos; at = from = eol + 1)
+      if (!parser.Feed(text.substr(at, eol - at))) return false;
+    text.erase(0, at);
+    if (!decoded) {
+      if (error)
+        *error = LineError(source, parser, std::string("not valid ") + EncodingLabel(encoding) + " (byte " +
+                                               std::to_string(decoder.Offset()) + ")");
+      return false;
+    }
+  }
+  return text.empty() || parser.Feed(std::move(text));
+}
+
 // Parses a text file line by line, so that a volume over its budget is
-// refused before more of it is read.
-bool ParseFile(const fs::path& path, Volume& volume, VolumeBudget& budget, std::string* error) {
+// refused before more of it is read. UTF-8 and UTF-16 files with a
+// byte-order mark are read as such unless another encoding is named.
+bool ParseFile(const fs::path& path, Volume& volume, VolumeBudget& budget, TextEncoding encoding,
+               std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = path.string() + ": cannot be opened";
     return false;
   }
   const std::string source = path.string();
+  const bool utf8 = encoding == TextEncoding::Auto || encoding == TextEncoding::Utf8;
+  if (utf8) {
+    char bom[2] = {};
+    in.read(bom, 2);
+    if (in.gcount() == 2 && bom[0] == '\xFF' && bom[1] == '\xFE') encoding = TextEncoding::Utf16Le;
+    if (in.gcount() == 2 && bom[0] == '\xFE' && bom[1] == '\xFF') encoding = TextEncoding::Utf16Be;
+    in.clear();
+    in.seekg(0);
+  }
   TextParser parser(source, volume, error, &budget);
-  for (std::string line; std::getline(in, line);)
-    if (!parser.Feed(std::move(line))) return false;
+  const bool fed = encoding == TextEncoding::Auto || encoding == TextEncoding::Utf8
+                       ? FeedUtf8(in, path, parser, encoding == TextEncoding::Auto, error)
+                       : FeedConverted(in, source, encoding, parser, error);
+  if (!fed) return false;
   if (in.bad()) {
     if (error) *error = source + ": cannot be read";
     return false;
@@ -276,7 +360,7 @@ bool ParseVolumeText(const std::string& text, const std::string& source, Volume&
 }
 
 bool ReadFolderLayout(const std::string& root, Collection& out, std::string* error,
-                      std::vector<std::string>* warnings, size_t pageChars) {
+                      std::vector<std::string>* warnings, size_t pageChars, TextEncoding encoding) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -322,7 +406,7 @@ bool ReadFolderLayout(const std::string& root, Collection& out, std::string* err
         VolumeBudget budget{pageChars, v.path().string()};
         for (const auto& f : files) {
           if (Interrupted()) return fail("interrupted");
-          if (!ParseFile(f.path(), volume, budget, error)) return false;
+          if (!ParseFile(f.path(), volume, budget, encoding, error)) return false;
         }
         if (volume.items.empty()) {
           warn(v.path().string() + ": no text, skipped");

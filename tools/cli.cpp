@@ -48,10 +48,11 @@ struct Command {
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"build",
-       {{"out", true}, {"chinese-poetry", true}, {"folder", true}, {"sample", false},
+       {{"out", true}, {"chinese-poetry", true}, {"folder", true}, {"encoding", true}, {"sample", false},
         {"variants", true}, {"opencc", true}, {"no-variants", false}, {"keep-script", false},
         {"page-size", true}, {"quiet", false}, {"verbose", false}},
-       "Usage: tenseki-cli build --out DIR (--chinese-poetry PACKAGE_DIR [--sample] | --folder DIR)\n"
+       "Usage: tenseki-cli build --out DIR (--chinese-poetry PACKAGE_DIR [--sample] |\n"
+       "                         --folder DIR [--encoding ENCODING])\n"
        "                         [--variants UNIHAN] [--opencc DIR] [--no-variants] [--keep-script]\n"
        "                         [--page-size N] [--quiet] [--verbose]\n"
        "\n"
@@ -71,6 +72,9 @@ const std::vector<Command>& Commands() {
        "  --chinese-poetry DIR  the unpacked npm package chinese-poetry@2.0.1\n"
        "  --sample              with --chinese-poetry: a few books (the test collection)\n"
        "  --folder DIR          your own texts: category/book/volume.txt (docs/folder-layout.md)\n"
+       "  --encoding ENCODING   with --folder: the texts' encoding, utf-8 (the default; UTF-16\n"
+       "                        with a byte-order mark is read too), gb18030, big5, utf-16le\n"
+       "                        or utf-16be; file and folder names stay UTF-8\n"
        "  --variants UNIHAN     Unihan_Variants.txt[.bz2], or a folder of Unihan files,\n"
        "                        instead of the installed ones\n"
        "  --opencc DIR          a folder of OpenCC tables (NAME.ocd2 or NAME.txt) instead\n"
@@ -253,6 +257,12 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   if (options.poetryDir.empty() == options.folderDir.empty())
     Usage("build needs either --chinese-poetry DIR or --folder DIR");
   if (options.sample && options.poetryDir.empty()) Usage("--sample goes with --chinese-poetry");
+  if (args.values.count("encoding")) {
+    if (options.folderDir.empty()) Usage("--encoding goes with --folder");
+    if (!builder::ParseEncodingName(args.Value("encoding"), options.encoding))
+      Usage("--encoding must be utf-8, gb18030, big5, utf-16le or utf-16be, not \"" + args.Value("encoding") +
+            "\"");
+  }
   if (!options.variants && (args.values.count("variants") || args.values.count("opencc")))
     Usage("--no-variants goes with neither --variants nor --opencc");
   if (args.values.count("variants") && options.unihanPath.empty()) Usage("--variants needs a file or folder");
