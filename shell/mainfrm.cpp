@@ -3,11 +3,15 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QUrl>
+#include <QWebEngineView>
 
 #include "platform/qt/platform.h"
 #include "shell/bookview.h"
@@ -347,5 +351,24 @@ void CMainFrame::OnHelp() {
   QString path = profile->value(QStringLiteral("Help/File"),
                                 platform::ProgramFolder() + QStringLiteral("/help/help.html"))
                      .toString();
-  platform::OpenDocument(path);  // a missing file is not reported
+  QFileInfo file(path);
+  if (!file.isFile() || !file.isReadable()) {
+    platform::MessageBox(this, QStringLiteral("ヘルプを開けませんでした。\n%1\n%2")
+                                   .arg(QDir::toNativeSeparators(path),
+                                        file.exists() ? QStringLiteral("ファイルを読めません。")
+                                                      : QStringLiteral("ファイルがありません。")));
+    return;
+  }
+  // A window of the reader's own: no web browser needs to be installed.
+  if (!m_pHelpView) {
+    m_pHelpView = new QWebEngineView(this);
+    m_pHelpView->setWindowFlag(Qt::Window);
+    m_pHelpView->setAttribute(Qt::WA_DeleteOnClose);
+    m_pHelpView->setWindowTitle(QStringLiteral("ヘルプ"));
+    m_pHelpView->resize(900, 700);
+  }
+  m_pHelpView->load(QUrl::fromLocalFile(file.absoluteFilePath()));
+  m_pHelpView->show();
+  m_pHelpView->raise();
+  m_pHelpView->activateWindow();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 
@@ -16,6 +17,7 @@ class ST_SplitterWnd;
 class QAction;
 class QMenu;
 class QDockWidget;
+class QWebEngineView;
 class CScholar;
 namespace tenseki::shell {
 class CReaderAids;
@@ -56,6 +58,7 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   CScholar* m_pScholar = nullptr;          // scholar tools (null without the panel)
   QDockWidget* m_pScholarDock = nullptr;   // statistics and query views, beside the panel
   tenseki::shell::CReaderAids* m_pReaderAids = nullptr;  // reading aids (null without the panel)
+  QPointer<QWebEngineView> m_pHelpView;  // the manual's window while it is open
 
   // Puts the reading view's selection (300 characters at most) and its source,
   // after the user's citation format, on the clipboard.

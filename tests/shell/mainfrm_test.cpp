@@ -164,6 +164,31 @@ TEST_F(MainFrameTest, NoPrintPathStartsWhileAPrintDialogIsOpen) {
   }
 }
 
+// The manual opens in a window of the reader's own, with no browser or desktop
+// helper on the PATH; a manual that is missing is named in a message.
+TEST_F(MainFrameTest, HelpOpensInItsOwnWindowWithoutABrowser) {
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(SandboxRoot() + "/no-programs"));
+  MessageLog messages;
+  ASSERT_TRUE(frame->RunCommand(ID_HELP_FILE));
+  QWebEngineView* help = frame->m_pHelpView;
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  WaitFor([&] { return !help->url().isEmpty(); }, 10000);
+  EXPECT_EQ(help->url(),
+            QUrl::fromLocalFile(tenseki::platform::ProgramFolder() + "/help/help.html"));
+  EXPECT_TRUE(messages.texts.isEmpty());
+  help->close();
+
+  const QString missing = SandboxRoot() + "/nowhere/help.html";
+  tenseki::platform::Profile()->setValue("Help/File", missing);
+  ASSERT_TRUE(frame->RunCommand(ID_HELP_FILE));
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("ヘルプを開けませんでした。")));
+  EXPECT_TRUE(messages.texts[0].contains(missing));
+  qputenv("PATH", path);
+}
+
 TEST_F(MainFrameTest, FullDisplayTwiceRestoresThePanelWidth) {
   ST_SplitterWnd* s = frame->m_wndSplitter;
   s->setSizes({333, s->width() - 333 - s->handleWidth()});
