@@ -1,6 +1,7 @@
 #include "shell/readingstyle.h"
 
 #include <QColor>
+#include <QPalette>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -78,6 +79,36 @@ const char* kKeepPlaceScript = R"js((function () {
   else window.scrollTo(0, 0);
   return true;
 })();)js";
+
+// The window's colours for the dark theme, near those of the dark page.
+QPalette DarkPalette(const QPalette& base) {
+  QPalette p = base;
+  const QColor text(0xdc, 0xd4, 0xc3), dimText(0x7a, 0x74, 0x68);
+  const QColor window(0x2b, 0x29, 0x26), field(0x1e, 0x1c, 0x19), button(0x35, 0x32, 0x2d);
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool off = g == QPalette::Disabled;
+    p.setColor(g, QPalette::Window, window);
+    p.setColor(g, QPalette::WindowText, off ? dimText : text);
+    p.setColor(g, QPalette::Base, field);
+    p.setColor(g, QPalette::AlternateBase, QColor(0x26, 0x24, 0x20));
+    p.setColor(g, QPalette::Text, off ? dimText : text);
+    p.setColor(g, QPalette::PlaceholderText, dimText);
+    p.setColor(g, QPalette::Button, button);
+    p.setColor(g, QPalette::ButtonText, off ? dimText : text);
+    p.setColor(g, QPalette::BrightText, QColor(0xff, 0xab, 0x91));
+    p.setColor(g, QPalette::Highlight, QColor(0x5e, 0x4b, 0x1b));
+    p.setColor(g, QPalette::HighlightedText, QColor(Qt::white));
+    p.setColor(g, QPalette::ToolTipBase, button);
+    p.setColor(g, QPalette::ToolTipText, text);
+    p.setColor(g, QPalette::Link, QColor(0x9c, 0xc3, 0xe6));
+    p.setColor(g, QPalette::Light, QColor(0x4a, 0x46, 0x40));
+    p.setColor(g, QPalette::Midlight, QColor(0x3e, 0x3a, 0x35));
+    p.setColor(g, QPalette::Mid, QColor(0x24, 0x22, 0x1f));
+    p.setColor(g, QPalette::Dark, QColor(0x15, 0x14, 0x12));
+    p.setColor(g, QPalette::Shadow, QColor(Qt::black));
+  }
+  return p;
+}
 
 QString FamilyLiteral(QString family) {
   family.remove(QLatin1Char('"')).remove(QLatin1Char('\\')).remove(QLatin1Char(';'));
@@ -175,7 +206,8 @@ QString ReadingStyleSheet(const ReadingStyle& style) {
   return css;
 }
 
-CReadingStyler::CReadingStyler(QWebEngineView* view) : QObject(view), m_pView(view) {
+CReadingStyler::CReadingStyler(QWebEngineView* view)
+    : QObject(view), m_pView(view), m_lightPalette(view->window()->palette()) {
   // The zoom is the view's, but a navigation may reset it to the default.
   connect(view, &QWebEngineView::loadFinished, this, [this] {
     const qreal zoom = m_style.zoomPercent / 100.0;
@@ -202,6 +234,12 @@ void CReadingStyler::Apply(const ReadingStyle& style) {
   scripts.insert(script);
 
   m_pView->page()->setBackgroundColor(style.dark ? kDarkBackground : QColor(Qt::white));
+  // The whole window follows the theme: panel, lists, toolbar and menus.
+  QWidget* window = m_pView->window();
+  if (style.dark != m_bWindowDark) {
+    window->setPalette(style.dark ? DarkPalette(m_lightPalette) : m_lightPalette);
+    m_bWindowDark = style.dark;
+  }
   m_pView->setZoomFactor(style.zoomPercent / 100.0);
   if (sheetChanged)
     RestyleShownPage(flowChanged);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPalette>
 #include <QString>
 #include <QWebEngineScript>
 
@@ -35,7 +36,8 @@ QString ReadingStyleSheet(const ReadingStyle& style);
 
 // Applies a style to one web view: a document-creation script for every page it
 // loads from now on, the page shown now (keeping its place at the hit anchor), the
-// zoom and the background. Parented to the view.
+// zoom and the background; the dark theme darkens the view's whole window (its
+// palette), the light one gives back the palette it had. Parented to the view.
 class CReadingStyler : public QObject {
   Q_OBJECT
 
@@ -56,6 +58,8 @@ class CReadingStyler : public QObject {
 
   QWebEngineView* m_pView;
   ReadingStyle m_style;
+  QPalette m_lightPalette;     // the window's palette before the dark theme
+  bool m_bWindowDark = false;
 };
 
 }  // namespace tenseki::shell

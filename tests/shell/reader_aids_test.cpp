@@ -223,8 +223,25 @@ TEST_F(AidsWindowTest, ZoomKeysWorkInTheReadingViewOnlyAndTheStyleIsKeptAcrossRu
   }
   EXPECT_GE(newKeys, 3);
 
-  // Dark theme from the menu, typeface and size from their dialog.
-  frame->Action(ID_VIEW_THEME_DARK)->trigger();
+  // Dark theme from the menu: the whole window darkens, panel, lists and toolbar
+  // too, and the light theme gives the colours back.
+  const QWidget* parts[] = {frame, Panel(), Panel()->m_listResults, Panel()->m_treeContents,
+                            frame->m_wndToolBar, frame->menuBar()};
+  auto lightness = [&](const QWidget* w, QPalette::ColorRole role) {
+    return w->palette().color(QPalette::Active, role).lightness();
+  };
+  const QPalette light = frame->palette();
+  for (bool dark : {true, false, true}) {
+    frame->Action(dark ? ID_VIEW_THEME_DARK : ID_VIEW_THEME_LIGHT)->trigger();
+    for (const QWidget* w : parts) {
+      SCOPED_TRACE(w->metaObject()->className());
+      for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        EXPECT_EQ(lightness(w, role) < 80, dark) << role;
+      for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+        EXPECT_EQ(lightness(w, role) > 150, dark) << role;
+    }
+    if (!dark) EXPECT_EQ(frame->palette(), light);
+  }
   frame->UpdateCommandUI();
   EXPECT_TRUE(frame->Action(ID_VIEW_THEME_DARK)->isChecked());
   EXPECT_FALSE(frame->Action(ID_VIEW_THEME_LIGHT)->isChecked());
