@@ -37,9 +37,10 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # the programs load or need at run time: the CJK fonts the pages are set in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
-# Help opens in the desktop's browser; Wayland sessions without qt6-wayland
-# run the reader through XWayland; Qt's own dialogs in Japanese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland, qt6-translations-l10n, unicode-data, opencc, libopencc-data")
+# Wayland sessions without qt6-wayland run the reader through XWayland; Qt's
+# own dialogs in Japanese; tenseki-cli build takes its variant groups from the
+# installed Unihan and OpenCC data. (Help opens in the reader's own window.)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, unicode-data, opencc, libopencc-data")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 # The Debian changelog, compressed as Debian keeps it (changelog.Debian.gz).
