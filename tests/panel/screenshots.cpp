@@ -20,15 +20,6 @@
 using namespace tenseki::test;
 
 namespace {
-class NullHost : public IReaderHost {
- public:
-  void Navigate2(const QString&) override {}
-  void SetPageSliderRange(int, int, bool) override {}
-  void SetPageSliderPos(int) override {}
-  void SetPageLabel(const QString&) override {}
-  void SetCaption(const QString&) override {}
-};
-
 std::vector<std::string> Repeat(const std::vector<std::string>& lines, int times) {
   std::vector<std::string> out;
   for (int i = 0; i < times; ++i)
@@ -76,7 +67,7 @@ int main(int argc, char** argv) {
   tenseki::platform::SetTempRootForTesting(QString::fromStdString(temp.path()));
   tenseki::platform::SetMessageBoxHook([](const QString& t) { std::fprintf(stderr, "%s\n", qPrintable(t)); });
 
-  NullHost host;
+  tenseki::test::FakeHost host;
   CLeftForm panel(&host);
   panel.setWindowTitle(tenseki::platform::ProductTitle());
   panel.OnInitialUpdate();

@@ -18,19 +18,11 @@
 #include "core/writer.h"
 #include "panel/leftform.h"
 #include "panel/readerhost.h"
+#include "panel_fixture.h"
 #include "panel/sortlistctrl.h"
 #include "platform/qt/platform.h"
 
 namespace {
-
-class NullHost : public IReaderHost {
- public:
-  void Navigate2(const QString&) override {}
-  void SetPageSliderRange(int, int, bool) override {}
-  void SetPageSliderPos(int) override {}
-  void SetPageLabel(const QString&) override {}
-  void SetCaption(const QString&) override {}
-};
 
 bool BuildSynthetic(const std::string& folder, int pages) {
   std::mt19937 rng(20240601);
@@ -134,7 +126,7 @@ int main(int argc, char** argv) {
 
   tenseki::platform::SetDataFolder(data);
   tenseki::platform::InstallCoreMessageHandler();
-  NullHost host;
+  tenseki::test::FakeHost host;
   CLeftForm panel(&host);
   panel.OnInitialUpdate();
   panel.resize(300, 720);

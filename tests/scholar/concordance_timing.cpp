@@ -16,17 +16,7 @@
 #include "panel/scholar.h"
 #include "panel/sortlistctrl.h"
 #include "platform/qt/platform.h"
-
-namespace {
-class NullHost : public IReaderHost {
- public:
-  void Navigate2(const QString&) override {}
-  void SetPageSliderRange(int, int, bool) override {}
-  void SetPageSliderPos(int) override {}
-  void SetPageLabel(const QString&) override {}
-  void SetCaption(const QString&) override {}
-};
-}  // namespace
+#include "panel_fixture.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -45,7 +35,7 @@ int main(int argc, char** argv) {
   }
   tenseki::platform::SetDataFolder(data);
   tenseki::platform::SetMessageBoxHook([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
-  NullHost host;
+  tenseki::test::FakeHost host;
   CLeftForm panel(&host);
   panel.OnInitialUpdate();
   panel.resize(400, 800);

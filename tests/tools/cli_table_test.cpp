@@ -8,21 +8,14 @@ using namespace tenseki::test;
 
 namespace {
 
-class CliTableTest : public ::testing::Test {
+class CliTableTest : public CliDataSetTest {
  protected:
   void SetUp() override {
-    folder = BuildFromTexts(dir, {{"1 經部/1 論語/1 學而.txt", "子曰學而時習之, 不亦說乎{注學也}\n"},
-                                  {"1 經部/1 論語/2 為政.txt", "為政以德\n"},
-                                  {"2 集部/1 詩集/卷一.txt", "学而不思則罔\n"}},
-                            {{0x5B78, 0x5B66}});
+    Build({{"1 經部/1 論語/1 學而.txt", "子曰學而時習之, 不亦說乎{注學也}\n"},
+           {"1 經部/1 論語/2 為政.txt", "為政以德\n"},
+           {"2 集部/1 詩集/卷一.txt", "学而不思則罔\n"}},
+          {{0x5B78, 0x5B66}});
   }
-  CliResult Run(std::vector<std::string> args) {
-    args.push_back("--data");
-    args.push_back(folder);
-    return Cli(args);
-  }
-  TempDir dir;
-  std::string folder;
 };
 
 TEST_F(CliTableTest, RowsWithTheirFirstOccurrence) {

@@ -24,21 +24,14 @@ using Json = nlohmann::json;
 namespace {
 
 // Two books; 學 and 学 form a variant group.
-class CliTest : public ::testing::Test {
+class CliTest : public CliDataSetTest {
  protected:
   void SetUp() override {
-    folder = BuildFromTexts(dir, {{"1 經部/1 論語/1 學而.txt", "# 學而\n子曰學而時習之{注學}\n"},
-                                  {"1 經部/1 論語/2 為政.txt", "子曰為政以德\n"},
-                                  {"2 集部/1 詩集/卷一.txt", "# 春\n春眠不覺曉\n\n# 学\n学学学\n"}},
-                            {{0x5B78, 0x5B66}});
+    Build({{"1 經部/1 論語/1 學而.txt", "# 學而\n子曰學而時習之{注學}\n"},
+           {"1 經部/1 論語/2 為政.txt", "子曰為政以德\n"},
+           {"2 集部/1 詩集/卷一.txt", "# 春\n春眠不覺曉\n\n# 学\n学学学\n"}},
+          {{0x5B78, 0x5B66}});
   }
-  CliResult Run(std::vector<std::string> args) {
-    args.push_back("--data");
-    args.push_back(folder);
-    return Cli(args);
-  }
-  TempDir dir;
-  std::string folder;
 };
 
 TEST_F(CliTest, SearchRowsSummaryAndRange) {
@@ -351,7 +344,7 @@ TEST(CliBuild, FolderGetsVariantsAndOneScriptByDefault) {
     GTEST_SKIP() << "Unihan or OpenCC data not installed";
   TempDir dir;
   WriteTree(dir.File("texts"), {{"1 集部/1 唐詩/卷一.txt", "# 長安\n長安一片月，萬戶擣衣聲。\n秋風吹不盡，總是玉關情。\n"},
-                                {"1 集部/2 宋词/卷一.txt", "# 长相思\n长安道，风吹气清。\n白云飞去，人说长安好。\n"}});
+           {"1 集部/2 宋词/卷一.txt", "# 长相思\n长安道，风吹气清。\n白云飞去，人说长安好。\n"}});
   CliResult built = Cli({"build", "--folder", dir.File("texts"), "--out", dir.File("out"), "--quiet"});
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_NE(built.err.find("variant data: Unihan"), std::string::npos) << built.err;

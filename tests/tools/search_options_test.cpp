@@ -74,21 +74,14 @@ TEST(SearchOptionsSample, PositionsAgreeWithQueriesAndText) {
 // 學而: 子曰學而時習之不亦說乎 with the annotation 注學也 (whole-text positions:
 // 學 2, 而 3, 時 4, 習 5, annotation 學 12, 也 13); 卷一 学而不思則罔思而不習則殆 has
 // only the variant form 学 (学 0, 而 1 and 7, 習 9).
-class SearchOptionsTest : public ::testing::Test {
- public:
+class SearchOptionsTest : public CliDataSetTest {
+ protected:
   void SetUp() override {
-    folder = BuildFromTexts(dir, {{"1 經部/1 論語/1 學而.txt", "子曰學而時習之, 不亦說乎{注學也}\n"},
-                                  {"1 經部/1 論語/2 為政.txt", "為政以德譬如北辰\n"},
-                                  {"2 集部/1 詩集/卷一.txt", "学而不思則罔思而不習則殆\n"}},
-                            {{0x5B78, 0x5B66}});
+    Build({{"1 經部/1 論語/1 學而.txt", "子曰學而時習之, 不亦說乎{注學也}\n"},
+           {"1 經部/1 論語/2 為政.txt", "為政以德譬如北辰\n"},
+           {"2 集部/1 詩集/卷一.txt", "学而不思則罔思而不習則殆\n"}},
+          {{0x5B78, 0x5B66}});
   }
-  CliResult Run(std::vector<std::string> args) {
-    args.push_back("--data");
-    args.push_back(folder);
-    return Cli(args);
-  }
-  TempDir dir;
-  std::string folder;
 };
 
 const char kLunyu[] = "經部\t論語\t學而\t1\t0\t";

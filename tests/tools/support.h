@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/fixtures.h"
 
 namespace tenseki::test {
@@ -25,6 +27,26 @@ void WriteTree(const std::string& dir, const std::map<std::string, std::string>&
 // returns the data-set folder. Fails the test on a build error.
 std::string BuildFromTexts(const TempDir& dir, const std::map<std::string, std::string>& files,
                            const std::vector<std::vector<uint32_t>>& groups = {});
+
+// A data set built from folder-layout texts for each test, and tenseki-cli run
+// on it: SetUp calls Build, tests call Run.
+class CliDataSetTest : public ::testing::Test {
+ public:
+  // The arguments with "--data" and the test's data set after them.
+  CliResult Run(std::vector<std::string> args) const {
+    args.push_back("--data");
+    args.push_back(folder);
+    return Cli(args);
+  }
+
+ protected:
+  void Build(const std::map<std::string, std::string>& files,
+             const std::vector<std::vector<uint32_t>>& groups = {}) {
+    folder = BuildFromTexts(dir, files, groups);
+  }
+  TempDir dir;
+  std::string folder;
+};
 
 // The sample collection's folder ($TENSEKI_SAMPLE_DIR or the build's), or ""
 // when it has not been built.
