@@ -44,6 +44,22 @@ std::vector<int32_t> HitAnchors(CFileList& store, const ByteString& keyword) {
   return anchors;
 }
 
+// True for a keyword matched on raw bytes (no indexed character) with a "?":
+// its gap highlights take in whatever lies between the literals, tags too.
+bool RawGaps(CFileList& store, const ByteString& keyword) {
+  bool indexed = false;
+  const ByteString matched = MarkingKeyword(keyword, indexed);
+  if (indexed) return false;
+  std::list<FilterItem*> items;
+  store.CompileKeyword(matched, items);
+  bool gap = false;
+  for (FilterItem* item : items) {
+    gap = gap || item->m_nType == FILTER_GAP;
+    delete item;
+  }
+  return gap;
+}
+
 // The marked cell as visible text, with where each anchor stands and where the
 // highlight right behind it ends. The marker closes a literal's highlight
 // before a tag or an annotation border and reopens it after without a new
@@ -55,6 +71,7 @@ class VisibleText {
   explicit VisibleText(std::vector<int32_t> literalChars)
       : m_anchorAt(literalChars.size(), kNone),
         m_literalEnd(literalChars.size(), kNone),
+        m_split(literalChars.size(), false),
         m_left(std::move(literalChars)) {}
 
   void Scan(const ByteString& cell) {
@@ -86,6 +103,9 @@ class VisibleText {
   uint32_t LiteralEnd(int32_t a) const {
     return a >= 0 && size_t(a) < m_literalEnd.size() ? m_literalEnd[a] : kNone;
   }
+  // True when anchor a's literal was closed before its end and continued in
+  // later pieces.
+  bool Split(int32_t a) const { return a >= 0 && size_t(a) < m_split.size() && m_split[a]; }
 
  private:
   // What an open highlight is: a literal's first piece (its anchor right
@@ -155,7 +175,10 @@ class VisibleText {
         m_open.pop_back();
         if (IsLiteral(o)) {
           m_literalEnd[size_t(o.anchor)] = static_cast<uint32_t>(m_text.size());
-          if (m_left[size_t(o.anchor)] > 0) m_waiting.push_back(o.anchor);
+          if (m_left[size_t(o.anchor)] > 0) {
+            m_waiting.push_back(o.anchor);
+            m_split[size_t(o.anchor)] = true;
+          }
         }
       }
       return;
@@ -250,6 +273,7 @@ class VisibleText {
   std::u16string m_text;
   std::vector<uint32_t> m_anchorAt;
   std::vector<uint32_t> m_literalEnd;
+  std::vector<bool> m_split;
   std::vector<Open> m_open;
   std::vector<int32_t> m_left;     // per anchor: its literal's characters not yet read
   std::vector<int32_t> m_waiting;  // literals closed before their end, latest last
@@ -293,7 +317,8 @@ std::u16string TakeCodePoints(std::u16string_view text, size_t n, bool fromEnd) 
 
 void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pageNumber,
                            const std::vector<std::u16string>& forms, int32_t scope,
-                           size_t context, PageHits& out, const std::vector<uint32_t>* starts) {
+                           size_t context, PageHits& out, const std::vector<uint32_t>* starts,
+                           bool firstOnly) {
   out = PageHits{};
   const int32_t cell = (pageNumber & 1) ? 1 : 0;
   struct Pass {
@@ -301,20 +326,38 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
     std::vector<int32_t> hit;  // HitAnchors of the form
   };
   std::vector<Pass> passes;
+  // A raw keyword with "?" highlights across tags (see below); only a form
+  // with "?" can be one.
+  const bool anyGap = std::any_of(forms.begin(), forms.end(), [](const std::u16string& f) {
+    return f.find_first_of(u"?\uFF1F") != std::u16string::npos;
+  });
   std::set<ByteString> marked;
-  ByteString current = page, html;
+  ByteString current = page, html, bytes;
   int32_t anchor = 0;
-  for (const std::u16string& form : forms) {
-    if (form.empty()) continue;
-    ByteString bytes;
-    Utf16AppendUtf8(form, bytes, CONV_LENIENT);
+  bool early = false;  // marking stopped after the pass that wrote anchor 0
+  for (size_t f = 0; f < forms.size(); ++f) {
+    if (forms[f].empty()) continue;
+    bytes.clear();
+    Utf16AppendUtf8(forms[f], bytes, CONV_LENIENT);
     if (!marked.insert(bytes).second) continue;
-    out.forms.push_back(form);
+    out.forms.push_back(forms[f]);
     const int32_t start = anchor;
     html.clear();
     store.ComposePage(current, html, bytes, cell, scope, anchor, starts);
     current.swap(html);
     passes.push_back(Pass{int32_t(out.forms.size()) - 1, start, anchor, HitAnchors(store, bytes)});
+    if (firstOnly && anchor > 0) {
+      // The later passes only wrap text runs in balanced anchors and highlights,
+      // which leave the visible text and anchor 0's hit as they are. A raw
+      // keyword with "?" highlights across tags: with one, every pass runs.
+      early = !anyGap || std::none_of(forms.begin() + std::ptrdiff_t(f) + 1, forms.end(),
+                                      [&](const std::u16string& later) {
+                                        ByteString b;
+                                        Utf16AppendUtf8(later, b, CONV_LENIENT);
+                                        return RawGaps(store, b);
+                                      });
+      if (early) break;
+    }
   }
   out.anchors = anchor;
   if (anchor == 0) return;
@@ -332,11 +375,24 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
     if (index++ == size_t(cell) + 1) visible.Scan(*node->m_pText);
     delete node;
   }
+  if (early) {
+    // A literal of the first hit continued past a tag: a later pass's pieces
+    // could be read as its continuation, so the page is marked in full.
+    const int32_t perHit = passes.back().hit.empty() ? 0 : int32_t(passes.back().hit.size());
+    for (int32_t a = 0; a < perHit && a < anchor; ++a) {
+      if (visible.Split(a)) {
+        FindOccurrencesInPage(store, page, pageNumber, forms, scope, context, out, starts, false);
+        std::erase_if(out.occurrences, [](const Occurrence& o) { return o.anchor != 0; });
+        return;
+      }
+    }
+  }
   const std::u16string& text = visible.Text();
   for (const Pass& pass : passes) {
     const int32_t perHit = static_cast<int32_t>(pass.hit.size());
     if (perHit <= 0) continue;
     for (int32_t a = pass.start; a + perHit <= pass.end; a += perHit) {
+      if (firstOnly && a != 0) break;
       const int32_t last = a + perHit - 1;
       const uint32_t s = visible.AnchorAt(a);
       if (s == kNone) continue;
@@ -358,7 +414,8 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
 }
 
 bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& query, int32_t scope,
-                     bool variants, size_t context, PageHits& out, const std::vector<uint32_t>* starts) {
+                     bool variants, size_t context, PageHits& out, const std::vector<uint32_t>* starts,
+                     bool firstOnly) {
   out = PageHits{};
   CFileList& store = source.Store();
   if (!store.IsOpen()) return false;
@@ -369,7 +426,7 @@ bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& quer
   if (!PageNumberFromName(name.data(), name.size(), number)) number = 0;
   const std::vector<std::u16string> forms =
       variants ? source.VariantKeywordsForPage(query, page, scope, number) : SplitKeywords(query);
-  FindOccurrencesInPage(store, page, number, forms, scope, context, out, starts);
+  FindOccurrencesInPage(store, page, number, forms, scope, context, out, starts, firstOnly);
   return true;
 }
 

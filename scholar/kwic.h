@@ -43,16 +43,19 @@ std::vector<std::u16string> SplitKeywords(const std::u16string& query);
 // points either side. False (and `out` empty) when the record cannot be read.
 // Read errors of the store propagate as platform::FileException. With `starts`,
 // only the hits starting there (CIndex::NearStarts) count, as the marker marks them.
+// With `firstOnly`, only the occurrence at anchor 0 is wanted: marking may stop
+// after the pass that writes it (`anchors` and `forms` then cover the passes run)
+// and `occurrences` holds that one alone, as the full marking finds it.
 bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& query, int32_t scope,
                      bool variants, size_t context, PageHits& out,
-                     const std::vector<uint32_t>* starts = nullptr);
+                     const std::vector<uint32_t>* starts = nullptr, bool firstOnly = false);
 
 // The same on page bytes already read, for these keyword forms in marking order
 // (duplicates are marked once); `pageNumber` picks the cell.
 void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pageNumber,
                            const std::vector<std::u16string>& forms, int32_t scope,
                            size_t context, PageHits& out,
-                           const std::vector<uint32_t>* starts = nullptr);
+                           const std::vector<uint32_t>* starts = nullptr, bool firstOnly = false);
 
 // Cuts text to at most n code points, from its end (`fromEnd`) or its start.
 std::u16string TakeCodePoints(std::u16string_view text, size_t n, bool fromEnd);

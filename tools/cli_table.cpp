@@ -62,19 +62,21 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
   // With --near, only the occurrences that took part are shown.
   const uint32_t near = NearDistance(args);
   std::vector<uint32_t> starts;
+  const bool concordance = args.Has("concordance");
   for (size_t i = 0; i < rows.size(); ++i) {
     if (near) index.NearStarts(rows[i].record, query, near, variants, starts);
+    // The result table shows each page's first occurrence alone.
     if (!scholar::FindOccurrences(index, rows[i].record, query, scope, variants, options.context, hits,
-                                  near ? &starts : nullptr))
+                                  near ? &starts : nullptr, !concordance))
       Fail("record " + std::to_string(rows[i].record) + " cannot be read (run tenseki-cli verify)");
-    if (args.Has("concordance")) {
+    if (concordance) {
       scholar::AppendLines(hits, uint32_t(i), rows[i].record, lines);
     } else if (const scholar::Occurrence* f = scholar::FirstOccurrence(hits)) {
       first[i] = *f;
       firstPtr[i] = &first[i];
     }
   }
-  if (args.Has("concordance")) {
+  if (concordance) {
     scholar::SortConcordance(lines, options.order);
     out << scholar::ConcordanceTable(lines, rows, options.format);
   } else {
