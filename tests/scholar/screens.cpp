@@ -42,21 +42,14 @@ QRect Frame(QWidget* w) { return w->frameGeometry(); }
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: scholar_screens OUTDIR DATA_DIR [RANGE_SLOT QUERY]\n");
-    return 2;
-  }
-  g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-  QDir().mkpath(g_out);
+  g_out = tenseki::test::OutputFolder(argc, argv, 2, "scholar_screens OUTDIR DATA_DIR [RANGE_SLOT QUERY]");
+  if (g_out.isEmpty()) return 2;
   const int range = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 94;
   const QString query = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("明月");
 
   CBookApp theApp;
-  CommandLine cl;
-  cl.splash = false;
-  cl.dataFolder = QString::fromLocal8Bit(argv[2]);
-  if (!theApp.InitInstance(cl)) return 1;
-  CMainFrame* frame = theApp.MainFrame();
+  CMainFrame* frame = tenseki::test::StartReader(theApp, QString::fromLocal8Bit(argv[2]));
+  if (!frame) return 1;
   CLeftForm* panel = frame->m_pLeftForm;
   CScholar* scholar = frame->m_pScholar;
   frame->setGeometry(0, 0, 1600, 1000);

@@ -39,19 +39,12 @@ void Search(CLeftForm* panel, const QString& keyword) {
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: search_screens OUTDIR DATA_DIR\n");
-    return 2;
-  }
-  g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-  QDir().mkpath(g_out);
+  g_out = tenseki::test::OutputFolder(argc, argv, 2, "search_screens OUTDIR DATA_DIR");
+  if (g_out.isEmpty()) return 2;
 
   CBookApp theApp;
-  CommandLine cl;
-  cl.splash = false;
-  cl.dataFolder = QString::fromLocal8Bit(argv[2]);
-  if (!theApp.InitInstance(cl)) return 1;
-  CMainFrame* frame = theApp.MainFrame();
+  CMainFrame* frame = tenseki::test::StartReader(theApp, QString::fromLocal8Bit(argv[2]));
+  if (!frame) return 1;
   CLeftForm* panel = frame->m_pLeftForm;
   frame->setGeometry(0, 0, 1600, 1000);
   frame->m_wndSplitter->setSizes({420, 1180});

@@ -1,17 +1,43 @@
 // Helpers of the screenshot programs that drive the real window under an X
-// server: waiting while Qt runs its events, and one shot of the screen (or a
-// part of it) through ImageMagick's `import` into a folder.
+// server: their output folder, the reader started on a data set, waiting while
+// Qt runs its events, and one shot of the screen (or a part of it) through
+// ImageMagick's `import` into a folder.
 #pragma once
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QRect>
 #include <QString>
 #include <cstdio>
 #include <functional>
 
+#include "shell/book.h"
+#include "shell/mainfrm.h"
+
 namespace tenseki::test {
+
+// argv[1] made absolute and created; "" (after printing "usage: USAGE") when
+// fewer than `needed` arguments follow the program's name.
+inline QString OutputFolder(int argc, char** argv, int needed, const char* usage) {
+  if (argc < needed + 1) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return {};
+  }
+  const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(folder);
+  return folder;
+}
+
+// Starts the reader on the data set in `data` (without its splash unless
+// asked); its main window, or null when it would not start.
+inline CMainFrame* StartReader(CBookApp& app, const QString& data, bool splash = false) {
+  CommandLine cl;
+  cl.splash = splash;
+  cl.dataFolder = data;
+  return app.InitInstance(cl) ? app.MainFrame() : nullptr;
+}
 
 inline void Wait(int ms) {
   QDeadlineTimer until(ms);
