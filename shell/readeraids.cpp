@@ -125,6 +125,15 @@ void CReaderAids::AddCommands() {
     });
     f->m_commands[id].checked = [this, dark] { return m_pStyler->Style().dark == dark; };
   }
+  for (bool serif : {false, true}) {
+    const int id = serif ? ID_VIEW_TYPEFACE_SERIF : ID_VIEW_TYPEFACE_SANS;
+    f->AddCommand(id, always, [this, serif] {
+      ReadingStyle s = m_pStyler->Style();
+      s.serif = serif;
+      SetStyle(s);
+    });
+    f->m_commands[id].checked = [this, serif] { return m_pStyler->Style().serif == serif; };
+  }
   f->AddCommand(
       ID_BOOKMARK_ADD, [this] { return CurrentPosition().slot != 0; }, [this] { AddBookmark(); });
   f->AddCommand(ID_BOOKMARK_LIST, always, [this] { ShowBookmarkList(); });
@@ -155,6 +164,15 @@ void CReaderAids::AddMenuItems() {
                                                            : QStringLiteral("明るい配色(&H)"));
       a->setCheckable(true);
       themes->addAction(a);
+    }
+    view->addSeparator();
+    auto* typefaces = new QActionGroup(this);
+    for (int id : {ID_VIEW_TYPEFACE_SANS, ID_VIEW_TYPEFACE_SERIF}) {
+      QAction* a = f->AddMenuItem(view, id,
+                                  id == ID_VIEW_TYPEFACE_SERIF ? QStringLiteral("明朝体(&N)")
+                                                               : QStringLiteral("ゴシック体(&G)"));
+      a->setCheckable(true);
+      typefaces->addAction(a);
     }
   }
   if (QMenu* list = Menu(QStringLiteral("一覧"))) {

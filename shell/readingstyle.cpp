@@ -28,16 +28,17 @@ QString JsString(const QString& text) {
   return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-// Puts the style sheet into the document (as its last style, or takes it out when
-// empty) as soon as the document has a root, and in vertical text turns the wheel
+// Marks the document's language (unless it names one) and puts the style sheet
+// into it (as its last style, or takes it out when empty) as soon as it has a root, and in vertical text turns the wheel
 // and the paging keys into movements along the columns. The listeners read the
 // current style each time, so a page restyled later follows.
-const char* kStyleScript = R"js((function (css, vertical) {
+const char* kStyleScript = R"js((function (css, vertical, lang) {
   var w = window;
   w.__tensekiStyle = {css: css, vertical: vertical};
   function apply() {
     var root = document.documentElement;
     if (!root) return false;
+    if (!root.lang) root.lang = lang;
     var s = document.getElementById('tenseki-reading-style');
     if (!w.__tensekiStyle.css) { if (s) s.remove(); return true; }
     if (!s) { s = document.createElement('style'); s.id = 'tenseki-reading-style'; }
@@ -68,7 +69,7 @@ const char* kStyleScript = R"js((function (css, vertical) {
     if (e.key === 'Home') { w.scrollTo(0, 0); e.preventDefault(); }
     else if (e.key === 'End' && el) { w.scrollTo(-el.scrollWidth, 0); e.preventDefault(); }
   });
-})(%1, %2);)js";
+})(%1, %2, %3);)js";
 
 // After a restyle of the page shown: back to the hit anchor named in the address,
 // or to the start of the text.
@@ -123,6 +124,7 @@ ReadingStyle ReadingStyle::Load() {
   profile->beginGroup(QStringLiteral("Reading"));
   s.vertical = profile->value(QStringLiteral("Vertical"), false).toBool();
   s.dark = profile->value(QStringLiteral("Theme")).toString() == QLatin1String("dark");
+  s.serif = profile->value(QStringLiteral("Typeface")).toString() == QLatin1String("serif");
   s.fontFamily = profile->value(QStringLiteral("FontFamily")).toString().trimmed();
   bool ok = false;
   int px = profile->value(QStringLiteral("FontSize"), 0).toInt(&ok);
@@ -141,6 +143,8 @@ void ReadingStyle::Save() const {
   profile->setValue(QStringLiteral("Vertical"), vertical);
   profile->setValue(QStringLiteral("Theme"),
                     dark ? QStringLiteral("dark") : QStringLiteral("light"));
+  profile->setValue(QStringLiteral("Typeface"),
+                    serif ? QStringLiteral("serif") : QStringLiteral("sans"));
   profile->setValue(QStringLiteral("FontFamily"), fontFamily);
   profile->setValue(QStringLiteral("FontSize"), fontPixels);
   profile->setValue(QStringLiteral("Zoom"), zoomPercent);
@@ -187,6 +191,10 @@ QString ReadingStyleSheet(const ReadingStyle& style) {
   if (!style.fontFamily.isEmpty())
     css += QStringLiteral("body, body * { font-family: %1, serif !important; }\n")
                .arg(FamilyLiteral(style.fontFamily));
+  else if (style.serif)
+    css += QStringLiteral(
+        "body, body * { font-family: \"Noto Serif CJK TC\", \"Noto Serif CJK JP\","
+        " \"Noto Serif CJK SC\", serif !important; }\n");
   if (style.dark) {
     // On screen only: a printed page keeps its own colours on white paper.
     css += QStringLiteral("@media screen {\n");
@@ -222,7 +230,8 @@ void CReadingStyler::Apply(const ReadingStyle& style) {
   const QString css = ReadingStyleSheet(style);
   const QString source =
       QString::fromLatin1(kStyleScript)
-          .arg(JsString(css), style.vertical ? QStringLiteral("true") : QStringLiteral("false"));
+          .arg(JsString(css), style.vertical ? QStringLiteral("true") : QStringLiteral("false"),
+               JsString(QString::fromLatin1(kPageLanguage)));
   QWebEngineScriptCollection& scripts = m_pView->page()->scripts();
   for (const QWebEngineScript& old : scripts.find(ScriptName())) scripts.remove(old);
   QWebEngineScript script;

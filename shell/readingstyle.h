@@ -14,7 +14,8 @@ namespace tenseki::shell {
 struct ReadingStyle {
   bool vertical = false;  // 縦書き: columns from top to bottom, right to left
   bool dark = false;      // light (the page's own colours) or dark theme
-  QString fontFamily;     // empty: the typefaces the page names
+  bool serif = false;     // 明朝体 (Noto Serif CJK) instead of the page's sans typefaces
+  QString fontFamily;     // empty: the typefaces the page names (or 明朝体); else this one
   int fontPixels = 0;     // 0: the sizes the page sets; else one size for the text, in CSS pixels
   int zoomPercent = 100;  // the view's zoom
 
@@ -31,12 +32,15 @@ struct ReadingStyle {
 int NextZoomStep(int percent, int direction);
 
 // The style sheet laid over every page; empty when the style is the page's own
-// (horizontal, light, its own typeface and sizes).
+// (horizontal, light, sans, its own typeface and sizes).
 QString ReadingStyleSheet(const ReadingStyle& style);
+
+// The language every page shown is marked with (its text is classical Chinese).
+inline constexpr const char* kPageLanguage = "zh-Hant";
 
 // Applies a style to one web view: a document-creation script for every page it
 // loads from now on, the page shown now (keeping its place at the hit anchor), the
-// zoom and the background; the dark theme darkens the view's whole window (its
+// zoom and the background, and the page's lang; the dark theme darkens the view's whole window (its
 // palette), the light one gives back the palette it had. Parented to the view.
 class CReadingStyler : public QObject {
   Q_OBJECT

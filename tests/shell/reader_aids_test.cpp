@@ -275,6 +275,43 @@ TEST_F(AidsWindowTest, ZoomKeysWorkInTheReadingViewOnlyAndTheStyleIsKeptAcrossRu
   (void)splitterBefore;
 }
 
+// Every page shown is marked as classical Chinese (the composed page bytes stay
+// as they are); 明朝体 from the view menu sets the text in Noto Serif CJK and is
+// kept for the next run.
+TEST_F(AidsWindowTest, PagesCarryTheirLanguageAndTheMinchoTypefaceIsKept) {
+  auto lang = [&] {
+    return PageValue(View()->page(), "document.documentElement.lang").toString();
+  };
+  auto family = [&] {
+    return PageValue(View()->page(),
+                     "getComputedStyle(document.querySelector('td div div')).fontFamily")
+        .toString();
+  };
+  Select(kAidsVolumeA);
+  ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
+  EXPECT_EQ(lang(), "zh-Hant");
+  EXPECT_FALSE(family().contains("Serif CJK")) << family().toStdString();
+  QFile file(Panel()->m_strPageFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("lang=")) << "the page file is left as composed";
+
+  frame->Action(ID_VIEW_TYPEFACE_SERIF)->trigger();
+  EXPECT_TRUE(WaitFor([&] { return family().startsWith("\"Noto Serif CJK TC\""); }))
+      << family().toStdString();
+  Restart();
+  EXPECT_TRUE(Aids()->Styler()->Style().serif);
+  frame->UpdateCommandUI();
+  EXPECT_TRUE(frame->Action(ID_VIEW_TYPEFACE_SERIF)->isChecked());
+  EXPECT_FALSE(frame->Action(ID_VIEW_TYPEFACE_SANS)->isChecked());
+  Select(kAidsVolumeB);
+  ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
+  EXPECT_EQ(lang(), "zh-Hant");
+  EXPECT_TRUE(WaitFor([&] { return family().contains("Noto Serif CJK TC"); }));
+
+  frame->Action(ID_VIEW_TYPEFACE_SANS)->trigger();
+  EXPECT_TRUE(WaitFor([&] { return !family().contains("Serif CJK"); })) << family().toStdString();
+}
+
 TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
   MessageLog log;
   Search("學");
