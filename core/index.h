@@ -194,4 +194,11 @@ class CIndex {
   bool m_bTablesHash = false;
   bool m_bUsePairs = true;
   std::vector<uint32_t> m_candidates;  // records a keyword can match in, reused
+  // During an "or" query: record -> its place in the hit list (UINT32_MAX when
+  // absent), so each keyword merges in time linear in its own result.
+  std::vector<uint32_t> m_unionAt;
+  bool m_bUnionMap = false;
+  bool MergeUnionMapped(bool count, const std::vector<uint32_t>& records,
+                        const std::vector<uint32_t>& counts);
+  void EndUnionMap();
 };

@@ -420,6 +420,7 @@ int32_t CIndex::RunQuery(std::u16string& q, bool count, bool variants, bool andM
   keyword.reserve(len + 1);
   int32_t sum = 0;
   bool first = true;
+  m_bUnionMap = !andMode;
   auto evaluate = [&] {
     int32_t merge = andMode ? (first ? MERGE_REPLACE : MERGE_INTERSECT) : MERGE_UNION;
     sum += SearchKeyword(keyword, merge, count, variants);
@@ -435,7 +436,46 @@ int32_t CIndex::RunQuery(std::u16string& q, bool count, bool variants, bool andM
     keyword.push_back(q[i]);
     if (i + 1 == len) evaluate();
   }
+  EndUnionMap();
   return sum;
+}
+
+void CIndex::EndUnionMap() {
+  if (m_bUnionMap)
+    for (uint32_t r : m_hitRecords)
+      if (r < m_unionAt.size()) m_unionAt[r] = UINT32_MAX;
+  m_bUnionMap = false;
+}
+
+// The union as MergeResult makes it (a record already held adds its count, a
+// new one is appended), found through m_unionAt. False, with the map given up,
+// when a record lies past what the map may cover (a damaged list).
+bool CIndex::MergeUnionMapped(bool count, const std::vector<uint32_t>& recs,
+                              const std::vector<uint32_t>& cnts) {
+  uint32_t top = 0;
+  for (uint32_t r : recs) top = std::max(top, r);
+  if (!recs.empty() && top >= m_unionAt.size()) {
+    const uint32_t cover = std::max<uint32_t>(m_store.GetRecordCount(), 1u << 16);
+    if (top >= cover) {
+      EndUnionMap();
+      return false;
+    }
+    m_unionAt.resize(cover, UINT32_MAX);
+  }
+  const bool withCounts = count && m_hitCounts.size() == m_hitRecords.size();
+  for (size_t i = 0; i < recs.size(); ++i) {
+    uint32_t& at = m_unionAt[recs[i]];
+    if (at != UINT32_MAX) {
+      if (withCounts) m_hitCounts[at] += cnts[i];
+    } else {
+      at = static_cast<uint32_t>(m_hitRecords.size());
+      m_hitRecords.push_back(recs[i]);
+      if (withCounts) m_hitCounts.push_back(cnts[i]);
+    }
+  }
+  if (!count) m_hitCounts.clear();
+  m_nHits = static_cast<int32_t>(m_hitRecords.size());
+  return true;
 }
 
 int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool count,
@@ -538,9 +578,22 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   std::vector<uint32_t>& cnts = m_resultCounts;
   std::vector<uint32_t>& cands = m_candidates;
   cands.clear();
-  // 6. With a pair file, the keyword may be answered from its lists, or the
+  // 6. Under "and", a hit list with no more records than the keyword's
+  // shortest list has skip points (one per interval entries) gives the
+  // candidates: every list skips to them, whole entries at a time.
+  bool within = false;
+  if (merge == MERGE_INTERSECT && !m_hitRecords.empty()) {
+    within = std::adjacent_find(m_hitRecords.begin(), m_hitRecords.end(),
+                                [](uint32_t a, uint32_t b) { return a >= b; }) == m_hitRecords.end();
+    for (size_t j = 0; j < chars.size() && within; ++j) {
+      const SkipTable* t = SkipTableFor(slots[j]);
+      within = t && m_hitRecords.size() <= t->points.size();
+    }
+    if (within) cands.assign(m_hitRecords.begin(), m_hitRecords.end());
+  }
+  // 7. With a pair file, the keyword may be answered from its lists, or the
   // walk narrowed to the records that hold every neighbouring pair.
-  if (HasPairFile()) {
+  if (!within && HasPairFile()) {
     switch (PlanWithPairs(m_pairs, chars, slots, segs, count, recs, cnts, cands)) {
       case PairPlan::Answered:
         MergeResult(merge, count, recs, cnts);
@@ -551,9 +604,9 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     }
   }
 
-  // 7. Walk the lists side by side. With several characters the rarest list
-  // drives the walk: the others jump over whole runs of entries.
-  if (chars.size() > 1) {
+  // 8. Walk the lists side by side. With several characters (or candidates)
+  // the rarest list drives the walk: the others jump over whole runs of entries.
+  if (chars.size() > 1 || within) {
     for (size_t j = 0; j < chars.size(); ++j) {
       uint32_t slot = slots[j];
       chars[j].cur.skip = SkipTableFor(slot);
@@ -647,13 +700,14 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     }
   }
 
-  // 8. Merge.
+  // 9. Merge.
   MergeResult(merge, count, recs, cnts);
   return m_nHits;
 }
 
 void CIndex::MergeResult(int32_t merge, bool count, std::vector<uint32_t>& recs,
                          std::vector<uint32_t>& cnts) {
+  if (merge == MERGE_UNION && m_bUnionMap && MergeUnionMapped(count, recs, cnts)) return;
   if (merge == MERGE_REPLACE) {
     m_hitRecords.swap(recs);
     m_hitCounts.swap(cnts);

@@ -146,28 +146,8 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
     ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
     ASSERT_EQ(index.HasPairFile(), pairs.write);
     const std::u16string pieces[] = {u"學", u"学", u"問", u"之", u"也", u"人", u"あ", u"?", u"*", u"，", u"戊"};
-    for (int qn = 0; qn < 60; ++qn) {
-      const int nk = 1 + static_cast<int>(rng() % 3);
-      std::vector<std::u16string> keys;
-      for (int i = 0; i < nk; ++i) {
-        std::u16string kw;
-        const int len = 1 + static_cast<int>(rng() % 5);
-        for (int c = 0; c < len; ++c) kw += pieces[rng() % (qn % 3 ? 9 : 11)];
-        if (sparse && qn % 2 == 0 && i == 0) {
-          // Three segments of a character each (at times with a "?"), whose
-          // occurrences here stand some hundred characters apart: a chain may
-          // need a later occurrence of the middle segment, or an earlier one.
-          kw.clear();
-          for (int seg = 0; seg < 3; ++seg) {
-            if (seg) kw += u"*";
-            if (rng() % 6 == 0) kw += u"?";
-            kw += pieces[rng() % 7];
-            if (rng() % 6 == 0) kw += u"?";
-          }
-        }
-        keys.push_back(kw);
-      }
-      const bool orMode = rng() % 2, variants = rng() % 2;
+    // The query against the reference: records, their order and counts.
+    auto check = [&](const std::vector<std::u16string>& keys, bool orMode, bool variants) {
       std::u16string query;
       for (const auto& kw : keys) query += (query.empty() ? u"" : u" ") + kw;
 
@@ -231,7 +211,46 @@ TEST(SearchReference, RandomDataSetsAgreeWithBruteForce) {
       else
         index.AndSearch(buf, false, variants);
       ASSERT_EQ(index.GetHitRecords(), recs) << Utf16ToUtf8(query) << " without counts";
+    };
+    for (int qn = 0; qn < 60; ++qn) {
+      const int nk = 1 + static_cast<int>(rng() % 3);
+      std::vector<std::u16string> keys;
+      for (int i = 0; i < nk; ++i) {
+        std::u16string kw;
+        const int len = 1 + static_cast<int>(rng() % 5);
+        for (int c = 0; c < len; ++c) kw += pieces[rng() % (qn % 3 ? 9 : 11)];
+        if (sparse && qn % 2 == 0 && i == 0) {
+          // Three segments of a character each (at times with a "?"), whose
+          // occurrences here stand some hundred characters apart: a chain may
+          // need a later occurrence of the middle segment, or an earlier one.
+          kw.clear();
+          for (int seg = 0; seg < 3; ++seg) {
+            if (seg) kw += u"*";
+            if (rng() % 6 == 0) kw += u"?";
+            kw += pieces[rng() % 7];
+            if (rng() % 6 == 0) kw += u"?";
+          }
+        }
+        keys.push_back(kw);
+      }
+      const bool orMode = rng() % 2, variants = rng() % 2;
+      check(keys, orMode, variants);
     }
+    // Many keywords under "or" (every record merges into the hit list once
+    // per keyword), and "and" where one keyword is rare: the hit list then
+    // narrows the walk of the common ones.
+    const std::vector<std::vector<std::u16string>> table = {
+        {u"學", u"学", u"問", u"之", u"也", u"人", u"あ", u"學問", u"之也", u"人?之", u"也*學", u"戊", u"，"},
+        {u"之", u"也", u"人", u"之", u"問學", u"學?問", u"問*人", u"也人之", u"學", u"人人"},
+        {u"學問之也", u"之"},
+        {u"之", u"學問之也", u"也"},
+        {u"學問之也", u"學", u"問", u"人"},
+        {u"人之?也", u"之*之", u"學"},
+        {u"之也人", u"問"},
+    };
+    for (const auto& keys : table)
+      for (bool orMode : {false, true})
+        for (bool variants : {false, true}) check(keys, orMode, variants);
   }
 }
 
