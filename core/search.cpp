@@ -768,6 +768,19 @@ void CIndex::MergeResult(int32_t merge, bool count, std::vector<uint32_t>& recs,
           if (withCounts) m_hitCounts.push_back(cnts[i]);
         }
       }
+    } else if (sorted) {
+      // In place: a kept entry moves down to `kept`, at or before its old place,
+      // and the places still to read lie further on.
+      size_t kept = 0;
+      for (size_t i = 0; i < recs.size(); ++i) {
+        int64_t at = find(recs[i], from);
+        if (at < 0) continue;
+        if (withCounts) m_hitCounts[kept] = m_hitCounts[static_cast<size_t>(at)] + cnts[i];
+        m_hitRecords[kept++] = recs[i];
+      }
+      m_hitRecords.resize(kept);
+      if (withCounts) m_hitCounts.resize(kept);
+      else m_hitCounts.clear();
     } else {
       std::vector<uint32_t> newRecs, newCounts;
       for (size_t i = 0; i < recs.size(); ++i) {
