@@ -15,6 +15,9 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QWebEnginePage>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "panel/history.h"
 #include "panel/keywordinput.h"
@@ -116,24 +119,25 @@ void CReaderAids::AddCommands() {
       [this] { Zoom(-1); });
   f->AddCommand(ID_VIEW_ZOOM_RESET, always, [this] { Zoom(0); });
   f->AddCommand(ID_VIEW_FONT, always, [this] { ChooseFont(); });
-  for (bool dark : {false, true}) {
-    const int id = dark ? ID_VIEW_THEME_DARK : ID_VIEW_THEME_LIGHT;
-    f->AddCommand(id, always, [this, dark] {
+  // Exclusive style choices, each checked while the style has it.
+  auto choice = [this, f, always](int id, std::function<void(ReadingStyle&)> set,
+                                  std::function<bool(const ReadingStyle&)> has) {
+    f->AddCommand(id, always, [this, set] {
       ReadingStyle s = m_pStyler->Style();
-      s.dark = dark;
+      set(s);
       SetStyle(s);
     });
-    f->m_commands[id].checked = [this, dark] { return m_pStyler->Style().dark == dark; };
-  }
-  for (bool serif : {false, true}) {
-    const int id = serif ? ID_VIEW_TYPEFACE_SERIF : ID_VIEW_TYPEFACE_SANS;
-    f->AddCommand(id, always, [this, serif] {
-      ReadingStyle s = m_pStyler->Style();
-      s.serif = serif;
-      SetStyle(s);
-    });
-    f->m_commands[id].checked = [this, serif] { return m_pStyler->Style().serif == serif; };
-  }
+    f->m_commands[id].checked = [this, has] { return has(m_pStyler->Style()); };
+  };
+  for (bool dark : {false, true})
+    choice(
+        dark ? ID_VIEW_THEME_DARK : ID_VIEW_THEME_LIGHT, [dark](ReadingStyle& s) { s.dark = dark; },
+        [dark](const ReadingStyle& s) { return s.dark == dark; });
+  for (bool serif : {false, true})
+    choice(
+        serif ? ID_VIEW_TYPEFACE_SERIF : ID_VIEW_TYPEFACE_SANS,
+        [serif](ReadingStyle& s) { s.serif = serif; },
+        [serif](const ReadingStyle& s) { return s.serif == serif; });
   f->AddCommand(
       ID_BOOKMARK_ADD, [this] { return CurrentPosition().slot != 0; }, [this] { AddBookmark(); });
   f->AddCommand(ID_BOOKMARK_LIST, always, [this] { ShowBookmarkList(); });
@@ -156,24 +160,20 @@ void CReaderAids::AddMenuItems() {
     f->AddMenuItem(view, ID_VIEW_ZOOM_OUT, QStringLiteral("文字を小さく(&M)\t-"));
     f->AddMenuItem(view, ID_VIEW_ZOOM_RESET, QStringLiteral("標準の大きさ(&R)\t0"));
     f->AddMenuItem(view, ID_VIEW_FONT, QStringLiteral("書体と文字の大きさ(&F)..."));
-    view->addSeparator();
-    auto* themes = new QActionGroup(this);
-    for (int id : {ID_VIEW_THEME_LIGHT, ID_VIEW_THEME_DARK}) {
-      QAction* a = f->AddMenuItem(view, id,
-                                  id == ID_VIEW_THEME_DARK ? QStringLiteral("暗い配色(&D)")
-                                                           : QStringLiteral("明るい配色(&H)"));
-      a->setCheckable(true);
-      themes->addAction(a);
-    }
-    view->addSeparator();
-    auto* typefaces = new QActionGroup(this);
-    for (int id : {ID_VIEW_TYPEFACE_SANS, ID_VIEW_TYPEFACE_SERIF}) {
-      QAction* a = f->AddMenuItem(view, id,
-                                  id == ID_VIEW_TYPEFACE_SERIF ? QStringLiteral("明朝体(&N)")
-                                                               : QStringLiteral("ゴシック体(&G)"));
-      a->setCheckable(true);
-      typefaces->addAction(a);
-    }
+    // Exclusive choices: light or dark, sans or serif.
+    auto group = [this, f, view](std::initializer_list<std::pair<int, QString>> items) {
+      view->addSeparator();
+      auto* actions = new QActionGroup(this);
+      for (const auto& [id, text] : items) {
+        QAction* a = f->AddMenuItem(view, id, text);
+        a->setCheckable(true);
+        actions->addAction(a);
+      }
+    };
+    group({{ID_VIEW_THEME_LIGHT, QStringLiteral("明るい配色(&H)")},
+           {ID_VIEW_THEME_DARK, QStringLiteral("暗い配色(&D)")}});
+    group({{ID_VIEW_TYPEFACE_SANS, QStringLiteral("ゴシック体(&G)")},
+           {ID_VIEW_TYPEFACE_SERIF, QStringLiteral("明朝体(&N)")}});
   }
   if (QMenu* list = Menu(QStringLiteral("一覧"))) {
     list->addSeparator();
