@@ -374,6 +374,17 @@ TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
                     main->mapTo(frame, main->rect().center()));
   EXPECT_TRUE(WaitFor([&] { return !popup->isVisible(); }, 3000));
   EXPECT_TRUE(WaitFor([&] { return Panel()->m_radScope[1]->isChecked(); }, 3000));
+  // A check box toggles once: the click arrives exactly once.
+  Panel()->m_htmlInput->clear();
+  QApplication::sendEvent(Panel()->m_htmlInput, &typed);
+  ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
+  QCheckBox* variants = Panel()->m_chkVariants;
+  const bool wasChecked = variants->isChecked();
+  QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
+                    variants->mapTo(frame, variants->rect().center()));
+  EXPECT_TRUE(WaitFor([&] { return !popup->isVisible(); }, 3000));
+  QTest::qWait(200);
+  EXPECT_NE(variants->isChecked(), wasChecked);
 
   ASSERT_TRUE(frame->RunCommand(ID_CLEAR_HISTORY));
   EXPECT_TRUE(history->Entries().empty());
