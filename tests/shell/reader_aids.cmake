@@ -17,4 +17,4 @@ add_dependencies(shell_reader_tests bookmark_writer)
 
 add_executable(reader_screens EXCLUDE_FROM_ALL reader_screens.cpp reader_data.cpp)
 target_link_libraries(reader_screens PRIVATE tenseki_shell tenseki_shell_res tenseki_core)
-target_include_directories(reader_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(reader_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

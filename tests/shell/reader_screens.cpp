@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +26,7 @@
 #include "shell/mainfrm.h"
 #include "shell/readeraids.h"
 #include "shell/readercommands.h"
+#include "support/screens.h"
 
 using tenseki::shell::CReaderAids;
 using tenseki::shell::ReadingStyle;
@@ -34,19 +34,7 @@ using tenseki::shell::ReadingStyle;
 namespace {
 QString g_out;
 void Shot(const QString& name, QWidget* window = nullptr) {
-  QStringList args;
-  if (window) {
-    QRect r = window->frameGeometry();
-    args << "-window"
-         << "root"
-         << "-crop" << QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
-  } else {
-    args << "-window"
-         << "root";
-  }
-  args << g_out + "/" + name;
-  int rc = QProcess::execute("import", args);
-  std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
+  tenseki::test::Shot(g_out, name, window ? window->frameGeometry() : QRect());
 }
 
 // The row of the list page shown with the most occurrences on its page.
@@ -69,23 +57,16 @@ QTreeWidgetItem* RichestRow(CLeftForm* panel) {
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: reader_screens OUTDIR [DATA_DIR [KEYWORD]]\n");
-    return 2;
-  }
-  g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-  QDir().mkpath(g_out);
+  g_out = tenseki::test::OutputFolder(argc, argv, 1, "reader_screens OUTDIR [DATA_DIR [KEYWORD]]");
+  if (g_out.isEmpty()) return 2;
   QTemporaryDir temp;
   QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
   if (argc <= 2 && !tenseki::shelltest::WriteReaderDataSet(data)) return 1;
   const QString keyword = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("學");
 
   CBookApp theApp;
-  CommandLine cl;
-  cl.splash = false;
-  cl.dataFolder = data;
-  if (!theApp.InitInstance(cl)) return 1;
-  CMainFrame* frame = theApp.MainFrame();
+  CMainFrame* frame = tenseki::test::StartReader(theApp, data);
+  if (!frame) return 1;
   CLeftForm* panel = frame->m_pLeftForm;
   CReaderAids* aids = frame->m_pReaderAids;
   int hitRecord = -1;

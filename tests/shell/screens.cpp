@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QListWidget>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,35 +23,24 @@
 #include "shell/mainfrm.h"
 #include "shell/scrolltoolbar.h"
 #include "shell/splash.h"
+#include "support/screens.h"
 
 namespace {
 QString g_out;
-void Shot(const QString& name, const QString& crop = {}) {
-  QStringList args{"-window", "root"};
-  if (!crop.isEmpty()) args << "-crop" << crop;
-  args << g_out + "/" + name;
-  int rc = QProcess::execute("import", args);
-  std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
-}
+void Shot(const QString& name, const QRect& area = {}) { tenseki::test::Shot(g_out, name, area); }
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: shell_screens OUTDIR\n");
-    return 2;
-  }
-  g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-  QDir().mkpath(g_out);
+  g_out = tenseki::test::OutputFolder(argc, argv, 1, "shell_screens OUTDIR");
+  if (g_out.isEmpty()) return 2;
   QTemporaryDir data;
   if (!tenseki::shelltest::WriteReaderDataSet(data.path())) return 1;
 
   CBookApp theApp;
-  CommandLine cl;
-  cl.dataFolder = data.path();
-  if (!theApp.InitInstance(cl)) return 1;
-  CMainFrame* frame = theApp.MainFrame();
+  CMainFrame* frame = tenseki::test::StartReader(theApp, data.path(), /*splash=*/true);
+  if (!frame) return 1;
   CLeftForm* panel = frame->m_pLeftForm;
 
   std::vector<std::pair<int, std::function<void()>>> steps = {
@@ -66,8 +54,7 @@ int main(int argc, char** argv) {
       {1500, [] { Shot("contents.png"); }},
       {100, [&] {
          QRect bar = frame->m_wndToolBar->geometry();
-         QPoint at = frame->mapToGlobal(bar.topLeft());
-         Shot("toolbar.png", QString("%1x%2+%3+%4").arg(bar.width()).arg(bar.height()).arg(at.x()).arg(at.y()));
+         Shot("toolbar.png", QRect(frame->mapToGlobal(bar.topLeft()), bar.size()));
        }},
       {100, [&] {
          QPoint inView = frame->m_pBookView->mapToGlobal(QPoint(200, 160));
