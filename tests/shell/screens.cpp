@@ -1,10 +1,11 @@
 // Takes screenshots of the real reader window (run under an X server by
 // scripts/screenshots.sh): splash, contents, search with a marked hit page,
-// the context menu, the toolbar and the About box.
+// the context menu, the toolbar, the 表示 menu, print preview and the About box.
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,6 +73,22 @@ int main(int argc, char** argv) {
       {800, [&] { panel->m_listResults->setCurrentItem(panel->m_listResults->topLevelItem(0)); }},
       {1500, [&] { frame->RunCommand(ID_NEXT_HIT); }},
       {1500, [] { Shot("search.png"); }},
+      // The 表示 menu open, with its keys beside the items.
+      {100, [&] {
+         QMenuBar* bar = frame->menuBar();
+         bar->setActiveAction(bar->actions().at(2));
+       }},
+      {800, [] { Shot("menu-view.png"); }},
+      {100, [&] {
+         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+       }},
+      // Print preview of the hit page (its dialog runs its own event loop; the
+      // steps after it go on inside that loop).
+      {300, [&] { frame->RunCommand(ID_PRINT_SETUP); }},
+      {10000, [] { Shot("print-preview.png"); }},
+      {100, [] {
+         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+       }},
       {100, [&] {
          auto* about = new CAboutDlg(frame);
          about->setAttribute(Qt::WA_DeleteOnClose);
