@@ -63,14 +63,9 @@ class HandIndex {
 const uint32_t kJia = static_cast<uint32_t>(CharSlot(U'甲'));
 const uint32_t kYi = static_cast<uint32_t>(CharSlot(U'乙'));
 
-struct Hits {
-  std::vector<uint32_t> records, counts;
-  bool operator==(const Hits&) const = default;
-};
-
 Hits Search(CIndex& index, std::u16string q) {
   index.AndSearch(q, true, false);
-  return {index.GetHitRecords(), index.GetHitCounts()};
+  return HitsOf(index);
 }
 
 std::vector<uint8_t> Block(std::vector<uint8_t> bytes, size_t size = kBlockSize) {

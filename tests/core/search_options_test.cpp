@@ -13,21 +13,6 @@ using namespace tenseki::test;
 
 namespace {
 
-struct Hits {
-  std::vector<uint32_t> records, counts;
-  bool operator==(const Hits&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Hits& h) {
-  os << "records{";
-  for (auto r : h.records) os << r << ",";
-  os << "} counts{";
-  for (auto c : h.counts) os << c << ",";
-  return os << "}";
-}
-
-Hits Current(const CIndex& index) { return {index.GetHitRecords(), index.GetHitCounts()}; }
-
 const std::string kNote = "<font size=-1 color=\"#993366\">";
 
 // `length` filler characters (口) with others placed at the given positions.
@@ -83,7 +68,7 @@ TEST(SearchOptions, ExcludeDropsPagesInTheQuerysScopeAndVariants) {
     else
       index.AndSearch(q, true, c.variants);
     EXPECT_EQ(index.ExcludeSearch(c.excluded, c.variants), int32_t(c.expected.records.size())) << c.what;
-    EXPECT_EQ(Current(index), c.expected) << c.what;
+    EXPECT_EQ(HitsOf(index), c.expected) << c.what;
     index.Close();
   }
 }
@@ -139,12 +124,12 @@ TEST(SearchOptions, NearCountsTheFirstKeywordsOccurrencesWithinTheDistance) {
   for (const Case& c : cases) {
     std::u16string q = c.query;
     EXPECT_EQ(index.NearSearch(q, c.distance, true, c.variants), int32_t(c.expected.records.size())) << c.what;
-    EXPECT_EQ(Current(index), c.expected) << c.what;
+    EXPECT_EQ(HitsOf(index), c.expected) << c.what;
   }
   // Without counts, the same pages.
   std::u16string q = u"甲 乙";
   index.NearSearch(q, 5, false, false);
-  EXPECT_EQ(Current(index), (Hits{{0, 1}, {}}));
+  EXPECT_EQ(HitsOf(index), (Hits{{0, 1}, {}}));
 }
 
 TEST(SearchOptions, NearInEachScope) {
@@ -170,7 +155,7 @@ TEST(SearchOptions, NearInEachScope) {
     ASSERT_TRUE(index.Open(dir.path(), "Index", c.kind));
     std::u16string q = c.query;
     index.NearSearch(q, c.distance, true, false);
-    EXPECT_EQ(Current(index), c.expected) << c.kind << " " << c.distance;
+    EXPECT_EQ(HitsOf(index), c.expected) << c.kind << " " << c.distance;
     index.Close();
   }
 }
@@ -203,7 +188,7 @@ TEST(SearchOptions, PositionsAgreeWithTheQueryAndTheText) {
                                  u"甲*?*丙", u"甲丁*丁乙", u"乙*乙"}) {
     std::u16string q = keyword;
     index.AndSearch(q, true, false);
-    const Hits engine = Current(index);
+    const Hits engine = HitsOf(index);
     Hits read;
     std::vector<uint32_t> starts;
     for (uint32_t r = 0; r < texts.size(); ++r) {
@@ -243,7 +228,7 @@ TEST(SearchOptions, PositionsAgreeWithTheQueryAndTheText) {
       }
       std::u16string q = query;
       index.NearSearch(q, distance, true, false);
-      EXPECT_EQ(Current(index), expected) << Utf16ToUtf8(query) << " within " << distance;
+      EXPECT_EQ(HitsOf(index), expected) << Utf16ToUtf8(query) << " within " << distance;
     }
   }
 }

@@ -8,25 +8,12 @@ using namespace tenseki::test;
 
 namespace {
 
-struct Hits {
-  std::vector<uint32_t> records, counts;
-  bool operator==(const Hits&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Hits& h) {
-  os << "records{";
-  for (auto r : h.records) os << r << ",";
-  os << "} counts{";
-  for (auto c : h.counts) os << c << ",";
-  return os << "}";
-}
-
 Hits Query(CIndex& index, std::u16string q, bool orMode = false, bool variants = false) {
   if (orMode)
     index.OrSearch(q, true, variants);
   else
     index.AndSearch(q, true, variants);
-  return {index.GetHitRecords(), index.GetHitCounts()};
+  return HitsOf(index);
 }
 
 std::string Repeat(const std::string& s, int n) {

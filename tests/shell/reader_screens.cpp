@@ -164,12 +164,7 @@ int main(int argc, char** argv) {
       {1000, [&] { Shot("reader-history.png"); }},
       {100, [&] { QApplication::closeAllWindows(); }},
   };
-  int delay = 0;
-  for (auto& [wait, step] : steps) {
-    delay += wait;
-    QTimer::singleShot(delay, step);
-  }
-  int rc = QApplication::exec();
+  int rc = tenseki::test::RunSteps(steps);
   theApp.ExitInstance();
   (void)hitRecord;
   return rc;

@@ -67,4 +67,12 @@ void BuildDataSet(const TempDir& dir, const std::vector<std::string>& texts,
   ASSERT_TRUE(WriteDataSet(dir.path(), PagesFromTexts(texts), groups, &error, 32, pairs)) << error;
 }
 
+std::ostream& operator<<(std::ostream& os, const Hits& h) {
+  os << "records{";
+  for (auto r : h.records) os << r << ",";
+  os << "} counts{";
+  for (auto c : h.counts) os << c << ",";
+  return os << "}";
+}
+
 }  // namespace tenseki::test

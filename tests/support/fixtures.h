@@ -2,11 +2,13 @@
 // library's own writers.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/codeconverter.h"
+#include "core/index.h"
 #include "core/writer.h"
 
 namespace tenseki::test {
@@ -41,5 +43,15 @@ std::vector<PageRecord> PagesFromTexts(const std::vector<std::string>& texts);
 void BuildDataSet(const TempDir& dir, const std::vector<std::string>& texts,
                   const std::vector<std::vector<uint32_t>>& groups = {},
                   const PairOptions& pairs = PairOptions{});
+
+// A query's hit list: records and their counts, compared and printed whole.
+struct Hits {
+  std::vector<uint32_t> records, counts;
+  bool operator==(const Hits&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Hits& h);
+
+// The hit list of the query `index` ran last.
+inline Hits HitsOf(const CIndex& index) { return {index.GetHitRecords(), index.GetHitCounts()}; }
 
 }  // namespace tenseki::test

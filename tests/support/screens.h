@@ -11,7 +11,11 @@
 #include <QRect>
 #include <QString>
 #include <cstdio>
+#include <QApplication>
+#include <QTimer>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "shell/book.h"
 #include "shell/mainfrm.h"
@@ -52,6 +56,17 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+// Runs the steps one after another, each `first` ms after the one before, in
+// the application's event loop; the exit code of that loop.
+inline int RunSteps(const std::vector<std::pair<int, std::function<void()>>>& steps) {
+  int delay = 0;
+  for (const auto& [wait, step] : steps) {
+    delay += wait;
+    QTimer::singleShot(delay, step);
+  }
+  return QApplication::exec();
 }
 
 // Writes folder/name from the root window, cropped to `area` when it is valid;

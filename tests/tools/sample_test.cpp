@@ -144,11 +144,6 @@ TEST_F(SampleTest, ArrangementAndAnnotations) {
 
 // ---- Search against a brute-force count over the text -------------------------
 
-struct Hits {
-  std::vector<uint32_t> records, counts;
-  bool operator==(const Hits&) const = default;
-};
-
 // A keyword compiled by the query rules: characters with their accepted
 // sets and keyword positions, segments split at "*".
 struct Keyword {
