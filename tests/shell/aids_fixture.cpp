@@ -13,6 +13,7 @@
 #include "core/writer.h"
 #include "panel/htmlctrl.h"
 #include "panel/sortlistctrl.h"
+#include "reader_data.h"
 
 namespace tenseki::shelltest {
 
@@ -49,7 +50,6 @@ std::string Repeat(const std::string& s, int n) {
 }  // namespace
 
 bool WriteAidsDataSet(const QString& folder, QString* error) {
-  QDir().mkpath(folder);
   const std::string filler = "子曰為政以德譬如北辰居其所而眾星共之";  // 18 characters
   std::vector<std::string> longText;
   for (int i = 0; i < 5; ++i)
@@ -62,29 +62,9 @@ bool WriteAidsDataSet(const QString& folder, QString* error) {
       {"2\\1.htm", Page("論語 為政 1", 1, {"子曰為政以德学而時習之"})},
       {"2\\2.htm", Page("論語 為政 2", 2, {"子曰詩三百一言以蔽之"})},
   };
-  std::string why;
-  const std::string dir = QFile::encodeName(folder).toStdString();
-  if (!WriteDataSet(dir, pages, {{0x5B78, 0x5B66}}, &why)) {
-    if (error) *error = QString::fromStdString(why);
-    return false;
-  }
-  struct Node {
-    const char16_t* name;
-    int level, docID, docNo, first;
-  };
-  const Node nodes[] = {
+  const std::vector<CatalogueNode> nodes = {
       {u"經部", 1, 1, 5, 1}, {u"論語", 2, 1, 5, 1}, {u"學而", 3, 1, 3, 1}, {u"為政", 3, 4, 2, 1}};
-  std::vector<CatalogueEntry> entries;
-  for (const Node& n : nodes) {
-    CatalogueEntry e{};
-    MakeEntry(n.name, n.level, n.docID, n.docNo, uint16_t(n.first), e);
-    entries.push_back(e);
-  }
-  if (!WriteCatalogue(dir + "/kvr.dir", entries, &why)) {
-    if (error) *error = QString::fromStdString(why);
-    return false;
-  }
-  return true;
+  return WriteTestDataSet(folder, pages, {{0x5B78, 0x5B66}}, nodes, error);
 }
 
 QVariant PageValue(QWebEnginePage* page, const QString& script) {

@@ -10,6 +10,7 @@ target_link_libraries(bookmark_writer PRIVATE tenseki_shell)
 
 tenseki_shell_test(shell_reader_tests
   aids_fixture.cpp
+  reader_data.cpp
   reader_units_test.cpp
   reader_aids_test.cpp
 )

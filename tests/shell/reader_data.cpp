@@ -21,7 +21,6 @@ std::string Name(int page) { return "1\\" + std::to_string(page) + ".htm"; }
 }  // namespace
 
 bool WriteReaderDataSet(const QString& folder, QString* error) {
-  QDir().mkpath(folder);
   const std::vector<PageRecord> pages = {
       {Name(1), Page("論語 學而第一", "子曰學而時習之不亦說乎有朋自遠方來不亦樂乎", "馬曰子者男子之通稱")},
       {Name(2), Page("論語 學而第一", "學則不固主忠信無友不如己者過則勿憚改學者學也", "鄭曰主親也")},
@@ -32,28 +31,27 @@ bool WriteReaderDataSet(const QString& folder, QString* error) {
       {Name(5), Page("史記 夏本紀", "夏禹名曰文命禹之父曰鯀", "索隱系本鯀取有辛氏女")},
       {Name(6), Page("史記 夏本紀", "當帝堯之時鴻水滔天浩浩懷山襄陵", "正義滔漫也")},
   };
-  std::string why;
-  const std::string dir = QFile::encodeName(folder).toStdString();
-  if (!WriteDataSet(dir, pages, {}, &why)) {
-    if (error) *error = QString::fromStdString(why);
-    return false;
-  }
-  struct Node {
-    const char16_t* name;
-    int level, docID, docNo, first;
-  };
-  const Node nodes[] = {
+  const std::vector<CatalogueNode> nodes = {
       {u"經部", 1, 1, 5, 1}, {u"論語", 2, 1, 5, 1}, {u"學而第一", 3, 1, 3, 1},
       {u"為政第二", 3, 4, 2, 1}, {u"史部", 1, 6, 3, 1}, {u"史記", 2, 6, 3, 1},
       {u"五帝本紀", 3, 6, 1, 1}, {u"夏本紀", 3, 7, 2, 5},
   };
+  return WriteTestDataSet(folder, pages, {}, nodes, error);
+}
+
+bool WriteTestDataSet(const QString& folder, const std::vector<PageRecord>& pages,
+                      const std::vector<std::vector<uint32_t>>& groups,
+                      const std::vector<CatalogueNode>& nodes, QString* error) {
+  QDir().mkpath(folder);
+  std::string why;
+  const std::string dir = QFile::encodeName(folder).toStdString();
   std::vector<CatalogueEntry> entries;
-  for (const Node& n : nodes) {
+  for (const CatalogueNode& n : nodes) {
     CatalogueEntry e{};
     MakeEntry(n.name, n.level, n.docID, n.docNo, uint16_t(n.first), e);
     entries.push_back(e);
   }
-  if (!WriteCatalogue(dir + "/kvr.dir", entries, &why)) {
+  if (!WriteDataSet(dir, pages, groups, &why) || !WriteCatalogue(dir + "/kvr.dir", entries, &why)) {
     if (error) *error = QString::fromStdString(why);
     return false;
   }

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "core/writer.h"
 
 namespace tenseki::shelltest {
 
@@ -14,5 +18,17 @@ enum ReaderSlot : int {
 // Volume 1: pages 1..3 (record 1 holds "學" three times); volume 2: pages 1..2;
 // volume 3: page 1 only; volume 4: pages 5..6.
 bool WriteReaderDataSet(const QString& folder, QString* error = nullptr);
+
+// One catalogue entry of a test data set: its name, level (1 category, 2 book,
+// 3 volume), first record, pages covered and the page number of its first page.
+struct CatalogueNode {
+  const char16_t* name;
+  int level, docID, docNo, first;
+};
+// Writes these pages, variant groups and catalogue entries into folder (made
+// when missing); false with the reason in *error.
+bool WriteTestDataSet(const QString& folder, const std::vector<PageRecord>& pages,
+                      const std::vector<std::vector<uint32_t>>& groups,
+                      const std::vector<CatalogueNode>& nodes, QString* error = nullptr);
 
 }  // namespace tenseki::shelltest
