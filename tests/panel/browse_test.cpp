@@ -21,16 +21,6 @@ class BrowseTest : public PanelTest {
     VolumeSpec wei{"為政第二", {"為政以德"}};
     BuildCollection(data, {{"經部", {{"論語", {xue, wei}}}}});
   }
-  // Unscrambled bytes of a record, as the store holds them.
-  std::string Record(uint32_t record) {
-    CFileList store;
-    EXPECT_TRUE(store.Open(data.path(), "Index"));
-    std::string name;
-    ByteString content;
-    EXPECT_TRUE(store.ReadRecordEntry(record, &name, &content));
-    return Str(content);
-  }
-  QString PageFile() const { return PageFolder() + QStringLiteral("/windows.html"); }
 };
 
 TEST_F(BrowseTest, ChoosingAVolumeShowsItsFirstPage) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/codeconverter.h"
+#include "core/filelist.h"
 #include "core/writer.h"
 #include "platform/qt/platform.h"
 
@@ -89,6 +90,15 @@ std::unique_ptr<CLeftForm> PanelTest::MakePanel(int width, int height) {
 QString PanelTest::PageFolder() const {
   return QString::fromStdString(temp.path()) + QStringLiteral("/tenseki-") +
          QString::number(::getuid()) + QStringLiteral("/page");
+}
+
+std::string PanelTest::Record(uint32_t record) const {
+  CFileList store;
+  EXPECT_TRUE(store.Open(data.path(), "Index"));
+  std::string name;
+  ByteString content;
+  EXPECT_TRUE(store.ReadRecordEntry(record, &name, &content));
+  return Str(content);
 }
 
 QString PanelTest::Text(QWidget* w) {

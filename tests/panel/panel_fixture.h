@@ -74,6 +74,10 @@ class PanelTest : public ::testing::Test {
   // A panel after its initial update, shown at the given size.
   std::unique_ptr<CLeftForm> MakePanel(int width = 300, int height = 700);
   QString PageFolder() const;
+  // The page file the panel writes for a page it shows.
+  QString PageFile() const { return PageFolder() + QStringLiteral("/windows.html"); }
+  // Unscrambled bytes of a record of the data set in `data`, as the store holds them.
+  std::string Record(uint32_t record) const;
   static QString Text(QWidget* w);
 
   TempDir data;

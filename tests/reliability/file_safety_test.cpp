@@ -43,16 +43,6 @@ class FileSafetyTest : public PanelTest {
     PanelTest::SetUp();
     BuildCollection(data, {{"經部", {{"論語", {{"學而第一", {"學而時習之", "不亦說乎", "有朋自遠方來"}, 7}}}}}});
   }
-  // Unscrambled bytes of a record: what the page file of pages 7, 8, 9 holds.
-  std::string Record(uint32_t record) {
-    CFileList store;
-    EXPECT_TRUE(store.Open(data.path(), "Index"));
-    std::string name;
-    ByteString content;
-    EXPECT_TRUE(store.ReadRecordEntry(record, &name, &content));
-    return Str(content);
-  }
-  QString PageFile() const { return PageFolder() + QStringLiteral("/windows.html"); }
   QString Base() const {
     return QString::fromStdString(temp.path()) + QStringLiteral("/tenseki-") + QString::number(::getuid());
   }
