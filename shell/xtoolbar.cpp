@@ -106,7 +106,13 @@ void CXToolBar::paintEvent(QPaintEvent* event) {
     return;
   }
   QPainter p(this);
-  p.fillRect(rect(), m_brushBackground);  // the picture repeats from the origin
+  // A dark palette (the dark reading style) would leave the light picture
+  // standing out of the window: the bar takes the palette's colour then.
+  const QColor window = palette().color(QPalette::Window);
+  if (window.lightness() < 128)
+    p.fillRect(rect(), window);
+  else
+    p.fillRect(rect(), m_brushBackground);  // the picture repeats from the origin
   if (isMovable()) {
     QStyleOptionToolBar opt;
     initStyleOption(&opt);

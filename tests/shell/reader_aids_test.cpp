@@ -241,6 +241,10 @@ TEST_F(AidsWindowTest, ZoomKeysWorkInTheReadingViewOnlyAndTheStyleIsKeptAcrossRu
         EXPECT_EQ(lightness(w, role) > 150, dark) << role;
     }
     if (!dark) EXPECT_EQ(frame->palette(), light);
+    // The toolbar as painted: its empty right end is dark in the dark theme, the
+    // light picture otherwise.
+    const QImage bar = frame->m_wndToolBar->grab().toImage();
+    EXPECT_EQ(QColor(bar.pixel(bar.width() - 2, bar.height() / 2)).lightness() < 80, dark);
   }
   frame->UpdateCommandUI();
   EXPECT_TRUE(frame->Action(ID_VIEW_THEME_DARK)->isChecked());
