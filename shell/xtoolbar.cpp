@@ -41,6 +41,10 @@ void CXToolBar::SetBackgroundBitmap(int id) {
 
 bool CXToolBar::LoadButtonImages(int count, QRgb key, int normal, int disabled, int hot) {
   m_nImageCount = count;
+  m_keyColour = key;
+  m_nNormalId = normal;
+  m_nDisabledId = disabled;
+  m_nHotId = hot;
   m_imgNormal.clear();
   m_imgDisabled.clear();
   m_imgHot.clear();
@@ -58,8 +62,10 @@ bool CXToolBar::LoadButtonImages(int count, QRgb key, int normal, int disabled, 
 
 void CXToolBar::BlendKeyColour(QImage& strip, QRgb key) const {
   if (m_nBackgroundId == 0) return;
-  const QRgb face = QApplication::palette().color(QPalette::Button).rgb();
-  const QImage back = LoadRgb(m_nBackgroundId);
+  const bool dark = DarkPalette();
+  const QRgb face = dark ? palette().color(QPalette::Window).rgb()
+                         : QApplication::palette().color(QPalette::Button).rgb();
+  const QImage back = dark ? QImage() : LoadRgb(m_nBackgroundId);
   const int w = back.width(), h = back.height();
   const int iw = m_sizeImage.width(), ih = m_sizeImage.height();
   key &= RGB_MASK;
@@ -87,6 +93,14 @@ void CXToolBar::BlendKeyColour(QImage& strip, QRgb key) const {
   }
 }
 
+void CXToolBar::changeEvent(QEvent* event) {
+  QToolBar::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && m_nImageCount > 0) {
+    LoadButtonImages(m_nImageCount, m_keyColour, m_nNormalId, m_nDisabledId, m_nHotId);
+    for (QWidget* button : findChildren<CXToolButton*>()) button->update();
+  }
+}
+
 QPixmap CXToolBar::Picture(PictureList list, int index) const {
   const QList<QPixmap>& pictures =
       list == Normal ? m_imgNormal : list == Disabled ? m_imgDisabled : m_imgHot;
@@ -108,9 +122,8 @@ void CXToolBar::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   // A dark palette (the dark reading style) would leave the light picture
   // standing out of the window: the bar takes the palette's colour then.
-  const QColor window = palette().color(QPalette::Window);
-  if (window.lightness() < 128)
-    p.fillRect(rect(), window);
+  if (DarkPalette())
+    p.fillRect(rect(), palette().color(QPalette::Window));
   else
     p.fillRect(rect(), m_brushBackground);  // the picture repeats from the origin
   if (isMovable()) {

@@ -36,7 +36,8 @@ class CXToolBar : public QToolBar {
   void SetBackgroundBitmap(int id);
   bool LoadButtonImages(int count, QRgb key, int normal, int disabled, int hot);
   // Replaces key-coloured pixels by the background under each button (the
-  // button-face colour where a button lies beyond the background picture).
+  // button-face colour where a button lies beyond the background picture; the
+  // window colour when the palette is dark, as the bar is painted then).
   void BlendKeyColour(QImage& strip, QRgb key) const;
 
   enum PictureList { Normal, Disabled, Hot };
@@ -53,9 +54,13 @@ class CXToolBar : public QToolBar {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;  // a new palette blends the pictures again
 
  private:
+  bool DarkPalette() const { return palette().color(QPalette::Window).lightness() < 128; }
   QList<Item> m_items;
+  QRgb m_keyColour = 0;
+  int m_nNormalId = 0, m_nDisabledId = 0, m_nHotId = 0;
 };
 
 // A toolbar button drawn from its toolbar's pictures: hot under the mouse,

@@ -245,6 +245,9 @@ TEST_F(AidsWindowTest, ZoomKeysWorkInTheReadingViewOnlyAndTheStyleIsKeptAcrossRu
     // light picture otherwise.
     const QImage bar = frame->m_wndToolBar->grab().toImage();
     EXPECT_EQ(QColor(bar.pixel(bar.width() - 2, bar.height() / 2)).lightness() < 80, dark);
+    // So are the buttons' pictures around their symbols (their corners).
+    const QImage button = frame->m_wndToolBar->Picture(CXToolBar::Normal, 0).toImage();
+    EXPECT_EQ(QColor(button.pixel(0, 0)).lightness() < 80, dark);
   }
   frame->UpdateCommandUI();
   EXPECT_TRUE(frame->Action(ID_VIEW_THEME_DARK)->isChecked());
