@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QToolBar>
+#include <QToolTip>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -85,7 +88,16 @@ int main(int argc, char** argv) {
       // Print preview of the hit page (its dialog runs its own event loop; the
       // steps after it go on inside that loop).
       {300, [&] { frame->RunCommand(ID_PRINT_SETUP); }},
-      {10000, [] { Shot("print-preview.png"); }},
+      // Qt's own dialog speaks Japanese: show one of its buttons' tooltips.
+      {9000, [] {
+         auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+         QToolBar* bar = preview ? preview->findChild<QToolBar*>() : nullptr;
+         if (!bar || bar->actions().isEmpty()) return;
+         QAction* action = bar->actions().last();
+         if (QWidget* button = bar->widgetForAction(action))
+           QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())), action->toolTip(), button);
+       }},
+      {1000, [] { Shot("print-preview.png"); }},
       {100, [] {
          if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
        }},
