@@ -75,13 +75,12 @@ class CIndex {
   int32_t GetHitCount() const { return m_nHits; }
 
   // Hit page of a record: every keyword (with variants, every variant form)
-  // marked within the scope; returns the number of anchors.
+  // marked within the scope; returns the number of anchors. With `starts`, only
+  // the occurrences that start at one of them are marked (ascending ordinals of
+  // the scope's indexed characters, as NearStarts gives).
   int32_t RenderHitPage(int32_t record, ByteString& html, const std::u16string& keywords,
-                        int32_t scope, bool variants);
-  // The same, marking only the occurrences that start at one of `starts`
-  // (ascending ordinals of the scope's indexed characters, as NearStarts gives).
-  int32_t RenderHitPage(int32_t record, ByteString& html, const std::u16string& keywords,
-                        int32_t scope, bool variants, const std::vector<uint32_t>& starts);
+                        int32_t scope, bool variants,
+                        const std::vector<uint32_t>* starts = nullptr);
 
   // Exclusion (search_exclude.cpp): drops from the hit list of the last query
   // every page that holds any keyword of `excluded` (keywords as a query takes

@@ -295,18 +295,3 @@ bool CIndex::KeywordStarts(uint32_t record, std::u16string_view keyword, bool va
   return !matcher.Bad();
 }
 
-int32_t CIndex::RenderHitPage(int32_t record, ByteString& html, const std::u16string& keywords,
-                              int32_t scope, bool variants, const std::vector<uint32_t>& starts) {
-  if (!m_store.IsOpen() || record < 0) return 0;
-  std::string name;
-  ByteString page;
-  if (!m_store.ReadRecordEntry(static_cast<uint32_t>(record), &name, &page)) return 0;
-  int32_t pageNumber = 0;
-  if (!PageNumberFromName(name.data(), name.size(), pageNumber)) pageNumber = 0;
-  std::u16string forms;
-  if (variants)
-    for (const std::u16string& k : VariantKeywordsForPage(keywords, page, scope, pageNumber))
-      forms += (forms.empty() ? u"" : u" ") + k;
-  return m_store.RenderBytesWithHits(page, pageNumber, html, forms.empty() ? keywords : forms, scope,
-                                     &starts);
-}

@@ -233,8 +233,8 @@ std::vector<std::u16string> CIndex::VariantKeywordsForPage(const std::u16string&
 }
 
 int32_t CIndex::RenderHitPage(int32_t record, ByteString& html, const std::u16string& keywords,
-                              int32_t scope, bool variants) {
-  if (!variants) return m_store.RenderPageWithHits(record, html, keywords, scope);
+                              int32_t scope, bool variants, const std::vector<uint32_t>* starts) {
+  if (!variants && !starts) return m_store.RenderPageWithHits(record, html, keywords, scope);
   if (!m_store.IsOpen() || record < 0) return 0;
   std::string name;
   ByteString page;
@@ -242,12 +242,13 @@ int32_t CIndex::RenderHitPage(int32_t record, ByteString& html, const std::u16st
   int32_t pageNumber = 0;
   if (!PageNumberFromName(name.data(), name.size(), pageNumber)) pageNumber = 0;
   std::u16string joined;
-  for (const std::u16string& k : VariantKeywordsForPage(keywords, page, scope, pageNumber)) {
-    if (!joined.empty()) joined.push_back(u' ');
-    joined += k;
-  }
+  if (variants)
+    for (const std::u16string& k : VariantKeywordsForPage(keywords, page, scope, pageNumber)) {
+      if (!joined.empty()) joined.push_back(u' ');
+      joined += k;
+    }
   // No form can mark anything here: the page is still composed, from the
   // keywords as given.
   if (joined.empty()) joined = keywords;
-  return m_store.RenderBytesWithHits(page, pageNumber, html, joined, scope);
+  return m_store.RenderBytesWithHits(page, pageNumber, html, joined, scope, starts);
 }

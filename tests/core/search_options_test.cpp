@@ -15,15 +15,6 @@ namespace {
 
 const std::string kNote = "<font size=-1 color=\"#993366\">";
 
-// `length` filler characters (口) with others placed at the given positions.
-std::string Spread(size_t length, std::initializer_list<std::pair<size_t, const char*>> placed) {
-  std::vector<std::string> chars(length, "口");
-  for (const auto& [at, c] : placed) chars[at] = c;
-  std::string out;
-  for (const auto& c : chars) out += c;
-  return out;
-}
-
 TEST(SearchOptions, ExcludeDropsPagesInTheQuerysScopeAndVariants) {
   TempDir dir;
   BuildDataSet(dir,
@@ -275,8 +266,8 @@ TEST(SearchOptions, HitPageMarksOnlyTheOccurrencesThatTookPart) {
   for (const Case& c : cases) {
     ByteString html;
     const int32_t anchors =
-        c.starts.empty() ? index.RenderHitPage(c.record, html, c.keywords, SCOPE_WHOLE, c.variants)
-                         : index.RenderHitPage(c.record, html, c.keywords, SCOPE_WHOLE, c.variants, c.starts);
+        index.RenderHitPage(c.record, html, c.keywords, SCOPE_WHOLE, c.variants,
+                            c.starts.empty() ? nullptr : &c.starts);
     const std::string page = Str(html);
     EXPECT_EQ(anchors, c.anchors) << c.what;
     EXPECT_EQ(Count(page, hit), size_t(c.anchors)) << c.what;
@@ -286,7 +277,8 @@ TEST(SearchOptions, HitPageMarksOnlyTheOccurrencesThatTookPart) {
   }
   // Record 1 "甲甲甲" with starts {1}: the hit is the last two characters.
   ByteString html;
-  index.RenderHitPage(1, html, u"甲甲", SCOPE_WHOLE, false, std::vector<uint32_t>{1});
+  const std::vector<uint32_t> second{1};
+  index.RenderHitPage(1, html, u"甲甲", SCOPE_WHOLE, false, &second);
   EXPECT_NE(Str(html).find("甲<a name=\"0000\"></a>" + hit + "甲甲" + kHighlightEnd), std::string::npos)
       << Str(html);
 }

@@ -75,15 +75,6 @@ TEST(Search, KeywordRules) {
   for (const auto& c : cases) EXPECT_EQ(Query(index, c.query, c.orMode), c.expected) << c.what;
 }
 
-// `length` filler characters (口) with others placed at the given positions.
-std::string Spread(size_t length, std::initializer_list<std::pair<size_t, const char*>> placed) {
-  std::vector<std::string> chars(length, "口");
-  for (const auto& [at, c] : placed) chars[at] = c;
-  std::string out;
-  for (const auto& c : chars) out += c;
-  return out;
-}
-
 // Each segment 0 to 300 characters after the end of the previous one, by any
 // occurrences: an early occurrence of a middle segment must not hide a later
 // one that bridges the gap, nor the reverse. Counts: the first segment's

@@ -67,6 +67,14 @@ void BuildDataSet(const TempDir& dir, const std::vector<std::string>& texts,
   ASSERT_TRUE(WriteDataSet(dir.path(), PagesFromTexts(texts), groups, &error, 32, pairs)) << error;
 }
 
+std::string Spread(size_t length, std::initializer_list<std::pair<size_t, const char*>> placed) {
+  std::vector<std::string> chars(length, "口");
+  for (const auto& [at, c] : placed) chars[at] = c;
+  std::string out;
+  for (const auto& c : chars) out += c;
+  return out;
+}
+
 std::ostream& operator<<(std::ostream& os, const Hits& h) {
   os << "records{";
   for (auto r : h.records) os << r << ",";

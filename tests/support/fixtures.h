@@ -2,9 +2,11 @@
 // library's own writers.
 #pragma once
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/codeconverter.h"
@@ -43,6 +45,9 @@ std::vector<PageRecord> PagesFromTexts(const std::vector<std::string>& texts);
 void BuildDataSet(const TempDir& dir, const std::vector<std::string>& texts,
                   const std::vector<std::vector<uint32_t>>& groups = {},
                   const PairOptions& pairs = PairOptions{});
+
+// `length` filler characters (口) with others placed at the given positions.
+std::string Spread(size_t length, std::initializer_list<std::pair<size_t, const char*>> placed);
 
 // A query's hit list: records and their counts, compared and printed whole.
 struct Hits {
