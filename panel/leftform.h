@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class QFrame;
 class CHtmlCtrl;
@@ -47,6 +48,7 @@ enum LeftFormControl : int {
   IDC_SCOPE_WHOLE = 1042, IDC_SCOPE_MAIN = 1043, IDC_SCOPE_NOTES = 1044,
   IDC_SCOPE_GROUP = 1045, IDC_PREV_PAGE = 1055, IDC_NEXT_PAGE = 1057, IDC_PAGE_EDIT = 1058,
   IDC_PAGE_COUNT = 1059, IDC_VARIANTS = 1061, IDC_SEPARATOR = 1062,
+  IDC_EXCLUDE_LABEL = 1063, IDC_EXCLUDE = 1064, IDC_NEAR = 1065, IDC_NEAR_DISTANCE = 1066,
 };
 
 class CLeftForm : public QWidget {
@@ -105,6 +107,12 @@ class CLeftForm : public QWidget {
   // choosing a result row does at anchor 0; false when nothing could be shown.
   bool ShowHitPageAt(int32_t record, int32_t anchor, const QString& keywords, int32_t scope,
                      bool variants);
+  // The hit page of a result row of the last search: with a near-by search
+  // only the occurrences that took part are marked. Returns the anchors.
+  int32_t RenderResultPage(int32_t record, ByteString& html);
+  // Makes catalogue slot `slot` (kWholeCollection: every record) the search
+  // range, shown in the tree without opening a page; false when there is no such range.
+  bool SetSearchRange(int slot);
 
   // The control with this id (object name), or null.
   QWidget* Control(int id) const;
@@ -113,6 +121,9 @@ class CLeftForm : public QWidget {
 
   // ---- Search and list state ----
   int32_t m_nAndOr = 0;        // 0 and, 1 or
+  bool m_bNear = false;        // near-by search (radio 1065) instead of and/or
+  int32_t m_nNearDistance = 10;  // spin box 1066, 1..kMaxNearDistance
+  QString m_strExclude;        // exclusion keywords (field 1064); empty: none
   int32_t m_nScopeRadio = 0;   // 0 whole, 1 main, 2 notes (radios 1042..1044)
   int32_t m_bVariants = 1;     // check box 1061
   int32_t m_nScope = SCOPE_WHOLE;  // text part for hit marking
@@ -148,6 +159,10 @@ class CLeftForm : public QWidget {
   QCheckBox* m_chkVariants = nullptr;
   QRadioButton* m_radAnd = nullptr;
   QRadioButton* m_radOr = nullptr;
+  QRadioButton* m_radNear = nullptr;
+  QSpinBox* m_spinNear = nullptr;
+  QLabel* m_stcExclude = nullptr;
+  QLineEdit* m_editExclude = nullptr;
   QRadioButton* m_radScope[3] = {};
   QGroupBox* m_grpScope = nullptr;
   QGroupBox* m_grpRange = nullptr;
@@ -169,6 +184,11 @@ class CLeftForm : public QWidget {
 
  private:
   void CreateControls();
+  // Exclusion field and near-by radio with its distance (leftform_options.cpp).
+  void CreateSearchOptions();
+  // Reads them into m_bNear, m_nNearDistance, m_strExclude; false with a
+  // message when they cannot be searched with this query.
+  bool ReadSearchOptions(const std::u16string& query);
   void Reopen(int32_t kind, int32_t scope);
   // Opens m_index of this kind on the data folder; a failure's message names the
   // file and the reason on its second line.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include "panel/htmlctrl.h"
@@ -18,6 +19,7 @@
 void CLeftForm::LayoutControls() {
   if (m_bLayingOut || !m_tabPanel) return;
   m_bLayingOut = true;
+  if (!m_radNear && m_radAnd) CreateSearchOptions();
   const int W = width();
   const int H = height();
   m_tabPanel->setGeometry(0, 0, W - 1, H - 1);
@@ -26,7 +28,8 @@ void CLeftForm::LayoutControls() {
   QWidget* searchOnly[] = {m_grpMethod,    m_btnSearch, m_radAnd,       m_radOr,
                            m_stcScopePath, m_grpRange,  m_stcSummary,   keyword,
                            m_radScope[0],  m_radScope[1], m_radScope[2], m_grpScope,
-                           m_listResults,  m_stcPrompt, m_lineSeparator, m_chkVariants};
+                           m_listResults,  m_stcPrompt, m_lineSeparator, m_chkVariants,
+                           m_stcExclude,   m_editExclude, m_radNear,    m_spinNear};
   if (m_tabPanel->currentIndex() == 1) {
     m_treeContents->hide();
     m_editKeyword->hide();
@@ -37,18 +40,22 @@ void CLeftForm::LayoutControls() {
     if (keyword) keyword->setGeometry(5, 45, W - 60, 25);
     m_btnSearch->setGeometry(W - 50, 45, 45, 25);
     m_btnSearch->setText(QStringLiteral("検索"));
-    m_lineSeparator->setGeometry(4, 75, W - 8, 1);
-    m_chkVariants->setGeometry(5, 80, W - 15, 15);
-    m_grpMethod->setGeometry(5, 100, W - 10, 40);
-    m_radAnd->setGeometry(10, 115, 50, 20);
-    m_radOr->setGeometry(W - 70, 115, 50, 20);
-    m_grpScope->setGeometry(5, 145, W - 10, 40);
-    m_radScope[0]->setGeometry(10, 160, 60, 20);
-    m_radScope[1]->setGeometry(97, 160, 60, 20);
-    m_radScope[2]->setGeometry(189, 160, 60, 20);
-    m_grpRange->setGeometry(5, 190, W - 10, 40);
-    m_stcScopePath->setGeometry(10, 205, W - 30, 20);
-    m_stcSummary->setGeometry(5, 235, W - 15, 15);
+    m_stcExclude->setGeometry(5, 76, 62, 20);
+    m_editExclude->setGeometry(70, 75, W - 125, 22);
+    m_lineSeparator->setGeometry(4, 102, W - 8, 1);
+    m_chkVariants->setGeometry(5, 107, W - 15, 15);
+    m_grpMethod->setGeometry(5, 127, W - 10, 40);
+    m_radAnd->setGeometry(10, 142, 50, 20);
+    m_radOr->setGeometry(65, 142, 50, 20);
+    m_radNear->setGeometry(120, 142, 55, 20);
+    m_spinNear->setGeometry(178, 140, 62, 22);
+    m_grpScope->setGeometry(5, 172, W - 10, 40);
+    m_radScope[0]->setGeometry(10, 187, 60, 20);
+    m_radScope[1]->setGeometry(97, 187, 60, 20);
+    m_radScope[2]->setGeometry(189, 187, 60, 20);
+    m_grpRange->setGeometry(5, 217, W - 10, 40);
+    m_stcScopePath->setGeometry(10, 232, W - 30, 20);
+    m_stcSummary->setGeometry(5, 262, W - 15, 15);
 
     int e = 0;
     if (m_nListPages > 0) {
@@ -70,7 +77,7 @@ void CLeftForm::LayoutControls() {
       m_stcPageCount->setGeometry(x + 37, y + 8, 30, 24);
       m_stcPageCount->show();
     }
-    m_listResults->setGeometry(5, 250, W - 10, H - 250 - 4 - e);
+    m_listResults->setGeometry(5, 277, W - 10, H - 277 - 4 - e);
   } else {
     for (QWidget* w : searchOnly)
       if (w) w->hide();
@@ -129,10 +136,11 @@ bool CLeftForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CLeftForm::OnEnterKey(QObject* from) {
-  // In the keyword field Enter always searches: a user who typed a new
+  // In the keyword fields Enter always searches: a user who typed a new
   // keyword means to find it. Elsewhere Enter pages the list once it has
   // two pages or more, and searches otherwise.
-  if ((m_htmlInput && from == m_htmlInput) || m_nListPages < 2)
+  if ((m_htmlInput && from == m_htmlInput) || (m_editExclude && from == m_editExclude) ||
+      m_nListPages < 2)
     OnSearch();
   else
     GotoTypedListPage();

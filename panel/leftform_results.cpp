@@ -134,13 +134,12 @@ void CLeftForm::OnNextListPage() {
 void CLeftForm::OnResultItemChanged() {
   QList<QTreeWidgetItem*> selected = m_listResults->selectedItems();
   if (selected.isEmpty()) return;
-  const std::u16string keywords = m_strKeyword.toStdU16String();
   const int32_t record = selected.first()->data(0, Qt::UserRole).toInt();
 
   ByteString html;
   int32_t anchors = 0;
   try {
-    anchors = m_index.RenderHitPage(record, html, keywords, m_nScope, m_bVariants != 0);
+    anchors = RenderResultPage(record, html);
     // Should a rendering ever give no bytes, the stored page is shown as it is.
     if (html.empty()) {
       anchors = 0;

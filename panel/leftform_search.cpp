@@ -58,6 +58,7 @@ void CLeftForm::OnSearch() {
 
   auto finish = [this] {
     UpdateData(false);
+    if (m_bNear && m_radNear) m_radNear->setChecked(true);  // UpdateData knows and/or only
     m_editKeyword->clear();
   };
   ContentsNodeTag* range = RangeNode(m_nScopeEntry);
@@ -81,12 +82,20 @@ void CLeftForm::OnSearch() {
     tenseki::platform::MessageBox(this, blank ? kNoKeyword : kBadKeyword);
     return;
   }
+  if (!ReadSearchOptions(query)) {
+    m_strKeyword = previous;
+    return;
+  }
 
   WaitCursor wait;
-  if (m_nAndOr == 1)
+  if (m_bNear)
+    m_index.NearSearch(query, uint32_t(m_nNearDistance), true, m_bVariants != 0);
+  else if (m_nAndOr == 1)
     m_index.OrSearch(query, true, m_bVariants != 0);
   else
     m_index.AndSearch(query, true, m_bVariants != 0);
+  // Pages holding an excluded keyword leave the hit list before the range applies.
+  if (!m_strExclude.isEmpty()) m_index.ExcludeSearch(m_strExclude.toStdU16String(), m_bVariants != 0);
   m_strKeyword = QString::fromStdU16String(query);
 
   m_listResults->clear();

@@ -206,20 +206,7 @@ void CScholar::ApplyRange(int slot) {
     node = p->m_pRootNode.get();
   else if (slot > 0 && slot < int(p->m_slotNodes.size()))
     node = p->m_slotNodes[size_t(slot)];
-  if (!node) return;
-  // The tree shows the new range without choosing it (no page opens).
-  QString path;
-  if (QTreeWidgetItem* item = p->m_treeContents->FindSlot(slot)) {
-    QSignalBlocker block(p->m_treeContents);
-    p->m_treeContents->SelectItem(item);
-    item->setSelected(true);
-    path = CContentsTree::ItemPath(item);
-  } else {
-    path = slot == kWholeCollection ? QString::fromUtf16(kWholeCollectionName) : node->name;
-  }
-  p->m_nScopeEntry = uint16_t(slot);
-  p->m_strScopePath = path;
-  p->m_stcScopePath->setText(path);
+  if (!node || !p->SetSearchRange(slot)) return;
 
   // The rows of the same query inside the new range, as the search lists them.
   p->m_listResults->clear();

@@ -89,7 +89,8 @@ TEST_F(LayoutTest, SearchTabPlacesEveryControl) {
     SCOPED_TRACE(testing::Message() << W << "x" << H);
     EXPECT_EQ(VisibleIds(*panel),
               QStringList({"1004", "1007", "1010", "1011", "1019", "1020", "1022", "1030", "1033",
-                           "1035", "1041", "1042", "1043", "1044", "1045", "1061", "1062"}));
+                           "1035", "1041", "1042", "1043", "1044", "1045", "1061", "1062", "1063",
+                           "1064", "1065", "1066"}));
     struct Place {
       int id;
       QRect rect;
@@ -97,13 +98,15 @@ TEST_F(LayoutTest, SearchTabPlacesEveryControl) {
     const Place places[] = {
         {1010, {0, 0, W - 1, H - 1}},    {1004, {5, 28, W - 10, 15}},
         {1041, {5, 45, W - 60, 25}},     {1011, {W - 50, 45, 45, 25}},
-        {1062, {4, 75, W - 8, 1}},       {1061, {5, 80, W - 15, 15}},
-        {1022, {5, 100, W - 10, 40}},    {1019, {10, 115, 50, 20}},
-        {1020, {W - 70, 115, 50, 20}},   {1045, {5, 145, W - 10, 40}},
-        {1042, {10, 160, 60, 20}},       {1043, {97, 160, 60, 20}},
-        {1044, {189, 160, 60, 20}},      {1033, {5, 190, W - 10, 40}},
-        {1035, {10, 205, W - 30, 20}},   {1030, {5, 235, W - 15, 15}},
-        {1007, {5, 250, W - 10, H - 254}},
+        {1063, {5, 76, 62, 20}},         {1064, {70, 75, W - 125, 22}},
+        {1062, {4, 102, W - 8, 1}},      {1061, {5, 107, W - 15, 15}},
+        {1022, {5, 127, W - 10, 40}},    {1019, {10, 142, 50, 20}},
+        {1020, {65, 142, 50, 20}},       {1065, {120, 142, 55, 20}},
+        {1066, {178, 140, 62, 22}},      {1045, {5, 172, W - 10, 40}},
+        {1042, {10, 187, 60, 20}},       {1043, {97, 187, 60, 20}},
+        {1044, {189, 187, 60, 20}},      {1033, {5, 217, W - 10, 40}},
+        {1035, {10, 232, W - 30, 20}},   {1030, {5, 262, W - 15, 15}},
+        {1007, {5, 277, W - 10, H - 281}},
     };
     for (const Place& p : places)
       EXPECT_EQ(panel->Control(p.id)->geometry(), p.rect) << p.id;
@@ -152,7 +155,7 @@ TEST_F(LayoutTest, PagingRowAppearsWithListPages) {
     EXPECT_EQ(panel->m_btnNextPage->geometry(), QRect(300 - 32 - 5, y, 32, 32));
     EXPECT_EQ(panel->m_editPage->geometry(), QRect(x, y + 6, 35, 20));
     EXPECT_EQ(panel->Control(IDC_PAGE_COUNT)->geometry(), QRect(x + 37, y + 8, 30, 24));
-    EXPECT_EQ(panel->m_listResults->geometry(), QRect(5, 250, 290, 700 - 250 - 4 - 34));
+    EXPECT_EQ(panel->m_listResults->geometry(), QRect(5, 277, 290, 700 - 277 - 4 - 34));
     EXPECT_EQ(panel->m_btnPrevPage->isEnabled(), c.prevEnabled);
     EXPECT_EQ(panel->m_btnNextPage->isEnabled(), c.nextEnabled);
     EXPECT_EQ(panel->m_editPage->isReadOnly(), c.readOnly);
