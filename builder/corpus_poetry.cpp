@@ -309,7 +309,7 @@ std::string FitName(const std::string& name) {
   std::u16string u = Utf8ToUtf16(name);
   if (u.size() <= 99) return name;
   u.resize(98);
-  if (u.back() >= 0xD800 && u.back() <= 0xDBFF) u.pop_back();
+  if (IsHighSurrogate(u.back())) u.pop_back();
   return Utf16ToUtf8(u) + "…";
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <optional>
 
+#include "core/codeconverter.h"
+
 namespace tenseki::builder {
 
 namespace {
@@ -153,7 +155,7 @@ size_t Utf8Length(std::string_view s, size_t i) {
     cp = cp << 6 | (d & 0x3F);
   }
   static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < kMin[n] || cp > 0x10FFFF || IsSurrogate(cp)) return 0;
   return n;
 }
 

@@ -42,12 +42,12 @@ std::string NameProblem(const std::u16string& name) {
   if (name.empty()) return "empty name";
   for (size_t i = 0; i < name.size(); ++i) {
     const char16_t u = name[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+    if (SurrogatePairAt(name, i)) {
       ++i;
       continue;
     }
     std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
-    if (u >= 0xD800 && u <= 0xDFFF) return std::string("name is not valid UTF-16 (unpaired ") + hex + ")";
+    if (IsSurrogate(u)) return std::string("name is not valid UTF-16 (unpaired ") + hex + ")";
     if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return std::string("name holds a control character (") + hex + ")";
     if (u == 0xFFFE || u == 0xFFFF) return std::string("name holds a noncharacter (") + hex + ")";
   }
@@ -172,8 +172,9 @@ bool CheckIndex(const std::string& folder, int kind, const Store& store, uint32_
   if (chain > maxBlocks)
     return refuse(hPath + ": a block chain of " + std::to_string(chain) + " blocks, more than the store's text can fill (" +
                   std::to_string(maxBlocks) + "); not read further");
-  const uint8_t* h = header.Data();
-  const uint32_t B = static_cast<uint32_t>(chain);
+  IndexHeaderView view;
+  if (std::string why; !view.Attach(header.Data(), header.Size(), hPath, &why)) return refuse(why);
+  const uint32_t B = view.Blocks();
   report.blocks[k] = B;
   MappedFile postings;
   if (!postings.Map(mPath)) return refuse(Unusable(mPath));
@@ -186,10 +187,10 @@ bool CheckIndex(const std::string& folder, int kind, const Store& store, uint32_
   const std::string what = hPath.substr(hPath.find_last_of('/') + 1);
 
   for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
-    const uint32_t first = Le32(h + 4 * slot);
+    const uint32_t first = view.FirstBlock(slot);
     if (first == kNoList) continue;
     ++report.slotsUsed[k];
-    const uint32_t last = Le32(h + 1000000 + 4 * slot);
+    const uint32_t last = view.LastRecord(slot);
     const std::string where = what + ": slot " + std::to_string(slot);
     const bool groupSlot = slot >= kVariantSlotBase;
     if (groupSlot ? slot - kVariantSlotBase >= groups : SlotCodePoint(slot) < 0) {
@@ -205,7 +206,7 @@ bool CheckIndex(const std::string& folder, int kind, const Store& store, uint32_
     uint32_t sharedWith = kNoList;
     if (groupSlot && first < usableBlocks && owner[first] != kNoList) {
       const uint32_t o = owner[first];
-      if (o < kVariantSlotBase && Le32(h + 4 * size_t{o}) == first && Le32(h + 1000000 + 4 * size_t{o}) == last)
+      if (o < kVariantSlotBase && view.FirstBlock(o) == first && view.LastRecord(o) == last)
         sharedWith = o;
     }
     // Walk the list byte by byte through its blocks.
@@ -233,19 +234,17 @@ bool CheckIndex(const std::string& folder, int kind, const Store& store, uint32_
     };
     auto byte = [&]() -> uint32_t {
       if (bad) return 0;
-      if (offset == kBlockSize && !enter(Le32(h + kHeaderTablesSize + 4 * size_t{block}))) {
+      if (offset == kBlockSize && !enter(view.NextBlock(block))) {
         bad = true;
         return 0;
       }
       return data[uint64_t{block} * kBlockSize + offset++];
     };
     auto number = [&](uint32_t& used) -> uint32_t {
-      uint32_t b = byte();
-      used = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
-      if (b < 0x80) return b;
-      if (b < 0xC0) return (b & 0x3F) << 8 | byte();
-      uint32_t c = byte();
-      return (b & 0x3F) << 16 | c << 8 | byte();
+      uint8_t bytes[3] = {uint8_t(byte()), 0, 0};
+      used = NumberLength(bytes[0]);
+      for (uint32_t i = 1; i < used; ++i) bytes[i] = uint8_t(byte());
+      return NumberValue(bytes, used);
     };
     if (!enter(first)) continue;
     uint32_t record = 0;

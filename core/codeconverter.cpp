@@ -2,21 +2,22 @@
 
 namespace {
 
-inline bool IsHigh(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLow(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+using tenseki::CombineSurrogates;
+using tenseki::IsHighSurrogate;
+using tenseki::IsLowSurrogate;
 
 // Decodes one code point at *p; returns false (with the result) on error.
 inline bool DecodeOne(const char16_t*& p, const char16_t* end, ConversionFlags flags,
                       uint32_t& cp, ConversionResult& result) {
   uint32_t u = *p;
-  if (IsHigh(u)) {
+  if (IsHighSurrogate(u)) {
     if (p + 1 >= end) {
       result = CONV_SOURCE_EXHAUSTED;
       return false;
     }
     uint32_t v = p[1];
-    if (IsLow(v)) {
-      cp = (u - 0xD800) * 1024 + (v - 0xDC00) + 0x10000;
+    if (IsLowSurrogate(v)) {
+      cp = CombineSurrogates(u, v);
       p += 2;
       return true;
     }
@@ -24,7 +25,7 @@ inline bool DecodeOne(const char16_t*& p, const char16_t* end, ConversionFlags f
       result = CONV_SOURCE_ILLEGAL;
       return false;
     }
-  } else if (IsLow(u) && flags == CONV_STRICT) {
+  } else if (IsLowSurrogate(u) && flags == CONV_STRICT) {
     result = CONV_SOURCE_ILLEGAL;
     return false;
   }

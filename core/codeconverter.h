@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum ConversionResult : int32_t {
@@ -28,6 +29,24 @@ ConversionResult Utf16AppendUtf8(const std::u16string& source, ByteString& targe
                                  ConversionFlags flags);
 
 namespace tenseki {
+// UTF-16 surrogates.
+constexpr bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+constexpr bool IsSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+constexpr uint32_t CombineSurrogates(uint32_t high, uint32_t low) {
+  return (high - 0xD800) * 1024 + (low - 0xDC00) + 0x10000;
+}
+// True when s[i] and s[i + 1] are a high and a low surrogate.
+constexpr bool SurrogatePairAt(std::u16string_view s, size_t i) {
+  return i + 1 < s.size() && IsHighSurrogate(s[i]) && IsLowSurrogate(s[i + 1]);
+}
+// The code point at s[i]: a surrogate pair read as one, anything else as itself
+// (a lone surrogate too). `units` gets 1 or 2.
+constexpr uint32_t CodePointAt(std::u16string_view s, size_t i, size_t& units) {
+  units = SurrogatePairAt(s, i) ? 2 : 1;
+  return units == 2 ? CombineSurrogates(s[i], s[i + 1]) : s[i];
+}
+
 // Conveniences for the tools and the shell (lenient both ways).
 std::string Utf16ToUtf8(std::u16string_view s);
 std::u16string Utf8ToUtf16(std::string_view s);

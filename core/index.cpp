@@ -46,27 +46,13 @@ bool CIndex::LoadHeader(const std::string& path) {
     m_strLastError = CannotOpen(path, "cannot be opened");
     return false;
   }
-  const uint64_t length = m_header.Size();
-  if (length == 0) {
-    m_strLastError = path + ": file is empty";
-    return false;
-  }
-  if (length < kHeaderTablesSize) {
-    m_strLastError = path + ": shorter than its 1,400,000 bytes of tables";
-    return false;
-  }
-  const uint64_t blocks = (length - kHeaderTablesSize) / 4;
-  if (blocks > UINT32_MAX) {
-    m_strLastError = path + ": too many blocks";
-    return false;
-  }
-  m_nBlocks = static_cast<uint32_t>(blocks);
-  // Mappings start on a page, so the tables (at multiples of 4) are aligned.
+  tenseki::IndexHeaderView view;
+  if (!view.Attach(m_header.Data(), m_header.Size(), path, &m_strLastError)) return false;
+  m_nBlocks = view.Blocks();
   // The two auxiliary tables (400,000..999,999) are never consulted.
-  const uint8_t* d = m_header.Data();
-  m_pFirstBlock = reinterpret_cast<const uint32_t*>(d);
-  m_pLastRecord = reinterpret_cast<const uint32_t*>(d + 1000000);
-  m_pNextBlock = reinterpret_cast<const uint32_t*>(d + kHeaderTablesSize);
+  m_pFirstBlock = view.FirstBlocks();
+  m_pLastRecord = view.LastRecords();
+  m_pNextBlock = view.Chain();
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/slots.h"
+#include "core/coding.h"
 
 namespace tenseki {
 
@@ -45,17 +45,6 @@ struct TableHasher {
   }
 };
 
-// A posting-style number: 1, 2 or 3 bytes (docs/format/index.md).
-inline bool ReadNumber(const uint8_t*& p, const uint8_t* end, uint32_t& v) {
-  if (p >= end) return false;
-  const uint32_t b = *p;
-  const uint32_t n = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
-  if (static_cast<size_t>(end - p) < n) return false;
-  v = n == 1 ? b : n == 2 ? (b & 0x3F) << 8 | p[1] : (b & 0x3F) << 16 | uint32_t{p[1]} << 8 | p[2];
-  p += n;
-  return true;
-}
-
 }  // namespace
 
 std::string PairFilePath(const std::string& indexBase) { return indexBase + "-idx.pairs"; }
@@ -74,8 +63,9 @@ bool IndexIdentityOfFiles(const std::string& indexBase, uint32_t& blocks, uint64
                           uint64_t& tablesHash) {
   // Mapped and hashed in place, as the reader holds the tables.
   platform::MappedFile header;
-  if (!header.Map(indexBase + "-idx.h") || header.Size() < kHeaderTablesSize ||
-      (header.Size() - kHeaderTablesSize) % 4 != 0)
+  IndexHeaderView view;
+  if (!header.Map(indexBase + "-idx.h") || !view.Attach(header.Data(), header.Size(), {}, nullptr) ||
+      view.PartialChainEntry())
     return false;
   platform::File postings;
   if (!postings.Open(indexBase + "-idx.m")) return false;
@@ -84,16 +74,15 @@ bool IndexIdentityOfFiles(const std::string& indexBase, uint32_t& blocks, uint64
   } catch (const platform::FileException&) {
     return false;
   }
-  blocks = static_cast<uint32_t>((header.Size() - kHeaderTablesSize) / 4);
-  const auto* d = reinterpret_cast<const uint32_t*>(header.Data());
-  tablesHash = IndexTablesHash(d, d + 1000000 / 4, d + kHeaderTablesSize / 4, blocks, postingsSize);
+  blocks = view.Blocks();
+  tablesHash = IndexTablesHash(view.FirstBlocks(), view.LastRecords(), view.Chain(), blocks, postingsSize);
   return true;
 }
 
 bool PairListCursor::Next() {
   if (left == 0 || bad) return false;
   uint32_t delta, n;
-  if (!ReadNumber(p, end, delta) || !ReadNumber(p, end, n) || n == 0 ||
+  if (!GetNumber(p, end, delta) || !GetNumber(p, end, n) || n == 0 ||
       (started && (delta == 0 || record + delta < record))) {
     bad = true;
     return false;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/slots.h"
+#include "core/coding.h"
 
 struct PostingSource {
   const uint8_t* data = nullptr;   // mapped postings file
@@ -94,11 +94,7 @@ struct PostingCursor {
     if (offset + left <= blockLimit) {
       const uint8_t* q = blockData + offset;
       const uint8_t* end = q + left;
-      while (q < end) {
-        uint8_t b = *q;
-        q += b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
-        ++n;
-      }
+      n = tenseki::CountNumbers(q, end);
       if (q != end) {  // the last number runs past the entry
         Fail();
         return 0;
@@ -124,12 +120,7 @@ struct PostingCursor {
         const uint8_t* q = blockData + offset;
         const uint8_t* const end = q + left;
         if (counts) {
-          uint32_t n = 0;
-          while (q < end) {
-            const uint8_t b = *q;
-            q += b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
-            ++n;
-          }
+          const uint32_t n = tenseki::CountNumbers(q, end);
           if (q != end) {  // the last number runs past the entry
             Fail();
             return false;
@@ -139,10 +130,8 @@ struct PostingCursor {
         records.push_back(record);
         if (record == last) return true;
         // The next entry's head, checked as EnterEntry checks it.
-        const uint32_t b = end[0];
-        const uint32_t len = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
-        const uint32_t delta =
-            len == 1 ? b : len == 2 ? (b & 0x3F) << 8 | end[1] : (b & 0x3F) << 16 | end[1] << 8 | end[2];
+        const uint32_t len = tenseki::NumberLength(end[0]);
+        const uint32_t delta = tenseki::NumberValue(end, len);
         const uint32_t bytes = end[len] | end[len + 1] << 8;
         if (delta == 0 || record + delta < record || bytes == 0 || record + delta > last) {
           Fail();
@@ -196,12 +185,17 @@ struct PostingCursor {
     return blockData[offset++];
   }
 
-  inline uint32_t ReadNumber() {
-    uint32_t b = ReadByte();
-    if (b < 0x80) return b;
-    if (b < 0xC0) return (b & 0x3F) << 8 | ReadByte();
+  // The rest of a number of `len` bytes whose first byte b was read.
+  inline uint32_t ReadRest(uint32_t b, uint32_t len) {
+    if (len == 1) return b;
+    if (len == 2) return (b & 0x3F) << 8 | ReadByte();
     uint32_t c = ReadByte();
     return (b & 0x3F) << 16 | c << 8 | ReadByte();
+  }
+
+  inline uint32_t ReadNumber() {
+    uint32_t b = ReadByte();
+    return ReadRest(b, tenseki::NumberLength(b));
   }
 
   // Reads the next entry's head; false (and bad) when it breaks the format.
@@ -210,9 +204,8 @@ struct PostingCursor {
     if (offset + 5 <= blockLimit) [[likely]] {
       // The whole head (at most 5 bytes) lies in this block: read it directly.
       const uint8_t* q = blockData + offset;
-      const uint32_t b = q[0];
-      const uint32_t n = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
-      delta = n == 1 ? b : n == 2 ? (b & 0x3F) << 8 | q[1] : (b & 0x3F) << 16 | q[1] << 8 | q[2];
+      const uint32_t n = tenseki::NumberLength(q[0]);
+      delta = tenseki::NumberValue(q, n);
       lo = q[n];
       hi = q[n + 1];
       offset += n + 2;
@@ -252,15 +245,12 @@ struct PostingCursor {
   // Reads one position number of the current entry.
   inline uint32_t ReadPositionDelta() {
     uint32_t b = ReadByte();
-    uint32_t len = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+    uint32_t len = tenseki::NumberLength(b);
     if (left < len) [[unlikely]] {  // a number running past its entry
       Fail();
       return 0;
     }
     left -= len;
-    if (len == 1) return b;
-    if (len == 2) return (b & 0x3F) << 8 | ReadByte();
-    uint32_t c = ReadByte();
-    return (b & 0x3F) << 16 | c << 8 | ReadByte();
+    return ReadRest(b, len);
   }
 };

@@ -12,8 +12,6 @@ namespace {
 constexpr char16_t kSpace = 0x0020;
 constexpr char16_t kIdeoSpace = 0x3000;
 
-inline bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // One indexed character of a keyword: its cursor, alignment base and value.
 struct KeyChar {
@@ -527,12 +525,8 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       ++k;
       continue;
     }
-    uint32_t cp = u;
     size_t units = 1;
-    if (IsHigh(u) && k + 1 < kw.size() && IsLow(kw[k + 1])) {
-      cp = (u - 0xD800u) * 1024 + (kw[k + 1] - 0xDC00u) + 0x10000;
-      units = 2;
-    }
+    const uint32_t cp = tenseki::CodePointAt(kw, k, units);
     k += units;
     int32_t own = CharSlot(cp);
     if (own < 0) continue;  // not indexed: the keyword closes up

@@ -39,8 +39,7 @@ KeywordShape ShapeOf(const CIndex& index, std::u16string_view keyword, bool vari
       continue;
     }
     uint32_t cp = u;
-    if (u >= 0xD800 && u <= 0xDBFF && i < keyword.size() && keyword[i] >= 0xDC00 && keyword[i] <= 0xDFFF)
-      cp = (u - 0xD800u) * 1024 + (keyword[i++] - 0xDC00u) + 0x10000;
+    if (tenseki::SurrogatePairAt(keyword, i - 1)) cp = tenseki::CombineSurrogates(u, keyword[i++]);
     const int32_t own = CharSlot(cp);
     if (own < 0) continue;
     uint32_t slot = static_cast<uint32_t>(own);

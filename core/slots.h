@@ -1,5 +1,5 @@
-// Slot numbers of the character index and the posting-number encoding shared by
-// the reader and the writer. Formats: docs/format/index.md.
+// Slot numbers of the character index, shared by the reader and the writer.
+// Formats: docs/format/index.md (the number codec and header layout: core/coding.h).
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,7 @@
 constexpr uint32_t kSlotCount = 100000;
 constexpr uint32_t kVariantSlotBase = 88065;
 constexpr uint32_t kMaxVariantGroups = kSlotCount - kVariantSlotBase;  // 11,935
-constexpr uint32_t kBlockSize = 4096;
 constexpr uint32_t kNoList = 0xFFFFFFFF;
-constexpr uint32_t kMaxNumber = 0x3FFFFF;  // largest value a 3-byte number holds
-constexpr uint32_t kHeaderTablesSize = 1400000;
 constexpr uint32_t kMaxWildcardGap = 300;
 
 // Slot of a code point, or -1 when the character is not indexed.

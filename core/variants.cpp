@@ -8,8 +8,6 @@
 
 namespace {
 
-inline bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 inline bool IsSeparator(char16_t u) { return u == 0x0020 || u == 0x3000; }
 
 // Without a scope, expansions up to this many forms per keyword are enumerated
@@ -30,9 +28,8 @@ struct Slot {
 };
 
 uint32_t FirstCodePoint(std::u16string_view s) {
-  if (s.size() >= 2 && IsHigh(s[0]) && IsLow(s[1]))
-    return (s[0] - 0xD800u) * 1024 + (s[1] - 0xDC00u) + 0x10000;
-  return s.empty() ? 0 : s[0];
+  size_t units = 1;
+  return s.empty() ? 0 : tenseki::CodePointAt(s, 0, units);
 }
 
 }  // namespace
@@ -46,7 +43,7 @@ std::vector<Slot> Alternatives(std::u16string_view text,
                                const VariantLookup& variantOf) {
   std::vector<Slot> slots;
   for (size_t i = 0; i < text.size();) {
-    size_t units = (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) ? 2 : 1;
+    size_t units = tenseki::SurrogatePairAt(text, i) ? 2 : 1;
     std::u16string self(text.substr(i, units));
     const uint32_t cp = FirstCodePoint(self);
     Slot s;

@@ -280,7 +280,8 @@ bool IndexWriter::Write(const std::string& headerPath, const std::string& postin
     if (error) *error = headerPath + ": cannot be created: " + std::strerror(errno);
     return false;
   }
-  std::vector<uint8_t> aux(600000, 0);
+  // The two unused tables between the first-block and last-record tables.
+  std::vector<uint8_t> aux(kLastRecordTableOffset - kSlotCount * 4, 0);
   ok = WriteAll(h, first.data(), first.size() * 4) && WriteAll(h, aux.data(), aux.size()) &&
        WriteAll(h, last.data(), last.size() * 4) && WriteAll(h, chain.data(), chain.size() * 4);
   ok = std::fclose(h) == 0 && ok;

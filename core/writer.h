@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/codeconverter.h"
+#include "core/coding.h"
 
 namespace tenseki {
 
@@ -77,24 +78,6 @@ struct IndexStats {
   uint64_t postingBytes = 0;
   uint64_t occurrences = 0;
 };
-
-// Writes the shortest encoding of a posting number (at most kMaxNumber) at
-// `at`, which has room for 3 bytes; returns the end.
-inline uint8_t* PutNumber(uint8_t* at, uint32_t v) {
-  if (v < 0x80) {
-    *at = static_cast<uint8_t>(v);
-    return at + 1;
-  }
-  if (v < 0x4000) {
-    at[0] = static_cast<uint8_t>(0x80 | (v >> 8));
-    at[1] = static_cast<uint8_t>(v);
-    return at + 2;
-  }
-  at[0] = static_cast<uint8_t>(0xC0 | (v >> 16));
-  at[1] = static_cast<uint8_t>(v >> 8);
-  at[2] = static_cast<uint8_t>(v);
-  return at + 3;
-}
 
 // A growing byte array for the writers' many lists. Growth goes through
 // realloc, which moves large arrays by remapping their pages instead of

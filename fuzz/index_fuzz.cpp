@@ -82,12 +82,12 @@ struct Header {
       for (size_t i = 0; i < records.size(); i += 12) {
         const uint32_t slot = Le32(records, i) % kSlotCount;
         Put(slot * 4ull, kNoList);
-        Put(1000000 + slot * 4ull, 0);
+        Put(kLastRecordTableOffset + slot * 4ull, 0);
       }
       for (size_t i = 0; i < newRecords.size(); i += 12) {
         const uint32_t slot = Le32(newRecords, i) % kSlotCount;
         Put(slot * 4ull, Le32(newRecords, i + 4));
-        Put(1000000 + slot * 4ull, Le32(newRecords, i + 8));
+        Put(kLastRecordTableOffset + slot * 4ull, Le32(newRecords, i + 8));
       }
       records.assign(newRecords);
     }

@@ -54,7 +54,7 @@ std::string IndexInput(const std::string& header, const std::string& postings,
   for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
     uint32_t first, last;
     std::memcpy(&first, header.data() + slot * 4ull, 4);
-    std::memcpy(&last, header.data() + 1000000 + slot * 4ull, 4);
+    std::memcpy(&last, header.data() + kLastRecordTableOffset + slot * 4ull, 4);
     if (first != kNoList) slots += Le32(slot) + Le32(first) + Le32(last);
   }
   std::string chunks;

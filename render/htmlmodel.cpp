@@ -45,8 +45,6 @@ void ScanTags(const ByteString& in, OnText onText, OnTag onTag) {
   // A tag still open at the end is dropped.
 }
 
-inline bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Decodes bytes [begin, end) of one run of text as tenseki::Utf8ToUtf16 does
 // (DecodeUtf8), with a high surrogate followed by a low one read as one
@@ -60,16 +58,16 @@ void DecodeRun(const uint8_t* s, size_t begin, size_t end, Emit emit) {
   auto put = [&](uint32_t cp, size_t b, size_t e) {
     if (haveHigh) {
       haveHigh = false;
-      if (IsLowSurrogate(cp)) {
-        emit((high - 0xD800) * 1024 + (cp - 0xDC00) + 0x10000, highBegin, e);
+      if (tenseki::IsLowSurrogate(cp)) {
+        emit(tenseki::CombineSurrogates(high, cp), highBegin, e);
         return;
       }
     }
-    if (IsHighSurrogate(cp)) {
+    if (tenseki::IsHighSurrogate(cp)) {
       haveHigh = true;
       high = cp;
       highBegin = b;
-    } else if (!IsLowSurrogate(cp)) {
+    } else if (!tenseki::IsLowSurrogate(cp)) {
       emit(cp, b, e);
     }
   };

@@ -13,8 +13,8 @@ std::u32string CodePoints(std::u16string_view s, bool reversed) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+    if (SurrogatePairAt(s, i)) {
+      c = CombineSurrogates(c, s[i + 1]);
       ++i;
     }
     out.push_back(c);

@@ -297,20 +297,18 @@ std::vector<std::u16string> SplitKeywords(const std::u16string& query) {
 }
 
 std::u16string TakeCodePoints(std::u16string_view text, size_t n, bool fromEnd) {
-  auto low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
-  auto high = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
   if (fromEnd) {
     size_t i = text.size();
     for (size_t taken = 0; i > 0 && taken < n; ++taken) {
       --i;
-      if (i > 0 && low(text[i]) && high(text[i - 1])) --i;
+      if (i > 0 && SurrogatePairAt(text, i - 1)) --i;
     }
     return std::u16string(text.substr(i));
   }
   size_t i = 0;
   for (size_t taken = 0; i < text.size() && taken < n; ++taken) {
     ++i;
-    if (i < text.size() && low(text[i]) && high(text[i - 1])) ++i;
+    if (SurrogatePairAt(text, i - 1)) ++i;
   }
   return std::u16string(text.substr(0, i));
 }

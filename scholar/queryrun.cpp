@@ -33,10 +33,7 @@ Counted Count(CIndex& index, const std::u16string& keyword, bool variants, Recor
 std::vector<std::u16string> Characters(const std::u16string& keyword) {
   std::vector<std::u16string> out;
   for (size_t i = 0; i < keyword.size();) {
-    size_t n = (keyword[i] >= 0xD800 && keyword[i] <= 0xDBFF && i + 1 < keyword.size() &&
-                keyword[i + 1] >= 0xDC00 && keyword[i + 1] <= 0xDFFF)
-                   ? 2
-                   : 1;
+    const size_t n = SurrogatePairAt(keyword, i) ? 2 : 1;
     out.push_back(keyword.substr(i, n));
     i += n;
   }
@@ -44,7 +41,7 @@ std::vector<std::u16string> Characters(const std::u16string& keyword) {
 }
 
 uint32_t CodePoint(const std::u16string& c) {
-  if (c.size() == 2) return 0x10000 + ((uint32_t(c[0]) - 0xD800) << 10) + (uint32_t(c[1]) - 0xDC00);
+  if (c.size() == 2) return CombineSurrogates(c[0], c[1]);
   return c.empty() ? 0 : c[0];
 }
 

@@ -66,7 +66,7 @@ bool WellFormedUtf8(std::string_view s) {
       if ((b & 0xC0) != 0x80) return false;
       cp = cp << 6 | (b & 0x3F);
     }
-    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+    if (len == 3 && (cp < 0x800 || IsSurrogate(cp))) return false;
     if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
     i += len;
   }

@@ -25,11 +25,9 @@ std::vector<uint32_t> CodePoints(std::string_view utf8) {
   std::u16string s = Utf8ToUtf16(utf8);
   std::vector<uint32_t> out;
   for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size()) {
-      cp = (cp - 0xD800) * 1024 + (s[i + 1] - 0xDC00) + 0x10000;
-      ++i;
-    }
+    size_t units = 1;
+    const uint32_t cp = CodePointAt(s, i, units);
+    i += units - 1;
     out.push_back(cp);
   }
   return out;

@@ -51,11 +51,9 @@ std::vector<Keyword> ParseKeywords(const std::string& utf8) {
       cur.units.push_back({Unit::Any});
       continue;
     }
-    uint32_t cp = u;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size()) {
-      cp = (u - 0xD800u) * 1024 + (s[i + 1] - 0xDC00u) + 0x10000;
-      ++i;
-    }
+    size_t units = 1;
+    const uint32_t cp = CodePointAt(s, i, units);
+    i += units - 1;
     if (CharSlot(cp) < 0) continue;
     cur.units.push_back({Unit::Char, cp});
   }

@@ -58,11 +58,9 @@ bool PlainSlots(CIndex& index, const BenchQuery& q, std::vector<uint32_t>& slots
     char16_t u = text[i];
     if (u == u' ' || u == u'\u3000') continue;
     if (u == u'*' || u == u'?' || u == u'\uFF1F') return false;
-    uint32_t cp = u;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size()) {
-      cp = (u - 0xD800u) * 1024 + (text[i + 1] - 0xDC00u) + 0x10000;
-      ++i;
-    }
+    size_t units = 1;
+    const uint32_t cp = CodePointAt(text, i, units);
+    i += units - 1;
     int32_t own = CharSlot(cp);
     if (own < 0) return false;
     uint32_t slot = uint32_t(own);
@@ -81,7 +79,7 @@ bool ListBytes(CIndex& index, uint32_t slot, std::vector<uint8_t>& out) {
   for (;;) {
     uint32_t b = c.ReadByte();
     out.push_back(uint8_t(b));
-    uint32_t len = b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
+    uint32_t len = NumberLength(b);
     uint32_t delta = b & (len == 1 ? 0x7F : 0x3F);
     for (uint32_t k = 1; k < len; ++k) {
       uint32_t x = c.ReadByte();
@@ -101,18 +99,16 @@ bool ListBytes(CIndex& index, uint32_t slot, std::vector<uint8_t>& out) {
 uint64_t DecodeAll(const uint8_t* p, const uint8_t* end) {
   uint64_t sum = 0;
   while (p < end) {
-    uint32_t b = *p;
-    uint32_t v = b < 0x80 ? b : b < 0xC0 ? (b & 0x3F) << 8 | p[1] : (b & 0x3F) << 16 | p[1] << 8 | p[2];
-    p += b < 0x80 ? 1 : b < 0xC0 ? 2 : 3;
-    sum += v;
+    uint32_t n = NumberLength(*p);
+    sum += NumberValue(p, n);
+    p += n;
     uint32_t len = p[0] | p[1] << 8;
     p += 2;
     const uint8_t* stop = p + len;
     while (p < stop) {
-      uint32_t x = *p;
-      uint32_t w = x < 0x80 ? x : x < 0xC0 ? (x & 0x3F) << 8 | p[1] : (x & 0x3F) << 16 | p[1] << 8 | p[2];
-      p += x < 0x80 ? 1 : x < 0xC0 ? 2 : 3;
-      sum += w;
+      uint32_t m = NumberLength(*p);
+      sum += NumberValue(p, m);
+      p += m;
     }
   }
   return sum;

@@ -142,7 +142,7 @@ std::vector<ListInfo> Lists(const std::string& header, const std::string& postin
   for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
     uint32_t first = GetLe32(header, slot * 4ull);
     if (first == kNoList) continue;
-    ListInfo info{slot, first, GetLe32(header, 1000000 + slot * 4ull), {}};
+    ListInfo info{slot, first, GetLe32(header, kLastRecordTableOffset + slot * 4ull), {}};
     PostingCursor cur;
     if (!cur.Start(&src, first, info.last)) continue;
     info.blocks.push_back(first);
@@ -160,8 +160,11 @@ void IndexHeaderDamages(const std::string& folder, std::vector<Damage>& out) {
   const FileKind k = FileKind::IndexHeader;
   const std::string header = Read(folder, k);
   const std::string postings = Read(folder, FileKind::IndexPostings);
-  for (uint64_t at : {0ull, 1ull, 4ull, 399999ull, 400000ull, 400001ull, 999999ull, 1000000ull,
-                      1000004ull, 1399999ull})
+  // Cuts at the edges of the tables.
+  constexpr uint64_t kTable = kSlotCount * 4ull, kLast = kLastRecordTableOffset;
+  const uint64_t edges[] = {0, 1, 4, kTable - 1, kTable, kTable + 1, kLast - 1, kLast, kLast + 4,
+                           kHeaderTablesSize - 1ull};
+  for (uint64_t at : edges)
     out.push_back(Cut(k, at));
   for (uint64_t at = kHeaderTablesSize; at < header.size(); ++at) out.push_back(Cut(k, at));
   const uint32_t B = static_cast<uint32_t>((header.size() - kHeaderTablesSize) / 4);
@@ -178,7 +181,7 @@ void IndexHeaderDamages(const std::string& folder, std::vector<Damage>& out) {
     }
     for (uint32_t v : {0u, l.last - 1, l.last + 1, 0xFFFFFFFFu}) {
       if (v == l.last) continue;
-      out.push_back(Put32(k, s + " last record", 1000000 + l.slot * 4ull, v, true));
+      out.push_back(Put32(k, s + " last record", kLastRecordTableOffset + l.slot * 4ull, v, true));
     }
     // Chain entries of every block but the last are read by the walk.
     for (size_t i = 0; i + 1 < l.blocks.size(); ++i) {
@@ -210,7 +213,7 @@ void IndexPostingsDamages(const std::string& folder, std::vector<Damage>& out) {
     // First entry head: record number and position byte count.
     const uint64_t head = l.first * uint64_t{kBlockSize};
     const uint8_t b0 = static_cast<uint8_t>(postings[head]);
-    const uint64_t numLen = b0 < 0x80 ? 1 : b0 < 0xC0 ? 2 : 3;
+    const uint64_t numLen = NumberLength(b0);
     const std::string s = "slot " + std::to_string(l.slot);
     out.push_back(Put(k, s + " first record 0xFF 0xFF 0xFF", head, "\xff\xff\xff", true));
     out.push_back(Put(k, s + " first position count 0", head + numLen, std::string(2, '\0'), true));
