@@ -258,6 +258,7 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
   const auto start = std::chrono::steady_clock::now();
   report = BuildReport{};
   Progress progress(options.progress);
+  if (options.progressLine) progress.PrintLines(options.progressLine);
   auto fail = [&](const std::string& why) {
     progress.Finish();
     if (error) *error = why;
@@ -314,6 +315,7 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
   if (options.onTempFolder) options.onTempFolder(out.Path());
 
   Collection collection;
+  if (!options.folderDir.empty()) progress.Stage("reading the texts", 0);
   bool read = options.poetryDir.empty()
                   ? ReadFolderLayout(options.folderDir, collection, &err, &report.warnings,
                                      std::max<size_t>(options.pageBudget, 1), options.encoding)

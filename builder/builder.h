@@ -33,6 +33,8 @@ struct BuildOptions {
   bool keepScript = false;   // true: books in simplified characters stay so
   size_t pageBudget = kDefaultPageBudget;
   bool progress = true;    // a progress bar when stderr is a terminal
+  // Receives "stage" and "percent" lines as they come (Progress::PrintLines).
+  std::function<void(const std::string&)> progressLine;
   // For tests: called with the temporary folder the data set is written into,
   // once it exists and again just before it takes options.out's place.
   std::function<void(const std::string&)> onTempFolder, beforeSwap;

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tenseki::builder {
@@ -34,17 +35,31 @@ void Progress::Stage(const std::string& label, uint64_t total) {
   m_stageStart = std::chrono::steady_clock::now();
   m_stageCpu = CpuSeconds();
   m_label = label;
-  if (!m_enabled) return;
   m_total = total;
   m_done = 0;
-  Draw(true);
+  if (m_lines) {
+    m_lines("stage\t" + label);
+    m_nLinePercent = -1;
+  }
+  if (m_enabled) Draw(true);
 }
 
 void Progress::Add(uint64_t units) {
-  if (!m_enabled) return;
+  if (!m_enabled && !m_lines) return;
   m_done += units;
   std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-  if (lock.owns_lock()) Draw(false);
+  if (!lock.owns_lock()) return;
+  if (m_lines) PrintPercent();
+  if (m_enabled) Draw(false);
+}
+
+void Progress::PrintPercent() {
+  if (!m_total) return;
+  const uint64_t done = std::min<uint64_t>(m_done.load(), m_total);
+  const int percent = static_cast<int>(100 * done / m_total);
+  if (percent <= m_nLinePercent) return;
+  m_nLinePercent = percent;
+  m_lines("percent\t" + std::to_string(percent));
 }
 
 void Progress::Draw(bool force) {

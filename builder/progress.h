@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ class Progress {
  public:
   // Draws nothing unless `enabled` and stderr is a terminal.
   explicit Progress(bool enabled);
+  // Also passes "stage<TAB>LABEL" at each stage and "percent<TAB>N" whenever a
+  // stage's whole percentage grows to sink, one line each without its newline:
+  // for a program that runs the build and shows its progress.
+  void PrintLines(std::function<void(const std::string&)> sink) { m_lines = std::move(sink); }
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -42,6 +47,9 @@ class Progress {
   uint64_t m_total = 0;
   std::chrono::steady_clock::time_point m_last{};
   bool m_drawn = false;
+  std::function<void(const std::string&)> m_lines;
+  int m_nLinePercent = -1;  // the last percentage printed in this stage
+  void PrintPercent();
   std::chrono::steady_clock::time_point m_stageStart{};
   double m_stageCpu = 0;
   std::vector<Timing> m_timings;

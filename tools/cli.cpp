@@ -50,11 +50,11 @@ const std::vector<Command>& Commands() {
       {"build",
        {{"out", true}, {"chinese-poetry", true}, {"folder", true}, {"encoding", true}, {"sample", false},
         {"variants", true}, {"opencc", true}, {"no-variants", false}, {"keep-script", false},
-        {"page-size", true}, {"quiet", false}, {"verbose", false}},
+        {"page-size", true}, {"quiet", false}, {"verbose", false}, {"progress", false}},
        "Usage: tenseki-cli build --out DIR (--chinese-poetry PACKAGE_DIR [--sample] |\n"
        "                         --folder DIR [--encoding ENCODING])\n"
        "                         [--variants UNIHAN] [--opencc DIR] [--no-variants] [--keep-script]\n"
-       "                         [--page-size N] [--quiet] [--verbose]\n"
+       "                         [--page-size N] [--quiet] [--verbose] [--progress]\n"
        "\n"
        "Writes a complete data set into DIR: the book store, the three indexes, the\n"
        "catalogue kvr.dir, the variant groups yitizi.txt and the picture Back.gif.\n"
@@ -83,7 +83,9 @@ const std::vector<Command>& Commands() {
        "  --keep-script         keep books in simplified characters as they are\n"
        "  --page-size N         characters per page at most (default 400)\n"
        "  --quiet               no progress bar\n"
-       "  --verbose             the time each stage took\n",
+       "  --verbose             the time each stage took\n"
+       "  --progress            one line per stage (\"stage<TAB>LABEL\") and per whole\n"
+       "                        percentage of it (\"percent<TAB>N\") on stdout, as they come\n",
        CommandBuild},
       {"search",
        {{"data", true}, {"or", false}, {"scope", true}, {"variants", false}, {"no-variants", false},
@@ -252,6 +254,8 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   options.variants = !args.Has("no-variants");
   options.keepScript = args.Has("keep-script");
   options.progress = !args.Has("quiet");
+  if (args.Has("progress"))
+    options.progressLine = [&out](const std::string& line) { out << line << "\n" << std::flush; };
   if (!args.positional.empty()) Usage("build takes no arguments besides its options");
   if (options.out.empty()) Usage("build needs --out DIR");
   if (options.poetryDir.empty() == options.folderDir.empty())

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "builder/opencc.h"
 #include "builder/variants.h"
@@ -367,4 +368,35 @@ TEST(CliBuild, FolderGetsVariantsAndOneScriptByDefault) {
   EXPECT_FALSE(fs::exists(dir.File("kept/yitizi.txt")));
   CliResult r = Cli({"search", "--data", dir.File("kept"), "--json", "长安"});
   EXPECT_EQ(Json::parse(r.out)["pages"].get<int>(), 1);
+}
+
+// --progress: a line per stage and per whole percentage on stdout, in order,
+// each stage's percentages rising, before the closing "Built" line.
+TEST(CliBuild, ProgressLinesNameEachStage) {
+  TempDir dir;
+  WriteTree(dir.File("texts"), {{"1 集部/1 唐詩/卷一.txt", "# 春曉\n春眠不覺曉，處處聞啼鳥。\n"}});
+  CliResult built = Cli({"build", "--folder", dir.File("texts"), "--out", dir.File("out"), "--quiet", "--progress",
+                         "--no-variants"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  std::vector<std::string> stages;
+  int last = -1;
+  std::istringstream lines(built.out);
+  std::string line, closing;
+  while (std::getline(lines, line)) {
+    if (line.rfind("stage\t", 0) == 0) {
+      stages.push_back(line.substr(6));
+      last = -1;
+    } else if (line.rfind("percent\t", 0) == 0) {
+      const int percent = std::stoi(line.substr(8));
+      EXPECT_GT(percent, last) << line;
+      EXPECT_LE(percent, 100) << line;
+      last = percent;
+    } else {
+      closing = line;
+    }
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"reading variant data", "reading the texts", "laying out pages",
+                                              "extracting text", "writing the store and indexes",
+                                              "writing the catalogue", "replacing the output folder"}));
+  EXPECT_EQ(closing.rfind("Built ", 0), 0u) << built.out;
 }
