@@ -63,6 +63,10 @@ class CLeftForm : public QWidget {
   // Called once by the window after creating the panel: keyword field, tabs,
   // list columns, tree icons, catalogue and tree, paging buttons.
   void OnInitialUpdate();
+  // Opens the data folder again (after it changed) and starts over as at start:
+  // catalogue and tree, no reading position, no results, the keyword field
+  // empty. False when the index could not be opened (reported as at start).
+  bool ReopenDataSet();
 
   // Shows a stored page of the volume in slot (with useFirstPage 1 its first
   // page, else page) through "windows.html" in the page folder.

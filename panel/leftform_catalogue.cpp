@@ -2,11 +2,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
 
+#include "panel/htmlctrl.h"
 #include "panel/leftform.h"
+#include "panel/sortlistctrl.h"
 #include "platform/qt/platform.h"
 
 namespace {
@@ -172,4 +176,45 @@ void CLeftForm::ShowPage(int slot, int useFirstPage, int page) {
   }
   if (!WritePageFile(m_strPageFile, bytes)) return;
   Navigate(m_strPageFile);
+}
+
+bool CLeftForm::ReopenDataSet() {
+  m_index.Close();
+  const bool opened = OpenIndex(INDEX_WHOLE);
+  m_nScope = SCOPE_WHOLE;
+  m_nScopeRadio = 0;
+  // Nothing of the data set before stays: position, hit page and results.
+  m_nCurPage = 0;
+  m_nCurEntry = 0;
+  m_nHitCount = 0;
+  m_nCurHit = 0;
+  m_strHitFile.clear();
+  m_nHitRecord = -1;
+  m_strKeyword.clear();
+  m_editKeyword->clear();
+  if (m_htmlInput) m_htmlInput->clear();
+  m_listResults->clear();
+  m_vecResults.clear();
+  m_arrHitRecords.clear();
+  m_arrHitCounts.clear();
+  m_nListPages = 0;
+  m_nCurListPage = 0;
+  m_stcSummary->setText(QStringLiteral("検索集計："));
+  // The catalogue and the tree are read afresh; the tree's first item, the
+  // whole collection, becomes the search range.
+  m_treeContents->clear();
+  std::fill(m_catalogue.begin(), m_catalogue.end(), CatalogueEntry{});
+  std::fill(m_slotNodes.begin(), m_slotNodes.end(), nullptr);
+  m_vecOrphans.clear();
+  m_pRootNode = std::make_unique<ContentsNodeTag>();
+  m_pRootNode->name = QStringLiteral("root");
+  m_nNextEntry = 1;
+  m_nScopeEntry = kWholeCollection;
+  m_strScopePath = QString::fromUtf16(kWholeCollectionName);
+  m_stcScopePath->setText(m_strScopePath);
+  LoadCatalogue();
+  UpdateData(false);
+  m_tabPanel->setCurrentIndex(0);
+  ArrangeResultArea();
+  return opened;
 }

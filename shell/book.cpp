@@ -11,8 +11,12 @@
 
 #include "platform/qt/platform.h"
 #include "shell/bookdoc.h"
+#include "shell/collection.h"
 #include "shell/mainfrm.h"
 #include "shell/splash.h"
+#ifdef TENSEKI_HAVE_PANEL
+#include "panel/leftform.h"
+#endif
 
 using namespace tenseki;
 
@@ -39,6 +43,13 @@ CommandLine ParseCommandLine(const QStringList& args) {
     } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
       cl.error = QStringLiteral("unknown option: %1").arg(arg);
       return cl;
+    } else if (QFileInfo(arg).isDir()) {
+      // A folder named alone is the data set to open, as with --data.
+      if (!cl.dataFolder.isEmpty()) {
+        cl.error = QStringLiteral("only one data folder can be given: %1").arg(arg);
+        return cl;
+      }
+      cl.dataFolder = arg;
     } else {
       cl.files.append(arg);
     }
@@ -50,9 +61,9 @@ CommandLine ParseCommandLine(const QStringList& args) {
 
 QString UsageText() {
   return QStringLiteral(
-      "Usage: tenseki [--data DIR] [-embedding | -automation]\n"
-      "  --data DIR   open the data set in DIR instead of the program's folder\n"
-      "  --version    print the version and exit\n");
+      "Usage: tenseki [--data DIR | DIR] [-embedding | -automation]\n"
+      "  DIR, --data DIR  open the data set in DIR instead of the program's folder\n"
+      "  --version        print the version and exit\n");
 }
 
 CBookApp::CBookApp() = default;
@@ -77,6 +88,11 @@ bool CBookApp::InitInstance(const CommandLine& commandLine) {
   m_pMainWnd = std::make_unique<CMainFrame>();
   m_pDoc->OnNewDocument();
   m_pMainWnd->OnInitialUpdate();
+#ifdef TENSEKI_HAVE_PANEL
+  // A collection that opened goes into the recent list.
+  if (m_pMainWnd->m_pLeftForm && m_pMainWnd->m_pLeftForm->m_index.IsOpen())
+    shell::CRecentCollections::Add(platform::DataFolder());
+#endif
   // The place and size of the last session; the first start fills the screen
   // (the normal geometry too, for desktops that cannot maximize).
   if (m_pMainWnd->RestoreWindowGeometry()) {

@@ -36,7 +36,7 @@ QString& CompanionOverride() {
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle(platform::ProductTitle());
+  SetCaption(platform::ProductTitle());
   // The splash comes first; the panel opens the data set while it shows.
   CSplashWnd::ShowSplash(this);
   OnCreateClient();
@@ -47,7 +47,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 #ifdef TENSEKI_HAVE_PANEL
   m_pReaderAids = new tenseki::shell::CReaderAids(this);
 #endif
-  setWindowTitle(platform::ProductTitle());
+  SetCaption(platform::ProductTitle());
+  setAcceptDrops(true);
   QIcon icon(tenseki::shell::ResourcePath(tenseki::shell::IDI_SMALL));
   icon.addFile(tenseki::shell::ResourcePath(tenseki::shell::IDR_MAINFRAME));
   setWindowIcon(icon);
@@ -150,7 +151,10 @@ void CMainFrame::Navigate2(const QString& address) {
   if (m_pBookView) m_pBookView->Navigate2(address);
 }
 
-void CMainFrame::SetCaption(const QString& text) { setWindowTitle(text); }
+void CMainFrame::SetCaption(const QString& text) {
+  m_strCaption = text;
+  UpdateTitle();
+}
 
 // --- Commands ---
 
@@ -247,6 +251,7 @@ void CMainFrame::BuildMenus() {
     return menu;
   };
   QMenu* file = popup(QStringLiteral("ファイル(&F)"));
+  AddCollectionItems(file);
   AddMenuItem(file, ID_PRINT_SETUP, QStringLiteral("印刷設定(&S)"));
   // Ctrl+P is shown here; the key itself opens the print dialog (ID_FILE_PRINT),
   // so the menu item's own shortcut never fires outside its menu.
@@ -292,8 +297,9 @@ void CMainFrame::BuildAccelerators() {
   });
   AddCommand(ID_NEXT_PANE, [] { return true; }, [this] { m_wndSplitter->ActivateNextPane(false); });
   AddCommand(ID_PREV_PANE, [] { return true; }, [this] { m_wndSplitter->ActivateNextPane(true); });
-  // The standard cut, paste, undo, new, open and save keys have no command here:
-  // they stay disabled, so the key reaches the focused control (an edit pastes).
+  // The standard cut, paste, undo, new and save keys have no command here: they
+  // stay disabled, so the key reaches the focused control (an edit pastes).
+  // Ctrl+O belongs to コレクションを開く.
   for (int id : {ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE})
     AddCommand(id, never, [] {});
 
@@ -313,7 +319,6 @@ void CMainFrame::BuildAccelerators() {
       {ID_EDIT_UNDO, QKeySequence(Qt::CTRL | Qt::Key_Z)},
       {ID_EDIT_UNDO, QKeySequence(Qt::ALT | Qt::Key_Backspace)},
       {ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N)},
-      {ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O)},
       {ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S)},
   };
   for (const auto& [id, key] : table) {

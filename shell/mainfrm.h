@@ -9,6 +9,7 @@
 #include <map>
 
 #include "panel/readerhost.h"
+#include "shell/collectiondlg.h"
 
 class CBookView;
 class CLeftForm;
@@ -64,6 +65,16 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   // after the user's citation format, on the clipboard.
   void CopyCitation();
 
+  // Collections (collection_frame.cpp): opens the data set in folder in place of
+  // the current one, the panes starting over as at start; a folder that is not
+  // one gets a message and the current collection stays. True when it opened.
+  bool OpenCollection(const QString& folder);
+  // The collection's name as the title shows it after the caption.
+  QString CollectionTitle() const;
+  QMenu* RecentMenu() const { return m_pRecentMenu; }
+  tenseki::shell::CBuildCollectionDlg* BuildDialog() const { return m_pBuildDlg; }
+  tenseki::shell::CCollectionInfoDlg* InfoDialog() const { return m_pInfoDlg; }
+
   // Program started once the window is gone; tests point it elsewhere.
   static QString CompanionProgram();
   static void SetCompanionProgramForTesting(const QString& path);
@@ -71,6 +82,9 @@ class CMainFrame : public QMainWindow, public IReaderHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   QMenu* createPopupMenu() override { return nullptr; }  // no toolbar menu
+  // A local folder dropped on the window opens as a collection.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   struct Command {
@@ -120,6 +134,17 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   void BuildScholarTools();
   void AttachScholarTools();
   void ShowScholarTab(int tab);
+
+  // The collection items at the head of the ファイル menu, with their commands.
+  void AddCollectionItems(QMenu* file);
+  void FillRecentMenu();
+  void OpenBuildDialog();
+  void ShowCollectionInfo();
+  void UpdateTitle();
+  QString m_strCaption;  // the caption the panel set last
+  QMenu* m_pRecentMenu = nullptr;
+  QPointer<tenseki::shell::CBuildCollectionDlg> m_pBuildDlg;
+  QPointer<tenseki::shell::CCollectionInfoDlg> m_pInfoDlg;
 
   friend class tenseki::shell::CReaderAids;  // adds its commands and menu items
   std::map<int, Command> m_commands;

@@ -86,7 +86,7 @@ if [ "$gui" = gui ]; then
   wait "$reader" 2>/dev/null || true
   entries="$(wc -l <"$listing" 2>/dev/null || echo 0)"
   [ "$entries" = 3 ] || fail "tenseki through bin/ did not read the installed catalogue ($entries entries): $(tail -3 "$tmp/reader.log")"
-  grep -q '^Exec=tenseki$' "$prefix/share/applications/tenseki.desktop" || fail "desktop entry without Exec=tenseki"
+  grep -q '^Exec=tenseki %f$' "$prefix/share/applications/tenseki.desktop" || fail "desktop entry without Exec=tenseki %f"
   grep -q '^Icon=tenseki$' "$prefix/share/applications/tenseki.desktop" || fail "desktop entry without Icon=tenseki"
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/tenseki.desktop" || fail "desktop entry does not validate"

@@ -27,7 +27,7 @@ using namespace tenseki::shelltest;
 
 TEST_F(MainFrameTest, StartsMaximizedWithPanelReadingViewAndBlankPage) {
   EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
-  EXPECT_EQ(frame->windowTitle(), tenseki::platform::ProductTitle());
+  EXPECT_EQ(frame->windowTitle(), tenseki::platform::ProductTitle() + " - data-set");
   EXPECT_EQ(frame->m_wndSplitter->GetPane(0)->width(), 260);
   EXPECT_EQ(frame->m_wndSplitter->GetPane(1), frame->m_pBookView);
   EXPECT_TRUE(frame->m_pBookView->IsBlank());
@@ -48,7 +48,10 @@ TEST_F(MainFrameTest, MenuBarHasTheItemsInOrder) {
     const char* text;
   };
   const std::vector<std::pair<const char*, std::vector<Item>>> menus = {
-      {"ファイル(&F)", {{32776, "印刷設定(&S)"}, {32777, "印刷(&P)"}, {57665, "終了(&X)"}}},
+      {"ファイル(&F)",
+       {{33301, "コレクションを開く(&O)..."}, {33304, "最近使ったコレクション(&R)"},
+        {33302, "テキストからコレクションを作る(&B)..."}, {33303, "コレクションの情報(&I)..."}, {0, ""},
+        {32776, "印刷設定(&S)"}, {32777, "印刷(&P)"}, {57665, "終了(&X)"}}},
       {"編集(&E)", {{57634, "コピー(&C)"}, {32778, "すべて選択(&Q)"}}},
       {"表示(&V)", {{59392, "ツールバー(&T)"}, {59393, "状態バー(&S)"}, {32774, "全表示(&p)"}}},
       {"一覧",

@@ -69,6 +69,15 @@ TEST(CommandLine, SwitchesAndDataFolder) {
   EXPECT_FALSE(parse({"--frobnicate"}).error.isEmpty());
   EXPECT_TRUE(parse({"--version"}).version);
   EXPECT_EQ(parse({"notes.txt"}).files, QStringList{"notes.txt"});
+  // A folder named alone is the data set (the desktop entry's %f).
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const CommandLine positional = parse({dir.path()});
+  EXPECT_EQ(positional.dataFolder, dir.path());
+  EXPECT_TRUE(positional.files.isEmpty());
+  EXPECT_TRUE(positional.error.isEmpty());
+  EXPECT_EQ(parse({"-embedding", dir.path()}).dataFolder, dir.path());
+  EXPECT_FALSE(parse({"--data", "/x", dir.path()}).error.isEmpty()) << "two data folders";
 }
 
 // The companion program tidies the private page folder once no reader runs, and
