@@ -34,13 +34,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Library dependencies come from dpkg-shlibdeps (the Qt 6 Core, Gui, Widgets,
 # Svg, PrintSupport and WebEngine libraries, libstdc++ ...); the rest are what
-# the programs load or need at run time: the CJK fonts the pages are set in.
+# the programs load or need at run time: the CJK fonts the pages are set in and
+# the OpenCC tables the reader converts character forms with (libopencc itself
+# comes from dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libopencc-data")
 # Wayland sessions without qt6-wayland run the reader through XWayland; Qt's
 # own dialogs in Japanese; tenseki-cli build takes its variant groups from the
 # installed Unihan and OpenCC data. (Help opens in the reader's own window.)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, unicode-data, opencc, libopencc-data")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, unicode-data, opencc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 # The Debian changelog, compressed as Debian keeps it (changelog.Debian.gz).

@@ -19,6 +19,7 @@
 #include "panel/htmlctrl.h"
 #include "panel/sortlistctrl.h"
 #include "panel/tooltipresourcebutton.h"
+#include "panel/viewforms.h"
 #include "platform/qt/platform.h"
 
 static void InitPanelResources() { Q_INIT_RESOURCE(panel); }
@@ -258,7 +259,10 @@ bool CLeftForm::EnsurePageFiles() {
 
 bool CLeftForm::WritePageFile(const QString& path, const QByteArray& bytes) {
   // path is one of the three page-file members, which EnsurePageFiles renews.
-  if (EnsurePageFiles() && tenseki::platform::WriteFileSafely(path, bytes)) {
+  // The page as composed is kept so a change of view options can write it again.
+  m_composedPages[path] = bytes;
+  const QByteArray shown = m_pViewForms ? m_pViewForms->Apply(bytes) : bytes;
+  if (EnsurePageFiles() && tenseki::platform::WriteFileSafely(path, shown)) {
     m_bPageFolderReported = false;
     return true;
   }

@@ -2,6 +2,8 @@
 // The host (IReaderHost) must outlive it; the window's commands use the public members and ShowPage.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -28,6 +30,7 @@ class QFrame;
 class CHtmlCtrl;
 class CSortListCtrl;
 class CToolTipResourceButton;
+class CViewForms;
 
 // One row of the result list.
 struct SearchNodeTag {
@@ -117,6 +120,9 @@ class CLeftForm : public QWidget {
   // Makes catalogue slot `slot` (kWholeCollection: every record) the search
   // range, shown in the tree without opening a page; false when there is no such range.
   bool SetSearchRange(int slot);
+  // Writes the page file at path again from the page last composed for it,
+  // through the view options as they are now; false when there is none.
+  bool RewritePageFile(const QString& path);
 
   // The control with this id (object name), or null.
   QWidget* Control(int id) const;
@@ -167,6 +173,9 @@ class CLeftForm : public QWidget {
   QSpinBox* m_spinNear = nullptr;
   QLabel* m_stcExclude = nullptr;
   QLineEdit* m_editExclude = nullptr;
+  // Converts the text of every page written (reader's forms, punctuation);
+  // set by the window, null: pages are written as composed.
+  const CViewForms* m_pViewForms = nullptr;
   QRadioButton* m_radScope[3] = {};
   QGroupBox* m_grpScope = nullptr;
   QGroupBox* m_grpRange = nullptr;
@@ -203,6 +212,7 @@ class CLeftForm : public QWidget {
   bool EnsurePageFiles();
   // path: one of m_strPageFile, m_strHitFile1, m_strHitFile2 (renewed first).
   bool WritePageFile(const QString& path, const QByteArray& bytes);
+  QHash<QString, QByteArray> m_composedPages;  // page file -> bytes as composed
   void ReportPageFolderProblem();
   void Navigate(const QString& address);
 

@@ -81,6 +81,13 @@ int32_t CLeftForm::RenderResultPage(int32_t record, ByteString& html) {
   return m_index.RenderHitPage(record, html, keywords, m_nScope, m_bVariants != 0, &starts);
 }
 
+bool CLeftForm::RewritePageFile(const QString& path) {
+  auto it = m_composedPages.constFind(path);
+  if (path.isEmpty() || it == m_composedPages.constEnd()) return false;
+  const QByteArray composed = it.value();
+  return WritePageFile(path, composed);
+}
+
 bool CLeftForm::SetSearchRange(int slot) {
   ContentsNodeTag* node = RangeNode(slot);
   if (!node) return false;

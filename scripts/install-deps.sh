@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
   qt6-translations-l10n
   libgl-dev fonts-noto-cjk
-  unicode-data bzip2 nlohmann-json3-dev libopencc-data opencc
+  unicode-data bzip2 nlohmann-json3-dev libopencc-data opencc libopencc-dev
   xvfb xauth
   appstream
   valgrind

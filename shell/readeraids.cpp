@@ -87,6 +87,7 @@ CReaderAids::CReaderAids(CMainFrame* frame)
   AddCommands();
   AddMenuItems();
   AddViewKeys();
+  AddViewOptionItems();
 }
 
 CLeftForm* CReaderAids::Panel() const { return m_pFrame->m_pLeftForm; }
@@ -189,6 +190,34 @@ void CReaderAids::AddMenuItems() {
     f->AddMenuItem(edit, ID_PICK_CHARACTER, QStringLiteral("選んだ字を検索語に入れる(&W)"));
     f->AddMenuItem(edit, ID_CHAR_INFO, QStringLiteral("文字情報(&I)..."));
   }
+}
+
+void CReaderAids::AddViewOptionItems() {
+  CMainFrame* f = m_pFrame;
+  m_pViewOptions = new CViewOptions(f);
+  auto always = [] { return true; };
+  const std::pair<int, ViewForm> forms[] = {{ID_VIEW_FORM_STORED, ViewForm::Stored},
+                                           {ID_VIEW_FORM_TRADITIONAL, ViewForm::Traditional},
+                                           {ID_VIEW_FORM_JAPANESE, ViewForm::Japanese}};
+  for (const auto& [id, form] : forms) {
+    f->AddCommand(id, always, [this, form] { m_pViewOptions->SetForm(form); });
+    f->m_commands[id].checked = [this, form] { return m_pViewOptions->Forms().Form() == form; };
+  }
+  f->AddCommand(ID_VIEW_PUNCTUATION, always,
+                [this] { m_pViewOptions->SetPunctuation(!m_pViewOptions->Forms().Punctuation()); });
+  f->m_commands[ID_VIEW_PUNCTUATION].checked = [this] { return m_pViewOptions->Forms().Punctuation(); };
+  QMenu* view = Menu(QStringLiteral("表示(&V)"));
+  if (!view) return;
+  view->addSeparator();
+  auto* group = new QActionGroup(this);
+  const QString texts[] = {QStringLiteral("原文のまま(&O)"), QStringLiteral("繁体字(&K)"),
+                           QStringLiteral("日本の字体 (新字体)(&J)")};
+  for (int k = 0; k < 3; ++k) {
+    QAction* a = f->AddMenuItem(view, forms[k].first, texts[k]);
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+  f->AddMenuItem(view, ID_VIEW_PUNCTUATION, QStringLiteral("句読点を表示(&U)"))->setCheckable(true);
 }
 
 void CReaderAids::AddViewKeys() {

@@ -11,6 +11,7 @@
 #include "shell/bookmarks.h"
 #include "shell/charinfo.h"
 #include "shell/readingstyle.h"
+#include "shell/viewoptions.h"
 
 class CMainFrame;
 class CLeftForm;
@@ -65,6 +66,7 @@ class CReaderAids : public QObject {
   void SetRestoreAtStart(bool on);
 
   CReadingStyler* Styler() const { return m_pStyler; }
+  CViewOptions* ViewOptions() const { return m_pViewOptions; }
   panel::CKeywordHistory* History() const { return m_pHistory; }
   CBookmarkFile& Bookmarks() { return m_bookmarks; }
   CBookmarkListDlg* BookmarkList() const { return m_pBookmarkList; }
@@ -74,6 +76,7 @@ class CReaderAids : public QObject {
   void AddCommands();
   void AddMenuItems();
   void AddViewKeys();
+  void AddViewOptionItems();  // character forms and punctuation
   void ExtendContextMenu();
   void RestoreLastPosition();
   QMenu* Menu(const QString& title) const;
@@ -82,6 +85,7 @@ class CReaderAids : public QObject {
 
   CMainFrame* m_pFrame;
   CReadingStyler* m_pStyler = nullptr;
+  CViewOptions* m_pViewOptions = nullptr;
   panel::CKeywordHistory* m_pHistory = nullptr;
   CBookmarkFile m_bookmarks;
   QPointer<CBookmarkListDlg> m_pBookmarkList;
