@@ -60,31 +60,8 @@ bool AskBookmarkNote(QWidget* parent, const QString& place, QString& note) {
 bool PrepareBookmarkFile(QWidget* parent, CBookmarkFile& file) {
   std::vector<Bookmark> list;
   QString why;
-  switch (file.Load(list, &why)) {
-    case CBookmarkFile::Status::Ok:
-    case CBookmarkFile::Status::Missing:
-      return true;
-    case CBookmarkFile::Status::Unreadable:
-      platform::MessageBox(parent, QStringLiteral("しおりのファイルを読めませんでした。\n%1\n%2")
-                                       .arg(QDir::toNativeSeparators(file.Path()), why));
-      return false;
-    case CBookmarkFile::Status::Corrupt:
-      break;
-  }
-  const QString aside = file.SetAside();
-  if (aside.isEmpty()) {
-    platform::MessageBox(
-        parent, QStringLiteral(
-                    "しおりのファイルが壊れていて、別の名前で残すこともできませんでした。\n%1\n%2")
-                    .arg(QDir::toNativeSeparators(file.Path()), why));
-    return false;
-  }
-  platform::MessageBox(
-      parent,
-      QStringLiteral(
-          "しおりのファイルが壊れていたため、次の名前で残し、新しい一覧を始めます。\n%1\n（%2）")
-          .arg(QDir::toNativeSeparators(aside), why));
-  return true;
+  const CBookmarkFile::Status status = file.Load(list, &why);
+  return PrepareJsonList(parent, file.Path(), status, why, QStringLiteral("しおり"));
 }
 
 CBookmarkListDlg::CBookmarkListDlg(CBookmarkFile& file, OpenFn open, QWidget* parent)

@@ -16,7 +16,6 @@ namespace tenseki::shell {
 namespace {
 const QString kFormat = QStringLiteral("tenseki-bookmarks");
 constexpr int kVersion = 1;
-constexpr qint64 kMaxFileBytes = 64ll << 20;  // far beyond any real list
 constexpr qint64 kChunk = 64 << 10;
 
 CBookmarkFile::WriteHook& Hook() {
@@ -54,34 +53,10 @@ void CBookmarkFile::SetWriteHookForTesting(WriteHook hook) { Hook() = std::move(
 
 CBookmarkFile::Status CBookmarkFile::Load(std::vector<Bookmark>& out, QString* error) const {
   out.clear();
-  QFile file(m_strPath);
-  if (!file.exists()) return Status::Missing;
-  if (!file.open(QIODevice::ReadOnly)) {
-    SetError(error, file.errorString());
-    return Status::Unreadable;
-  }
-  if (file.size() > kMaxFileBytes) {
-    SetError(error, QStringLiteral("file too large"));
-    return Status::Corrupt;
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    SetError(error, file.errorString());
-    return Status::Unreadable;
-  }
-  QJsonParseError parse;
-  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
-  if (parse.error != QJsonParseError::NoError) {
-    SetError(error, QStringLiteral("offset %1: %2").arg(parse.offset).arg(parse.errorString()));
-    return Status::Corrupt;
-  }
-  const QJsonObject root = doc.object();
-  if (!doc.isObject() || root.value(QStringLiteral("format")).toString() != kFormat ||
-      !root.value(QStringLiteral("bookmarks")).isArray()) {
-    SetError(error, QStringLiteral("not a bookmark list"));
-    return Status::Corrupt;
-  }
-  const QJsonArray list = root.value(QStringLiteral("bookmarks")).toArray();
+  QJsonArray list;
+  const Status status = ReadJsonList(m_strPath, kFormat, QStringLiteral("bookmarks"),
+                                     QStringLiteral("not a bookmark list"), list, error);
+  if (status != Status::Ok) return status;
   for (qsizetype i = 0; i < list.size(); ++i) {
     const QJsonObject o = list.at(i).toObject();
     if (!list.at(i).isObject() || !IsWholeNumber(o.value(QStringLiteral("slot"))) ||
@@ -193,11 +168,7 @@ bool CBookmarkFile::SetNote(const QString& id, const QString& note, QString* err
       error);
 }
 
-QString CBookmarkFile::SetAside() const {
-  const QString target = m_strPath + QStringLiteral(".broken-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  return QFile::rename(m_strPath, target) ? target : QString();
-}
+QString CBookmarkFile::SetAside() const { return SetJsonListAside(m_strPath); }
 
 Bookmark MakeBookmark(int32_t slot, int32_t page, const QString& volumePath, const QString& note) {
   Bookmark b;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "shell/jsonlist.h"
+
 namespace tenseki::shell {
 
 struct Bookmark {
@@ -27,7 +29,7 @@ class CBookmarkFile {
   static QString DefaultPath();
   const QString& Path() const { return m_strPath; }
 
-  enum class Status { Ok, Missing, Corrupt, Unreadable };
+  using Status = JsonListStatus;
   // Missing: no file yet (an empty list). Corrupt: not a bookmark list; the file
   // is left alone and *error says what is wrong.
   Status Load(std::vector<Bookmark>& out, QString* error = nullptr) const;

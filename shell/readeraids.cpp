@@ -79,7 +79,10 @@ bool AskFont(QWidget* parent, ReadingStyle& style) {
 }  // namespace
 
 CReaderAids::CReaderAids(CMainFrame* frame)
-    : QObject(frame), m_pFrame(frame), m_bookmarks(CBookmarkFile::DefaultPath()) {
+    : QObject(frame),
+      m_pFrame(frame),
+      m_bookmarks(CBookmarkFile::DefaultPath()),
+      m_searches(CSavedSearchFile::DefaultPath()) {
   m_pStyler = new CReadingStyler(frame->m_pBookView);
   m_pStyler->Apply(ReadingStyle::Load());
   m_bRestoreAtStart =
@@ -88,6 +91,7 @@ CReaderAids::CReaderAids(CMainFrame* frame)
   AddMenuItems();
   AddViewKeys();
   AddViewOptionItems();
+  AddSavedSearchItems();
 }
 
 CLeftForm* CReaderAids::Panel() const { return m_pFrame->m_pLeftForm; }
@@ -220,6 +224,32 @@ void CReaderAids::AddViewOptionItems() {
   f->AddMenuItem(view, ID_VIEW_PUNCTUATION, QStringLiteral("句読点を表示(&U)"))->setCheckable(true);
 }
 
+void CReaderAids::AddSavedSearchItems() {
+  CMainFrame* f = m_pFrame;
+  auto hasPanel = [this] { return Panel() != nullptr; };
+  f->AddCommand(ID_SEARCH_SAVE, [this] { return Panel() && !Panel()->m_strKeyword.isEmpty(); },
+                [this, f] { SaveLastSearch(f, m_searches, *Panel()); });
+  f->AddCommand(ID_SEARCH_SAVED, hasPanel, [this] { ShowSavedSearches(); });
+  if (QMenu* menu = Menu(QStringLiteral("研究(&R)"))) {
+    menu->addSeparator();
+    f->AddMenuItem(menu, ID_SEARCH_SAVE, QStringLiteral("検索を保存(&A)..."));
+    f->AddMenuItem(menu, ID_SEARCH_SAVED, QStringLiteral("保存した検索(&L)..."));
+  }
+}
+
+void CReaderAids::ShowSavedSearches() {
+  if (!Panel()) return;
+  if (!m_pSearchList) {
+    PrepareSavedSearchFile(m_pFrame, m_searches);
+    m_pSearchList = new CSavedSearchDlg(
+        m_searches, [this](const SavedSearch& s) { return Panel() && RunSavedSearch(*Panel(), s); },
+        m_pFrame);
+  }
+  m_pSearchList->show();
+  m_pSearchList->raise();
+  m_pSearchList->activateWindow();
+}
+
 void CReaderAids::AddViewKeys() {
   // Keys of the reading view alone, none with the Control key (the view keeps that
   // for its copy hint) and none from the window's accelerator table.
@@ -258,6 +288,7 @@ void CReaderAids::ExtendContextMenu() {
 void CReaderAids::OnClosing() {
   if (m_pBookmarkList) delete m_pBookmarkList;
   if (m_pCharInfo) delete m_pCharInfo;
+  if (m_pSearchList) delete m_pSearchList;
   const Position p = CurrentPosition();
   if (p.slot == 0) return;
   auto profile = platform::Profile();

@@ -11,6 +11,8 @@
 #include "shell/bookmarks.h"
 #include "shell/charinfo.h"
 #include "shell/readingstyle.h"
+#include "shell/savedsearchdlg.h"
+#include "shell/savedsearches.h"
 #include "shell/viewoptions.h"
 
 class CMainFrame;
@@ -67,6 +69,9 @@ class CReaderAids : public QObject {
 
   CReadingStyler* Styler() const { return m_pStyler; }
   CViewOptions* ViewOptions() const { return m_pViewOptions; }
+  CSavedSearchFile& SavedSearches() { return m_searches; }
+  CSavedSearchDlg* SavedSearchList() const { return m_pSearchList; }
+  void ShowSavedSearches();
   panel::CKeywordHistory* History() const { return m_pHistory; }
   CBookmarkFile& Bookmarks() { return m_bookmarks; }
   CBookmarkListDlg* BookmarkList() const { return m_pBookmarkList; }
@@ -77,6 +82,7 @@ class CReaderAids : public QObject {
   void AddMenuItems();
   void AddViewKeys();
   void AddViewOptionItems();  // character forms and punctuation
+  void AddSavedSearchItems();  // 研究: save the last search, the saved searches
   void ExtendContextMenu();
   void RestoreLastPosition();
   QMenu* Menu(const QString& title) const;
@@ -90,6 +96,8 @@ class CReaderAids : public QObject {
   CBookmarkFile m_bookmarks;
   QPointer<CBookmarkListDlg> m_pBookmarkList;
   QPointer<CCharInfoDlg> m_pCharInfo;
+  CSavedSearchFile m_searches;
+  QPointer<CSavedSearchDlg> m_pSearchList;
   bool m_bRestoreAtStart = false;
 };
 

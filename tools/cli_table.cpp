@@ -1,6 +1,11 @@
 // search --format csv|tsv: the rows of a search, or every occurrence with
 // --concordance, as a table with the occurrences' context.
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <thread>
 
 #include "core/index.h"
 #include "scholar/concordance.h"
@@ -55,26 +60,62 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
   rows.reserve(results.size());
   for (const ResultRow& r : results) rows.push_back({Name(r.category), Name(r.book), Name(r.volume), r.record, r.page, r.count});
 
-  std::vector<scholar::ConcordanceLine> lines;
+  // Each page is read and marked on its own, so the rows are shared out among
+  // threads, each with its own index (the index keeps per-query buffers), and
+  // put together in row order: the same table as one thread makes.
+  const uint32_t near = NearDistance(args);
+  const bool concordance = args.Has("concordance");
+  std::vector<std::vector<scholar::ConcordanceLine>> pageLines(concordance ? rows.size() : 0);
   std::vector<scholar::Occurrence> first(rows.size());
   std::vector<const scholar::Occurrence*> firstPtr(rows.size(), nullptr);
-  scholar::PageHits hits;
-  // With --near, only the occurrences that took part are shown.
-  const uint32_t near = NearDistance(args);
-  std::vector<uint32_t> starts;
-  const bool concordance = args.Has("concordance");
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (near) index.NearStarts(rows[i].record, query, near, variants, starts);
-    // The result table shows each page's first occurrence alone.
-    if (!scholar::FindOccurrences(index, rows[i].record, query, scope, variants, options.context, hits,
-                                  near ? &starts : nullptr, !concordance))
-      Fail("record " + std::to_string(rows[i].record) + " cannot be read (run tenseki-cli verify)");
-    if (concordance) {
-      scholar::AppendLines(hits, uint32_t(i), rows[i].record, lines);
-    } else if (const scholar::Occurrence* f = scholar::FirstOccurrence(hits)) {
-      first[i] = *f;
-      firstPtr[i] = &first[i];
+  std::atomic<size_t> nextChunk{0};
+  std::atomic<size_t> failedRow{SIZE_MAX};
+  constexpr size_t kChunk = 64;
+  auto work = [&](CIndex& source) {
+    scholar::PageHits hits;
+    std::vector<uint32_t> starts;
+    for (;;) {
+      const size_t begin = nextChunk.fetch_add(kChunk);
+      if (begin >= rows.size() || failedRow.load() != SIZE_MAX) return;
+      for (size_t i = begin; i < std::min(rows.size(), begin + kChunk); ++i) {
+        // With --near, only the occurrences that took part are shown.
+        if (near) source.NearStarts(rows[i].record, query, near, variants, starts);
+        // The result table shows each page's first occurrence alone.
+        if (!scholar::FindOccurrences(source, rows[i].record, query, scope, variants, options.context, hits,
+                                      near ? &starts : nullptr, !concordance)) {
+          size_t seen = failedRow.load();
+          while (i < seen && !failedRow.compare_exchange_weak(seen, i)) {
+          }
+          return;
+        }
+        if (concordance) {
+          scholar::AppendLines(hits, uint32_t(i), rows[i].record, pageLines[i]);
+        } else if (const scholar::Occurrence* f = scholar::FirstOccurrence(hits)) {
+          first[i] = *f;
+          firstPtr[i] = &first[i];
+        }
+      }
     }
+  };
+  const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+                                           (rows.size() + kChunk - 1) / kChunk});
+  const int32_t kind = scope == SCOPE_MAIN ? INDEX_MAIN : scope == SCOPE_NOTES ? INDEX_NOTES : INDEX_WHOLE;
+  std::vector<std::unique_ptr<CIndex>> extra;
+  for (size_t t = 1; t < threads; ++t) {
+    auto more = std::make_unique<CIndex>();
+    if (!more->Open(DataFolder(args), "Index", kind)) break;
+    extra.push_back(std::move(more));
+  }
+  std::vector<std::thread> workers;
+  for (auto& more : extra) workers.emplace_back(work, std::ref(*more));
+  work(index);
+  for (std::thread& w : workers) w.join();
+  if (const size_t bad = failedRow.load(); bad != SIZE_MAX)
+    Fail("record " + std::to_string(rows[bad].record) + " cannot be read (run tenseki-cli verify)");
+  std::vector<scholar::ConcordanceLine> lines;
+  for (auto& page : pageLines) {
+    lines.insert(lines.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    std::vector<scholar::ConcordanceLine>().swap(page);
   }
   if (concordance) {
     scholar::SortConcordance(lines, options.order);

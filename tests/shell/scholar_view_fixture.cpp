@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "reader_data.h"
+#include "shell/savedsearches.h"
 
 namespace tenseki::shelltest {
 
@@ -34,6 +35,7 @@ bool WriteScholarViewData(const QString& folder, QString* error) {
 
 void ScholarViewTest::SetUp() {
   ClearProfile();
+  QFile::remove(tenseki::shell::CSavedSearchFile::DefaultPath());
   CMainFrame::SetCompanionProgramForTesting(SandboxRoot() + "/no-companion");
   data = SandboxRoot() + "/scholar-view-data";
   if (!QFile::exists(data + "/kvr.dir")) {

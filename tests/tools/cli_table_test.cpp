@@ -49,6 +49,32 @@ TEST_F(CliTableTest, ConcordanceInEachOrder) {
       << left.out;
 }
 
+// Enough pages for the table's pages to be shared among threads: the rows and
+// the concordance keep the collection's order.
+class CliTableManyPagesTest : public CliDataSetTest {};
+
+TEST_F(CliTableManyPagesTest, RowsInCollectionOrder) {
+  std::map<std::string, std::string> files;
+  std::string csv = "類別,書名,巻,頁,箇所数,左文脈,検索語,右文脈\r\n", concordance;
+  for (uint32_t i = 0; i < 300; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "1 經部/1 書/%03u 卷%03u.txt", i + 1, i + 1);
+    std::string mark;
+    tenseki::AppendUtf8(mark, 0x4E00 + i);
+    files[name] = "子" + mark + "學" + mark + "學\n";
+    std::snprintf(name, sizeof name, "經部,書,卷%03u,1,2,", i + 1);
+    csv += name + ("子" + mark + ",學," + mark + "學\r\n");
+    concordance += std::string(name) + "0,子" + mark + ",學," + mark + "學\r\n" + name + "1,學" + mark + ",學,／\r\n";
+  }
+  Build(files);
+  CliResult table = Run({"search", "--format", "csv", "--context", "2", "學"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_TRUE(table.out == csv) << table.out.substr(0, 400);
+  CliResult lines = Run({"search", "--concordance", "--format", "csv", "--context", "2", "學"});
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  EXPECT_TRUE(lines.out.substr(lines.out.find("\r\n") + 2) == concordance) << lines.out.substr(0, 400);
+}
+
 TEST_F(CliTableTest, Errors) {
   struct Case {
     std::vector<std::string> args;
