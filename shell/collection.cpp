@@ -121,7 +121,7 @@ CollectionFigures ReadFigures(const QString& folder, CIndex& index,
 }
 
 QString FiguresText(const CollectionFigures& f) {
-  const QLocale c = QLocale::c();
+  const QLocale c(QLocale::Japanese, QLocale::Japan);  // digits grouped by thousands
   auto mb = [&](uint64_t bytes) { return c.toString(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB"); };
   QStringList lines;
   lines << QStringLiteral("名前：%1").arg(CollectionName(f.folder))

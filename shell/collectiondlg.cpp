@@ -90,7 +90,6 @@ CBuildCollectionDlg::CBuildCollectionDlg(QWidget* parent) : QDialog(parent) {
   layout->addWidget(new QLabel(QStringLiteral("メッセージ："), this));
   m_editMessages = new QPlainTextEdit(this);
   m_editMessages->setReadOnly(true);
-  m_editMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
   layout->addWidget(m_editMessages, 1);
 
   auto* buttons = new QDialogButtonBox(this);
