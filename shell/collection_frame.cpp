@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QTabWidget>
 #include <QUrl>
+#include <QWebEngineView>
 
 #include "platform/qt/platform.h"
 #include "shell/bookview.h"
@@ -151,6 +152,29 @@ void CMainFrame::ShowCollectionInfo() {
   m_pInfoDlg->setAttribute(Qt::WA_DeleteOnClose);
   m_pInfoDlg->open();
 #endif
+}
+
+void CMainFrame::CatchFolderDrops() {
+  m_pBookView->installEventFilter(this);
+  // The page's surface comes with the first page.
+  connect(m_pBookView, &QWebEngineView::loadFinished, this, [this] {
+    if (QWidget* surface = m_pBookView->focusProxy()) surface->installEventFilter(this);
+  });
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (!DroppedFolder(drop->mimeData()).isEmpty()) {
+      if (type == QEvent::Drop)
+        dropEvent(drop);
+      else
+        drop->acceptProposedAction();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

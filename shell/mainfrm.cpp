@@ -49,6 +49,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 #endif
   SetCaption(platform::ProductTitle());
   setAcceptDrops(true);
+  CatchFolderDrops();
   QIcon icon(tenseki::shell::ResourcePath(tenseki::shell::IDI_SMALL));
   icon.addFile(tenseki::shell::ResourcePath(tenseki::shell::IDR_MAINFRAME));
   setWindowIcon(icon);

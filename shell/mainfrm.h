@@ -82,9 +82,11 @@ class CMainFrame : public QMainWindow, public IReaderHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   QMenu* createPopupMenu() override { return nullptr; }  // no toolbar menu
-  // A local folder dropped on the window opens as a collection.
+  // A local folder dropped on the window opens as a collection; the reading
+  // view's page would take it itself, so its drops come here first.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Command {
@@ -141,6 +143,7 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   void OpenBuildDialog();
   void ShowCollectionInfo();
   void UpdateTitle();
+  void CatchFolderDrops();  // on the reading view and its page surface
   QString m_strCaption;  // the caption the panel set last
   QMenu* m_pRecentMenu = nullptr;
   QPointer<tenseki::shell::CBuildCollectionDlg> m_pBuildDlg;

@@ -149,19 +149,26 @@ TEST_F(CollectionTest, OpensAFolderInPlaceOfTheCurrentCollection) {
   EXPECT_EQ(Panel()->m_nCurEntry, 4);
 
   // A local folder dropped on the window opens too; a file does not.
-  auto drop = [&](const QString& path) {
+  // The reading view's page would take a drop itself: the window catches it there too.
+  auto drop = [&](QWidget* on, const QString& path) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame, &enter);
+    QApplication::sendEvent(on, &enter);
     if (!enter.isAccepted()) return false;
     QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame, &dropped);
+    QApplication::sendEvent(on, &dropped);
     return dropped.isAccepted();
   };
-  EXPECT_FALSE(drop(Home() + "/kvr.dir"));
+  EXPECT_FALSE(drop(frame, Home() + "/kvr.dir"));
   EXPECT_TRUE(frame->windowTitle().endsWith(" - 莊子集"));
-  EXPECT_TRUE(drop(Home()));
+  EXPECT_TRUE(drop(frame, Home()));
+  EXPECT_TRUE(frame->windowTitle().endsWith(" - data-set"));
+  QWidget* page = frame->m_pBookView->focusProxy();
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(drop(page, Other()));
+  EXPECT_TRUE(frame->windowTitle().endsWith(" - 莊子集"));
+  EXPECT_TRUE(drop(page, Home()));
   EXPECT_TRUE(frame->windowTitle().endsWith(" - data-set"));
   EXPECT_EQ(Search(QStringLiteral("學")), 1u);
 }
