@@ -134,6 +134,11 @@ class CLeftForm : public QWidget {
   bool m_bNear = false;        // near-by search (radio 1065) instead of and/or
   int32_t m_nNearDistance = 10;  // spin box 1066, 1..kMaxNearDistance
   QString m_strExclude;        // exclusion keywords (field 1064); empty: none
+  // Range and text part of the last search run (browsing the tree or choosing
+  // a text part later changes m_nScopeEntry and m_nScope, not these).
+  uint16_t m_nSearchRange = 0;
+  QString m_strSearchRangePath;
+  int32_t m_nSearchScope = SCOPE_WHOLE;
   int32_t m_nScopeRadio = 0;   // 0 whole, 1 main, 2 notes (radios 1042..1044)
   int32_t m_bVariants = 1;     // check box 1061
   int32_t m_nScope = SCOPE_WHOLE;  // text part for hit marking

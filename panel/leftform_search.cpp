@@ -97,6 +97,9 @@ void CLeftForm::OnSearch() {
   // Pages holding an excluded keyword leave the hit list before the range applies.
   if (!m_strExclude.isEmpty()) m_index.ExcludeSearch(m_strExclude.toStdU16String(), m_bVariants != 0);
   m_strKeyword = QString::fromStdU16String(query);
+  m_nSearchRange = m_nScopeEntry;
+  m_strSearchRangePath = m_strScopePath;
+  m_nSearchScope = m_nScope;
 
   m_listResults->clear();
   m_arrHitRecords = m_index.GetHitRecords();

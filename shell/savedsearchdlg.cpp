@@ -78,10 +78,10 @@ bool LastSearch(const CLeftForm& panel, const QString& name, SavedSearch& out) {
   out.method = panel.m_bNear ? 2 : panel.m_nAndOr == 1 ? 1 : 0;
   out.distance = panel.m_nNearDistance;
   out.excluded = panel.m_strExclude;
-  out.scope = panel.m_nScope;
+  out.scope = panel.m_nSearchScope;
   out.variants = panel.m_bVariants != 0;
-  out.rangeSlot = panel.m_nScopeEntry;
-  out.rangePath = panel.m_strScopePath;
+  out.rangeSlot = panel.m_nSearchRange;
+  out.rangePath = panel.m_strSearchRangePath;
   out.created = QDateTime::currentDateTimeUtc();
   return true;
 }

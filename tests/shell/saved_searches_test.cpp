@@ -57,6 +57,7 @@ TEST_F(SavedSearchTest, ASearchIsSavedWithItsOptionsRunAgainAndDeleted) {
   const QStringList rows = Rows();
   ASSERT_EQ(rows, QStringList({"0"}));
   name = QStringLiteral("学而 近接");
+  Select(kSvXueer);  // reading on moves the tree's range, not the search's
   ASSERT_TRUE(frame->RunCommand(tenseki::shell::ID_SEARCH_SAVE));
 
   // Another search with other options changes everything.
