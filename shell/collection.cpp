@@ -7,7 +7,9 @@
 #include <QLocale>
 #include <QSettings>
 
+#include "core/filelist.h"
 #include "core/index.h"
+#include "core/writer.h"
 #include "platform/os/message.h"
 #include "platform/qt/platform.h"
 
@@ -120,6 +122,25 @@ CollectionFigures ReadFigures(const QString& folder, CIndex& index,
   return f;
 }
 
+bool CountCharacters(const QString& folder, int64_t& characters, int64_t& noteCharacters,
+                     const std::atomic<bool>* stop) {
+  characters = noteCharacters = 0;
+  CFileList store;
+  if (!store.Open(QFile::encodeName(folder).toStdString(), "Index")) return false;
+  std::string name;
+  ByteString page;
+  IndexedText text;
+  for (uint32_t r = 0; r < store.GetRecordCount(); ++r) {
+    if ((stop && *stop) || !store.ReadRecordEntry(r, &name, &page)) return false;
+    int32_t number = 0;
+    if (!PageNumberFromName(name.data(), name.size(), number)) number = 0;
+    ExtractIndexedText(page, number, text);
+    characters += int64_t(text.whole.size());
+    noteCharacters += int64_t(text.notes.size());
+  }
+  return true;
+}
+
 QString FiguresText(const CollectionFigures& f) {
   const QLocale c(QLocale::Japanese, QLocale::Japan);  // digits grouped by thousands
   auto mb = [&](uint64_t bytes) { return c.toString(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB"); };
@@ -127,6 +148,9 @@ QString FiguresText(const CollectionFigures& f) {
   lines << QStringLiteral("名前：%1").arg(CollectionName(f.folder))
         << QStringLiteral("フォルダー：%1").arg(QDir::toNativeSeparators(f.folder))
         << QStringLiteral("頁数：%1").arg(c.toString(qulonglong(f.pages)))
+        << (f.characters < 0 ? QStringLiteral("文字数：数えています…")
+                             : QStringLiteral("文字数：%1（うち注釈 %2）")
+                                   .arg(c.toString(qlonglong(f.characters)), c.toString(qlonglong(f.noteCharacters))))
         << QStringLiteral("本文の大きさ：%1").arg(mb(f.contentBytes))
         << QStringLiteral("異体字グループ：%1").arg(c.toString(qulonglong(f.variantGroups)))
         << QStringLiteral("目録：%1 類、%2 書、%3 巻")

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -57,7 +58,14 @@ struct CollectionFigures {
   size_t variantGroups = 0;
   uint32_t categories = 0, books = 0, volumes = 0;
   QDateTime built;  // when the store was written; invalid when unknown
+  int64_t characters = -1;     // indexed characters, whole text; -1 not counted (yet)
+  int64_t noteCharacters = 0;  // of them in the annotations
 };
+// Counts the indexed characters of every page of the data set in folder, as
+// the build counted them (reads every page: about a second for 100,000 pages).
+// False when a page cannot be read or *stop came true.
+bool CountCharacters(const QString& folder, int64_t& characters, int64_t& noteCharacters,
+                     const std::atomic<bool>* stop);
 // From the open index and the catalogue the panel loaded (slots 1..).
 CollectionFigures ReadFigures(const QString& folder, CIndex& index,
                               const std::vector<CatalogueEntry>& catalogue);

@@ -148,7 +148,7 @@ void CMainFrame::ShowCollectionInfo() {
   const CollectionFigures figures =
       ReadFigures(platform::DataFolder(), m_pLeftForm->m_index, m_pLeftForm->m_catalogue);
   delete m_pInfoDlg;
-  m_pInfoDlg = new CCollectionInfoDlg(FiguresText(figures), this);
+  m_pInfoDlg = new CCollectionInfoDlg(figures, this);
   m_pInfoDlg->setAttribute(Qt::WA_DeleteOnClose);
   m_pInfoDlg->open();
 #endif

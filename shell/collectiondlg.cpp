@@ -242,17 +242,38 @@ void CBuildCollectionDlg::OnFinished(int exitCode, QProcess::ExitStatus status) 
   SetState(State::Failed, QStringLiteral("作成できませんでした。メッセージを見て下さい。"));
 }
 
-CCollectionInfoDlg::CCollectionInfoDlg(const QString& text, QWidget* parent) : QDialog(parent) {
+CCollectionInfoDlg::CCollectionInfoDlg(const CollectionFigures& figures, QWidget* parent)
+    : QDialog(parent), m_figures(figures) {
   setWindowTitle(QStringLiteral("コレクションの情報"));
   auto* layout = new QVBoxLayout(this);
-  m_editText = new QPlainTextEdit(text, this);
+  m_editText = new QPlainTextEdit(FiguresText(m_figures), this);
   m_editText->setReadOnly(true);
   m_editText->setLineWrapMode(QPlainTextEdit::NoWrap);
   layout->addWidget(m_editText);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);
-  resize(480, 280);
+  resize(480, 300);
+  if (!Counted()) {
+    const QString folder = m_figures.folder;
+    m_counter = std::thread([this, folder] {
+      int64_t characters = 0, notes = 0;
+      if (CountCharacters(folder, characters, notes, &m_bStop))
+        QMetaObject::invokeMethod(this, [this, characters, notes] { ShowCount(characters, notes); },
+                                  Qt::QueuedConnection);
+    });
+  }
+}
+
+CCollectionInfoDlg::~CCollectionInfoDlg() {
+  m_bStop = true;
+  if (m_counter.joinable()) m_counter.join();
+}
+
+void CCollectionInfoDlg::ShowCount(qint64 characters, qint64 notes) {
+  m_figures.characters = characters;
+  m_figures.noteCharacters = notes;
+  m_editText->setPlainText(FiguresText(m_figures));
 }
 
 QString CCollectionInfoDlg::Text() const { return m_editText->toPlainText(); }

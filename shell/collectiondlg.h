@@ -5,6 +5,10 @@
 #include <QDialog>
 #include <QProcess>
 #include <QString>
+#include <atomic>
+#include <thread>
+
+#include "shell/collection.h"
 
 class QComboBox;
 class QDialogButtonBox;
@@ -67,16 +71,24 @@ class CBuildCollectionDlg : public QDialog {
   QByteArray m_outBuffer, m_errBuffer;  // partial lines
 };
 
-// The figures of the open collection, read-only.
+// The figures of the open collection, read-only; the characters are counted on
+// a thread of their own and filled in when done.
 class CCollectionInfoDlg : public QDialog {
   Q_OBJECT
 
  public:
-  CCollectionInfoDlg(const QString& text, QWidget* parent = nullptr);
+  CCollectionInfoDlg(const CollectionFigures& figures, QWidget* parent = nullptr);
+  ~CCollectionInfoDlg() override;  // stops the count and waits for it
   QString Text() const;
+  bool Counted() const { return m_figures.characters >= 0; }
 
  private:
+  void ShowCount(qint64 characters, qint64 notes);
+
+  CollectionFigures m_figures;
   QPlainTextEdit* m_editText = nullptr;
+  std::atomic<bool> m_bStop{false};
+  std::thread m_counter;
 };
 
 }  // namespace tenseki::shell

@@ -13,9 +13,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
-#include <vector>
 
 #include "reader_data.h"
 #include "shell/book.h"
@@ -75,70 +72,64 @@ int main(int argc, char** argv) {
   CRecentCollections::Add(QStringLiteral("/srv/texts/莊子集"));  // gone: shown disabled
   CRecentCollections::Add(data);
 
-  QMessageBox* message = nullptr;
-  std::vector<std::pair<int, std::function<void()>>> steps = {
-      {1500,
-       [&] {
-         QAction* file = frame->menuBar()->actions().first();
-         frame->menuBar()->setActiveAction(file);
-       }},
-      {800,
-       [&] {
-         QMenu* file = frame->menuBar()->actions().first()->menu();
-         file->setActiveAction(frame->RecentMenu()->menuAction());
-         frame->RecentMenu()->popup(file->geometry().topRight() +
-                                    QPoint(0, file->actionGeometry(frame->RecentMenu()->menuAction()).top()));
-       }},
-      {800, [&] { Shot("collection-file-menu.png", frame); }},
-      {100,
-       [&] {
-         frame->RecentMenu()->close();
-         frame->menuBar()->actions().first()->menu()->close();
-         // The message as the window would show it, in a box that waits in no
-         // loop of its own (the steps run on).
-         QString text;
-         tenseki::platform::SetMessageBoxHook([&text](const QString& t) { text = t; });
-         frame->OpenCollection(notData);
-         tenseki::platform::SetMessageBoxHook({});
-         message = new QMessageBox(QMessageBox::NoIcon, tenseki::platform::ApplicationName(), text,
-                                   QMessageBox::Ok, frame);
-         message->show();
-       }},
-      {1000,
-       [&] {
-         Shot("collection-not-a-data-set.png", message);
-         message->close();
-       }},
-      {500, [&] { StartBuild(frame, big, temp.path() + "/千字文集"); }},
-      {100,
-       [&] {
-         // Shot while the indexes are being written, a third or more done; then cancelled.
-         CBuildCollectionDlg* dialog = frame->BuildDialog();
-         tenseki::test::WaitFor([dialog] {
-           return dialog->CurrentState() != CBuildCollectionDlg::State::Running ||
-                  (dialog->StageText().startsWith(QStringLiteral("書庫と索引")) &&
-                   dialog->m_barProgress->value() >= 30);
-         });
-         Shot("collection-build-progress.png", dialog);
-         dialog->Cancel();
-       }},
-      {3000,
-       [&] {
-         CBuildCollectionDlg* dialog = frame->BuildDialog();
-         dialog->m_editTexts->setText(bad);
-         dialog->m_editOut->setText(temp.path() + "/列子集");
-         dialog->Start();
-       }},
-      {3000, [&] { Shot("collection-build-error.png", frame->BuildDialog()); }},
-      {100,
-       [&] {
-         frame->BuildDialog()->close();
-         frame->RunCommand(ID_COLLECTION_INFO);
-       }},
-      {2000, [&] { Shot("collection-info.png", frame->InfoDialog()); }},
-      {100, [&] { QApplication::closeAllWindows(); }},
+  // One step after another, each waiting for what it needs: the builds take
+  // their own time.
+  using tenseki::test::Wait;
+  Wait(1500);
+  QMenu* file = frame->menuBar()->actions().first()->menu();
+  frame->menuBar()->setActiveAction(file->menuAction());
+  Wait(800);
+  file->setActiveAction(frame->RecentMenu()->menuAction());
+  frame->RecentMenu()->popup(file->geometry().topRight() +
+                             QPoint(0, file->actionGeometry(frame->RecentMenu()->menuAction()).top()));
+  Wait(800);
+  Shot("collection-file-menu.png", frame);
+  frame->RecentMenu()->close();
+  file->close();
+
+  // The message as the window would show it, in a box that waits in no loop of its own.
+  QString text;
+  tenseki::platform::SetMessageBoxHook([&text](const QString& t) { text = t; });
+  frame->OpenCollection(notData);
+  tenseki::platform::SetMessageBoxHook({});
+  auto* message = new QMessageBox(QMessageBox::NoIcon, tenseki::platform::ApplicationName(), text,
+                                  QMessageBox::Ok, frame);
+  message->show();
+  Wait(1000);
+  Shot("collection-not-a-data-set.png", message);
+  message->close();
+
+  // The build dialog while the indexes are written, a third or more done; then cancelled.
+  StartBuild(frame, big, temp.path() + "/千字文集");
+  CBuildCollectionDlg* dialog = frame->BuildDialog();
+  auto ended = [dialog] {
+    const auto state = dialog->CurrentState();
+    return state != CBuildCollectionDlg::State::Running && state != CBuildCollectionDlg::State::Cancelling;
   };
-  int rc = tenseki::test::RunSteps(steps);
+  tenseki::test::WaitFor([&] {
+    return ended() || (dialog->StageText().startsWith(QStringLiteral("書庫と索引")) &&
+                       dialog->m_barProgress->value() >= 30);
+  });
+  Wait(200);
+  Shot("collection-build-progress.png", dialog);
+  dialog->Cancel();
+  tenseki::test::WaitFor(ended);
+
+  // A text with an annotation never closed.
+  dialog->m_editTexts->setText(bad);
+  dialog->m_editOut->setText(temp.path() + "/列子集");
+  dialog->Start();
+  tenseki::test::WaitFor(ended);
+  Wait(500);
+  Shot("collection-build-error.png", dialog);
+  dialog->close();
+
+  frame->RunCommand(ID_COLLECTION_INFO);
+  tenseki::test::WaitFor([&] { return frame->InfoDialog() && frame->InfoDialog()->Counted(); });
+  Wait(500);
+  Shot("collection-info.png", frame->InfoDialog());
+  QApplication::closeAllWindows();
+  Wait(500);
   theApp.ExitInstance();
-  return rc;
+  return 0;
 }

@@ -232,8 +232,11 @@ TEST_F(CollectionTest, RecentCollectionsAreListedNewestFirstAndOpenAgain) {
 TEST_F(CollectionTest, InformationViewShowsTheOpenCollectionsFigures) {
   ASSERT_TRUE(frame->RunCommand(ID_COLLECTION_INFO));
   ASSERT_TRUE(frame->InfoDialog());
+  // The characters are counted while the view shows.
+  ASSERT_TRUE(WaitFor([&] { return frame->InfoDialog()->Counted(); }));
   const QString text = frame->InfoDialog()->Text();
-  for (const char* line : {"名前：data-set", "頁数：8", "異体字グループ：0", "目録：2 類、2 書、4 巻", "作成日時：20"})
+  for (const char* line : {"名前：data-set", "頁数：8", "文字数：90（うち注釈 0）", "異体字グループ：0",
+                           "目録：2 類、2 書、4 巻", "作成日時：20"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
   OpenThroughMenu(Other());
   EXPECT_FALSE(frame->InfoDialog()) << "the view of the collection before closes";
