@@ -204,7 +204,18 @@ TEST_F(CollectionTest, AFolderThatIsNoDataSetIsRefusedAndTheCollectionStays) {
 }
 
 TEST_F(CollectionTest, RecentCollectionsAreListedNewestFirstAndOpenAgain) {
-  OpenThroughMenu(Other());
+  // Ctrl+O asks for the folder, from the window as from the reading view.
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  int asked = 0;
+  SetFolderPickerForTesting([&](const QString&) {
+    ++asked;
+    return Other();
+  });
+  QTest::keyClick(frame->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+  SetFolderPickerForTesting({});
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(frame->windowTitle().endsWith(" - 莊子集"));
   auto entries = [&] {
     QMenu* menu = frame->RecentMenu();
     emit menu->aboutToShow();
