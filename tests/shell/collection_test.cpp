@@ -283,6 +283,14 @@ TEST_F(CollectionTest, AnErrorInATextIsListedWithFileAndLine) {
   EXPECT_TRUE(dialog->m_editMessages->isReadOnly());
   EXPECT_TRUE(frame->windowTitle().endsWith(" - data-set")) << "nothing else opens";
   EXPECT_FALSE(QFileInfo::exists(out + "/kvr.dir"));
+
+  // The encoding chosen goes to the builder: UTF-8 text read as Big5 fails there.
+  WriteText(texts + "/01 子部/01 列子/01 天瑞.txt", "# 天瑞\n子列子居鄭圃\n");
+  dialog->m_comboEncoding->setCurrentIndex(dialog->m_comboEncoding->findData(QStringLiteral("big5")));
+  ASSERT_TRUE(dialog->Start());
+  ASSERT_TRUE(WaitFor([&] { return Ended(dialog); }, 120000));
+  EXPECT_EQ(dialog->CurrentState(), CBuildCollectionDlg::State::Failed);
+  EXPECT_TRUE(dialog->Messages().contains("01 天瑞.txt:1: not valid Big5")) << dialog->Messages().toStdString();
 }
 
 TEST_F(CollectionTest, CancelStopsTheBuildAndKeepsTheEarlierDataSet) {
