@@ -214,7 +214,10 @@ void CConcordanceWnd::Restart() {
   request.scope = m_source.scope;
   request.variants = m_source.variants;
   request.context = size_t(m_nContext);
-  for (uint32_t r : m_requestRows) request.records.push_back(m_source.rows[r].record);
+  for (uint32_t r : m_requestRows) {
+    request.records.push_back(m_source.rows[r].record);
+    if (!m_source.starts.empty()) request.starts.push_back(m_source.starts[r]);
+  }
   m_nPagesDone = 0;
   m_bTruncated = false;
   m_strError.clear();
@@ -302,7 +305,7 @@ void CConcordanceWnd::OpenLine(int viewRow) {
   if (viewRow < 0 || size_t(viewRow) >= m_model.Lines().size()) return;
   const ConcordanceLine& line = m_model.Lines()[size_t(viewRow)];
   emit OpenOccurrence(int(line.record), line.occ.anchor, Q(m_source.query), m_source.scope,
-                      m_source.variants);
+                      m_source.variants, m_source.near);
 }
 
 bool CConcordanceWnd::ExportTo(const QString& path, TableFormat format) {

@@ -28,7 +28,9 @@ struct ConcordanceSource {
   std::u16string query;  // keyword text as the search left it
   int32_t scope = 0;     // marking scope 0/1/2
   bool variants = true;
+  int near = 0;          // near-by distance of the search, 0 when not near-by
   std::vector<tenseki::scholar::HitRow> rows;  // the result rows
+  std::vector<std::vector<uint32_t>> starts;   // near-by: per row, the occurrences that took part
   QString description;   // keyword, scope and range, for the window's head line
 };
 
@@ -90,7 +92,7 @@ class CConcordanceWnd : public QWidget {
 
  signals:
   // The hit page of `record` should open at `anchor`, marked as the concordance saw it.
-  void OpenOccurrence(int record, int anchor, const QString& query, int scope, bool variants);
+  void OpenOccurrence(int record, int anchor, const QString& query, int scope, bool variants, int near);
   void LoadFinished();
 
  private:

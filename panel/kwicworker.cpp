@@ -94,7 +94,8 @@ void CKwicWorker::Process(quint64 job, const KwicRequest& request) {
     tenseki::scholar::PageHits hits;
     try {
       tenseki::scholar::FindOccurrences(source, request.records[i], request.query, request.scope,
-                                        request.variants, request.context, hits);
+                                        request.variants, request.context, hits,
+                                        i < request.starts.size() ? &request.starts[i] : nullptr);
     } catch (const tenseki::platform::FileException&) {
       finish(QStringLiteral("頁を読み込めませんでした。"));
       return;

@@ -24,6 +24,9 @@ struct KwicRequest {
   size_t context = 10;     // code points either side
   std::vector<uint32_t> records;  // pages, in the order results should come
   bool firstOnly = false;  // keep only each page's occurrence at anchor 0
+  // With a near-by search, per record the occurrences that took part (as the
+  // index gives them); empty: every occurrence.
+  std::vector<std::vector<uint32_t>> starts;
 };
 
 // Results for records[first .. first + pages.size()) of a request.

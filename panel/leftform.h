@@ -112,11 +112,18 @@ class CLeftForm : public QWidget {
   bool FocusKeywordField();
   // Renders record's hit page for these keywords and opens it at anchor, as
   // choosing a result row does at anchor 0; false when nothing could be shown.
+  // With `near` (a near-by distance) only the occurrences that took part are
+  // marked, as on the result's own hit page.
   bool ShowHitPageAt(int32_t record, int32_t anchor, const QString& keywords, int32_t scope,
-                     bool variants);
+                     bool variants, int near = 0);
   // The hit page of a result row of the last search: with a near-by search
   // only the occurrences that took part are marked. Returns the anchors.
   int32_t RenderResultPage(int32_t record, ByteString& html);
+  // The near-by distance of the last search, or 0 when it was not near-by.
+  int NearDistanceOfSearch() const { return m_bNear ? m_nNearDistance : 0; }
+  // Where the occurrences that take part in a near-by match of `keywords` within
+  // `near` start on `record` (for the concordance and the contexts); empty when none do.
+  std::vector<uint32_t> NearStartsFor(uint32_t record, const QString& keywords, int near, bool variants);
   // Makes catalogue slot `slot` (kWholeCollection: every record) the search
   // range, shown in the tree without opening a page; false when there is no such range.
   bool SetSearchRange(int slot);

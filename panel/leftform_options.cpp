@@ -71,6 +71,13 @@ bool CLeftForm::ReadSearchOptions(const std::u16string& query) {
   return true;
 }
 
+std::vector<uint32_t> CLeftForm::NearStartsFor(uint32_t record, const QString& keywords, int near,
+                                               bool variants) {
+  std::vector<uint32_t> starts;
+  if (near > 0) m_index.NearStarts(record, keywords.toStdU16String(), uint32_t(near), variants, starts);
+  return starts;
+}
+
 int32_t CLeftForm::RenderResultPage(int32_t record, ByteString& html) {
   const std::u16string keywords = m_strKeyword.toStdU16String();
   if (!m_bNear || record < 0)

@@ -5,11 +5,16 @@
 #include "render/htmlmodel.h"
 
 bool CLeftForm::ShowHitPageAt(int32_t record, int32_t anchor, const QString& keywords, int32_t scope,
-                              bool variants) {
+                              bool variants, int near) {
   ByteString html;
   int32_t anchors = 0;
   try {
-    anchors = m_index.RenderHitPage(record, html, keywords.toStdU16String(), scope, variants);
+    // Near-by positions come from the open index, which holds the scope's text.
+    std::vector<uint32_t> starts;
+    const bool onlyNear = near > 0 && scope == m_nScope && record >= 0;
+    if (onlyNear) starts = NearStartsFor(uint32_t(record), keywords, near, variants);
+    anchors = m_index.RenderHitPage(record, html, keywords.toStdU16String(), scope, variants,
+                                    onlyNear ? &starts : nullptr);
   } catch (const std::exception&) {
     return false;  // a read error of the store: the page is not shown
   }

@@ -99,11 +99,18 @@ QString CScholar::Description() const {
            m_panel ? m_panel->m_strScopePath : QString());
 }
 
+void CScholar::AddNearStarts(KwicRequest& request) const {
+  const int near = m_panel ? m_panel->NearDistanceOfSearch() : 0;
+  if (!near) return;
+  for (uint32_t record : request.records)
+    request.starts.push_back(m_panel->NearStartsFor(record, m_panel->m_strKeyword, near, request.variants));
+}
+
 // ---- The context column ----
 
 void CScholar::OnListPageShown() {
   CLeftForm* p = m_panel;
-  const ContextKey key{p->m_strKeyword, p->m_nScope, p->m_bVariants != 0};
+  const ContextKey key{p->m_strKeyword, p->m_nScope, p->m_bVariants != 0, p->NearDistanceOfSearch()};
   if (!(key == m_contextKey)) {
     // Another query, or another marking scope: what the list shows changes.
     m_contexts.clear();
@@ -128,6 +135,7 @@ void CScholar::OnListPageShown() {
   request.context = kListContext;
   request.records = missing;
   request.firstOnly = true;
+  AddNearStarts(request);
   m_listRecords = missing;
   m_nListJob = m_listWorker.Start(std::move(request));
 }
@@ -296,8 +304,8 @@ CConcordanceWnd* CScholar::OpenConcordance() {
     m_concordance = new CConcordanceWnd(m_window);
     m_concordance->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(m_concordance, &CConcordanceWnd::OpenOccurrence, this,
-            [this](int record, int anchor, const QString& query, int scope, bool variants) {
-              if (m_panel) m_panel->ShowHitPageAt(record, anchor, query, scope, variants);
+            [this](int record, int anchor, const QString& query, int scope, bool variants, int near) {
+              if (m_panel) m_panel->ShowHitPageAt(record, anchor, query, scope, variants, near);
             });
   }
   ConcordanceSource source;
@@ -306,6 +314,10 @@ CConcordanceWnd* CScholar::OpenConcordance() {
   source.scope = m_panel->m_nScope;
   source.variants = m_panel->m_bVariants != 0;
   source.rows = Rows();
+  source.near = m_panel->NearDistanceOfSearch();
+  if (source.near)
+    for (const scholar::HitRow& r : source.rows)
+      source.starts.push_back(m_panel->NearStartsFor(r.record, m_panel->m_strKeyword, source.near, source.variants));
   source.description = Description();
   m_concordance->Load(std::move(source));
   m_concordance->show();
@@ -351,6 +363,7 @@ bool CScholar::ExportRowsTo(const QString& path, scholar::TableFormat format) {
   request.context = 10;
   request.firstOnly = true;
   for (const auto& r : rows) request.records.push_back(r.record);
+  AddNearStarts(request);
 
   // The contexts are found in the background; the window stays live and a
   // progress dialog shows once it takes a moment.

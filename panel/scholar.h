@@ -91,6 +91,7 @@ class CScholar : public QObject {
     QString query;
     int32_t scope = -1;
     bool variants = false;
+    int near = 0;
     bool operator==(const ContextKey&) const = default;
   };
   struct Context {
@@ -106,6 +107,9 @@ class CScholar : public QObject {
   void ApplyRange(int slot);
   void StopQueryRun();
   QString Description() const;
+  // With a near-by search, the occurrences that took part on each record of the
+  // request, so that its contexts show those alone.
+  void AddNearStarts(KwicRequest& request) const;
 
   QPointer<CLeftForm> m_panel;
   QPointer<QWidget> m_window;

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -217,6 +218,33 @@ TEST_F(ScholarPanelTest, FormsSearchedWithTheirHits) {
   EXPECT_EQ(ready.size(), 1);
   EXPECT_FALSE(scholar->QueryRunBusy());
   EXPECT_EQ(view.Tree()->topLevelItem(0)->text(2), QStringLiteral("1"));
+}
+
+// A near-by search: the concordance lists, and its hit page marks, only the
+// occurrences that took part (乎 at 3 with 學 at 4, not the 學 at 5).
+TEST_F(ScholarPanelTest, NearBySearchConcordanceKeepsTheOccurrencesThatTookPart) {
+  panel->m_radNear->setChecked(true);
+  panel->m_spinNear->setValue(1);
+  Search(1, QStringLiteral("乎 學"));
+  ASSERT_EQ(panel->NearDistanceOfSearch(), 1);
+  CConcordanceWnd* wnd = scholar->OpenConcordance();
+  ASSERT_NE(wnd, nullptr);
+  QSignalSpy done(wnd, &CConcordanceWnd::LoadFinished);
+  if (wnd->IsLoading()) {
+    ASSERT_TRUE(done.wait(10000));
+  }
+  QStringList lines;
+  for (const auto& l : wnd->Lines())
+    lines << QString::number(l.record) + ":" + QString::fromStdU16String(l.occ.hit) + "#" +
+                 QString::number(l.occ.anchor);
+  EXPECT_EQ(lines, QStringList({"1:乎#0", "1:學#1"}));
+  QTableView* view = wnd->View();
+  const QPoint at = view->visualRect(view->model()->index(1, CConcordanceModel::ColHit)).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(panel->m_nHitRecord, 1);
+  EXPECT_EQ(panel->m_nCurHit, 1);
+  EXPECT_EQ(panel->m_nHitCount, 2);
 }
 
 TEST_F(ScholarPanelTest, ConcordanceListsEveryOccurrenceAndOpensIt) {
