@@ -122,10 +122,19 @@ QString PageFolder() {
   QString base = root + QStringLiteral("/tenseki-") + QString::number(::getuid());
   QString pages = base + QStringLiteral("/page");
   if (!EnsurePrivateDir(base) || !EnsurePrivateDir(pages)) return QString();
-  // The hit-page template shows "../Back.gif" beside the text.
+  // The hit-page template shows "../Back.gif" beside the text: the open data
+  // set's picture, renewed when another data set with another picture opens.
   QString picture = DataFolder() + QStringLiteral("/Back.gif");
   QString target = base + QStringLiteral("/Back.gif");
-  if (QFileInfo::exists(picture) && !QFileInfo::exists(target)) QFile::copy(picture, target);
+  if (QFileInfo::exists(picture)) {
+    QFile ours(picture), shown(target);
+    const bool same = ours.open(QIODevice::ReadOnly) && shown.open(QIODevice::ReadOnly) &&
+                      ours.size() == shown.size() && ours.readAll() == shown.readAll();
+    if (!same) {
+      QFile::remove(target);
+      QFile::copy(picture, target);
+    }
+  }
   return pages;
 }
 

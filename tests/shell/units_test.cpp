@@ -11,6 +11,7 @@
 
 #include "shell/book.h"
 #include "shell/bookview.h"
+#include "platform/qt/platform.h"
 
 using tenseki::shell::LegacyWidth;
 using tenseki::shell::LimitLegacyWidth;
@@ -131,4 +132,35 @@ TEST(Companion, RemovesOnlyItsOwnPageFilesAndFolders) {
   ASSERT_TRUE(QFile::link(elsewhere.path(), base + "/page"));
   runCompanion();
   EXPECT_TRUE(victim.exists());
+}
+
+// The page folder shows the open data set's picture, renewed when a data set
+// with another picture opens.
+TEST(PageFolder, ShowsTheOpenDataSetsPicture) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  auto dataSet = [&](const char* name, const QByteArray& picture) {
+    const QString folder = tmp.path() + "/" + name;
+    EXPECT_TRUE(QDir().mkpath(folder));
+    QFile f(folder + "/Back.gif");
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(picture);
+    return folder;
+  };
+  const QString first = dataSet("first", "GIF89a first"), second = dataSet("second", "GIF89a other");
+  tenseki::platform::SetTempRootForTesting(tmp.path() + "/root");
+  ASSERT_TRUE(QDir().mkpath(tmp.path() + "/root"));
+  auto shown = [&] {
+    QFile f(tmp.path() + QStringLiteral("/root/tenseki-%1/Back.gif").arg(::getuid()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  for (const auto& [folder, picture] : {std::pair{first, QByteArray("GIF89a first")},
+                                        std::pair{second, QByteArray("GIF89a other")},
+                                        std::pair{first, QByteArray("GIF89a first")}}) {
+    tenseki::platform::SetDataFolder(folder);
+    ASSERT_FALSE(tenseki::platform::PageFolder().isEmpty());
+    EXPECT_EQ(shown(), picture);
+  }
+  tenseki::platform::SetDataFolder(QString());
+  tenseki::platform::SetTempRootForTesting(QString());
 }
