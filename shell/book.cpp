@@ -14,9 +14,7 @@
 #include "shell/collection.h"
 #include "shell/mainfrm.h"
 #include "shell/splash.h"
-#ifdef TENSEKI_HAVE_PANEL
 #include "panel/leftform.h"
-#endif
 
 using namespace tenseki;
 
@@ -88,11 +86,9 @@ bool CBookApp::InitInstance(const CommandLine& commandLine) {
   m_pMainWnd = std::make_unique<CMainFrame>();
   m_pDoc->OnNewDocument();
   m_pMainWnd->OnInitialUpdate();
-#ifdef TENSEKI_HAVE_PANEL
   // A collection that opened goes into the recent list.
   if (m_pMainWnd->m_pLeftForm && m_pMainWnd->m_pLeftForm->m_index.IsOpen())
     shell::CRecentCollections::Add(platform::DataFolder());
-#endif
   // The place and size of the last session; the first start fills the screen
   // (the normal geometry too, for desktops that cannot maximize).
   if (m_pMainWnd->RestoreWindowGeometry()) {

@@ -18,13 +18,11 @@
 #include "shell/collectiondlg.h"
 #include "shell/mainfrm.h"
 #include "shell/scrolltoolbar.h"
-#ifdef TENSEKI_HAVE_PANEL
 #include "panel/concordance.h"
 #include "panel/leftform.h"
 #include "panel/scholar.h"
 #include "panel/statistics.h"
 #include "shell/readeraids.h"
-#endif
 
 using namespace tenseki;
 using namespace tenseki::shell;
@@ -83,7 +81,6 @@ bool CMainFrame::OpenCollection(const QString& folder) {
     platform::MessageBox(this, problem);
     return false;
   }
-#ifdef TENSEKI_HAVE_PANEL
   if (!m_pLeftForm) return false;
   delete m_pInfoDlg;
   // The windows that borrow the panel go first (the reading position of the
@@ -111,9 +108,6 @@ bool CMainFrame::OpenCollection(const QString& folder) {
     m_pScholar->Attach();
     m_pScholar->SetViews(statistics, queryRunShown ? queryRun.data() : nullptr);
   }
-#else
-  platform::SetDataFolder(path);
-#endif
   m_pBookView->Navigate2(QStringLiteral("about:blank"));
   SetPageSliderRange(0, 0, true);
   SetPageSliderPos(0);
@@ -144,14 +138,12 @@ void CMainFrame::OpenBuildDialog() {
 }
 
 void CMainFrame::ShowCollectionInfo() {
-#ifdef TENSEKI_HAVE_PANEL
   const CollectionFigures figures =
       ReadFigures(platform::DataFolder(), m_pLeftForm->m_index, m_pLeftForm->m_catalogue);
   delete m_pInfoDlg;
   m_pInfoDlg = new CCollectionInfoDlg(figures, this);
   m_pInfoDlg->setAttribute(Qt::WA_DeleteOnClose);
   m_pInfoDlg->open();
-#endif
 }
 
 void CMainFrame::CatchFolderDrops() {

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -15,16 +14,12 @@
 
 #include "platform/qt/platform.h"
 #include "shell/bookview.h"
-#ifdef TENSEKI_HAVE_PANEL
 #include "shell/readeraids.h"
-#endif
 #include "shell/commands.h"
 #include "shell/splash.h"
 #include "shell/st_splitterwnd.h"
 #include "shell/xtoolbar.h"
-#ifdef TENSEKI_HAVE_PANEL
 #include "panel/leftform.h"
-#endif
 
 using namespace tenseki;
 
@@ -44,9 +39,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   BuildScholarTools();
   BuildAccelerators();
   CreateToolBar();
-#ifdef TENSEKI_HAVE_PANEL
   m_pReaderAids = new tenseki::shell::CReaderAids(this);
-#endif
   SetCaption(platform::ProductTitle());
   setAcceptDrops(true);
   CatchFolderDrops();
@@ -101,24 +94,15 @@ void CMainFrame::SetCompanionProgramForTesting(const QString& path) { CompanionO
 void CMainFrame::OnCreateClient() {
   m_wndSplitter = new ST_SplitterWnd(0, this);
   QWidget* left = nullptr;
-#ifdef TENSEKI_HAVE_PANEL
   m_pLeftForm = new CLeftForm(this, m_wndSplitter);
   left = m_pLeftForm;
-#else
-  auto* placeholder = new QLabel(QStringLiteral("目録・検索パネル"), m_wndSplitter);
-  placeholder->setAlignment(Qt::AlignCenter);
-  placeholder->setMinimumWidth(40);
-  left = placeholder;
-#endif
   m_pBookView = new CBookView(m_wndSplitter);
   m_wndSplitter->CreatePanes(left, m_pBookView, true);
   setCentralWidget(m_wndSplitter);
 }
 
 void CMainFrame::OnInitialUpdate() {
-#ifdef TENSEKI_HAVE_PANEL
   m_pLeftForm->OnInitialUpdate();
-#endif
   AttachScholarTools();
   m_pBookView->OnInitialUpdate();
   // The accelerators' keys and the menu items' own (Ctrl+Q, F1, ...); an
@@ -335,21 +319,15 @@ void CMainFrame::BuildAccelerators() {
 }
 
 bool CMainFrame::HasKeywordField() const {
-#ifdef TENSEKI_HAVE_PANEL
   return m_pLeftForm && m_pLeftForm->m_htmlInput;
-#else
-  return false;
-#endif
 }
 
 void CMainFrame::FocusKeywordField() {
-#ifdef TENSEKI_HAVE_PANEL
   if (m_pLeftForm) {
     if (m_wndSplitter->GetPane(0)->isHidden()) m_wndSplitter->ToggleHiddenPane(0);
     m_wndSplitter->SetActivePane(0);
     m_pLeftForm->FocusKeywordField();
   }
-#endif
 }
 
 void CMainFrame::OnHelp() {

@@ -53,12 +53,12 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   void UpdateCommandUI();  // refreshes every action's enabled and checked state
 
   CBookView* m_pBookView = nullptr;
-  CLeftForm* m_pLeftForm = nullptr;  // null while the panel is not built in
+  CLeftForm* m_pLeftForm = nullptr;  // the panel, in the splitter's left pane
   ST_SplitterWnd* m_wndSplitter = nullptr;
   CSCrollToolBar* m_wndToolBar = nullptr;
-  CScholar* m_pScholar = nullptr;          // scholar tools (null without the panel)
+  CScholar* m_pScholar = nullptr;          // scholar tools
   QDockWidget* m_pScholarDock = nullptr;   // statistics and query views, beside the panel
-  tenseki::shell::CReaderAids* m_pReaderAids = nullptr;  // reading aids (null without the panel)
+  tenseki::shell::CReaderAids* m_pReaderAids = nullptr;  // reading aids
   QPointer<QWebEngineView> m_pHelpView;  // the manual's window while it is open
 
   // Puts the reading view's selection (300 characters at most) and its source,

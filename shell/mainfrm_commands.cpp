@@ -13,14 +13,11 @@
 #include "shell/st_splitterwnd.h"
 #include "shell/xedit.h"
 #include "shell/xsliderctrl.h"
-#ifdef TENSEKI_HAVE_PANEL
 #include "panel/leftform.h"
-#endif
 
 using namespace tenseki;
 
 namespace {
-#ifdef TENSEKI_HAVE_PANEL
 // The catalogue entry of a slot; slot 0 and slots outside the table read as all zero.
 const CatalogueEntry& Slot(const CLeftForm* form, int32_t slot) {
   static const CatalogueEntry kEmpty{};
@@ -32,7 +29,6 @@ bool AnyVolume(const CLeftForm* form, int32_t from, int32_t to) {  // slots from
     if (Slot(form, s).level == 3) return true;
   return false;
 }
-#endif
 }  // namespace
 
 void CMainFrame::CreateToolBar() {
@@ -75,7 +71,6 @@ void CMainFrame::OnAbout() {
   dialog.exec();
 }
 
-#ifdef TENSEKI_HAVE_PANEL
 
 bool CMainFrame::CanPrevPage() const {
   const CLeftForm* f = m_pLeftForm;
@@ -157,22 +152,3 @@ void CMainFrame::OnNextHit() {
   Navigate2(m_pLeftForm->m_strHitFile + QString::asprintf("#%04d", m_pLeftForm->m_nCurHit));
 }
 
-#else  // without the panel the reading position never exists
-
-bool CMainFrame::CanPrevPage() const { return false; }
-bool CMainFrame::CanNextPage() const { return false; }
-bool CMainFrame::CanPrevVolume() const { return false; }
-bool CMainFrame::CanNextVolume() const { return false; }
-bool CMainFrame::CanPrevHit() const { return false; }
-bool CMainFrame::CanNextHit() const { return false; }
-void CMainFrame::SetLabelFromPanel() {}
-void CMainFrame::StepPage(int) {}
-void CMainFrame::StepVolume(bool) {}
-void CMainFrame::OnPrevPage() {}
-void CMainFrame::OnNextPage() {}
-void CMainFrame::OnPrevVolume() {}
-void CMainFrame::OnNextVolume() {}
-void CMainFrame::OnPrevHit() {}
-void CMainFrame::OnNextHit() {}
-
-#endif

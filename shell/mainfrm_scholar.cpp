@@ -15,11 +15,9 @@
 #include "shell/citationdlg.h"
 #include "shell/mainfrm.h"
 #include "shell/scholar_commands.h"
-#ifdef TENSEKI_HAVE_PANEL
 #include "panel/leftform.h"
 #include "panel/scholar.h"
 #include "panel/statistics.h"
-#endif
 
 using namespace tenseki;
 
@@ -44,7 +42,6 @@ void CMainFrame::BuildScholarTools() {
     AddMenuItem(edit, ID_EDIT_COPY_CITATION, QStringLiteral("出典付きでコピー(&R)"));
     AddMenuItem(edit, ID_EDIT_CITATION_FORMAT, QStringLiteral("引用の書式(&F)..."));
   }
-#ifdef TENSEKI_HAVE_PANEL
   if (!m_pLeftForm) return;
   m_pScholar = new CScholar(m_pLeftForm, this);
 
@@ -94,13 +91,10 @@ void CMainFrame::BuildScholarTools() {
   // Before the help menu, which stays last.
   QMenu* help = MenuTitled(menuBar(), QStringLiteral("ヘルプ(&H)"));
   menuBar()->insertMenu(help ? help->menuAction() : nullptr, menu);
-#endif
 }
 
 void CMainFrame::AttachScholarTools() {
-#ifdef TENSEKI_HAVE_PANEL
   if (m_pScholar) m_pScholar->Attach();
-#endif
 }
 
 void CMainFrame::ShowScholarTab(int tab) {
@@ -125,9 +119,7 @@ void CMainFrame::CopyCitation() {
   }
   if (auto cut = shell::LimitLegacyWidth(text, shell::kCopyLimitBytes)) text = *cut;
   scholar::CitationSource source;
-#ifdef TENSEKI_HAVE_PANEL
   if (m_pScholar) source = m_pScholar->SourceOf(m_pBookView->GetLocationURL(), m_pBookView->title());
-#endif
   // A page that is not one of the data set's has no source: the text goes alone.
   const bool known = !source.book.empty() || !source.volume.empty();
   const std::u16string citation =

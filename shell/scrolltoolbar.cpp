@@ -6,9 +6,7 @@
 #include "shell/commands.h"
 #include "shell/xedit.h"
 #include "shell/xsliderctrl.h"
-#ifdef TENSEKI_HAVE_PANEL
 #include "panel/leftform.h"
-#endif
 
 using namespace tenseki::shell;
 
@@ -68,17 +66,14 @@ void CSCrollToolBar::SetPageLabel(const QString& text) {
 }
 
 void CSCrollToolBar::OnEndTrack() {
-#ifdef TENSEKI_HAVE_PANEL
   if (!m_pLeftForm || !m_wndPageSlider || m_pLeftForm->m_nCurEntry == 0) return;
   const int page = m_wndPageSlider->value();
   m_pLeftForm->ShowPage(m_pLeftForm->m_nCurEntry, 0, page);
   m_pLeftForm->m_nCurPage = page;
   ShowReadingPosition();
-#endif
 }
 
 void CSCrollToolBar::ShowReadingPosition() {
-#ifdef TENSEKI_HAVE_PANEL
   const CLeftForm* f = m_pLeftForm;
   if (f && f->m_nCurEntry > 0 && size_t(f->m_nCurEntry) < f->m_catalogue.size()) {
     // The page counts from the volume's first page number, which need not be 1.
@@ -86,6 +81,5 @@ void CSCrollToolBar::ShowReadingPosition() {
     SetPageLabel(QStringLiteral("%1/%2").arg(int64_t{f->m_nCurPage} - e.curFileName + 1).arg(e.docNo));
     return;
   }
-#endif
   SetPageLabel(QString());
 }

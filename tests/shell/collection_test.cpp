@@ -68,7 +68,9 @@ class CollectionTest : public MainFrameTest {
     MainFrameTest::SetUp();
     CBuildCollectionDlg::SetBuilderProgramForTesting(QStringLiteral(TENSEKI_CLI_PATH));
     const QString other = SandboxRoot() + "/莊子集";
-    if (!QFile::exists(other + "/kvr.dir")) ASSERT_EQ(WriteOtherDataSet(other), QString());
+    if (!QFile::exists(other + "/kvr.dir")) {
+      ASSERT_EQ(WriteOtherDataSet(other), QString());
+    }
   }
   void TearDown() override {
     SetFolderPickerForTesting({});

@@ -71,7 +71,9 @@ TEST_F(MainFrameTest, MenuBarHasTheItemsInOrder) {
     QList<QAction*> items = popups[m]->menu()->actions();
     const qsizetype n = qsizetype(menus[m].second.size());
     ASSERT_GE(items.size(), n) << menus[m].first;
-    if (items.size() > n) EXPECT_TRUE(items[n]->isSeparator()) << menus[m].first;
+    if (items.size() > n) {
+      EXPECT_TRUE(items[n]->isSeparator()) << menus[m].first;
+    }
     for (qsizetype i = 0; i < n; ++i) {
       const Item& want = menus[m].second[i];
       if (want.id == 0) {

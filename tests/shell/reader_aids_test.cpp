@@ -240,7 +240,9 @@ TEST_F(AidsWindowTest, ZoomKeysWorkInTheReadingViewOnlyAndTheStyleIsKeptAcrossRu
       for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
         EXPECT_EQ(lightness(w, role) > 150, dark) << role;
     }
-    if (!dark) EXPECT_EQ(frame->palette(), light);
+    if (!dark) {
+      EXPECT_EQ(frame->palette(), light);
+    }
     // The toolbar as painted: its empty right end is dark in the dark theme, the
     // light picture otherwise.
     const QImage bar = frame->m_wndToolBar->grab().toImage();
