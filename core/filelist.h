@@ -77,9 +77,6 @@ class CFileList {
                               const std::vector<uint32_t>* starts);
   void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
                    int32_t cell, int32_t scope, int32_t& anchor, const std::vector<uint32_t>* starts);
-  void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes);
-  bool IsTitleEnd(const ByteString& tag);
-  bool IsCellEnd(const ByteString& tag);
   // Writes the cell's segments (annotations in their font tags) with the
   // keyword's hits in the scope marked.
   void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,

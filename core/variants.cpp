@@ -4,7 +4,7 @@
 
 #include "core/index.h"
 #include "core/writer.h"
-#include "render/htmlmodel.h"
+#include "core/page.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "core/pairs_writer.h"
 #include "core/slots.h"
 #include "platform/os/file.h"
-#include "render/htmlmodel.h"
 
 namespace tenseki {
 
@@ -311,33 +310,6 @@ bool WriteVariantFile(const std::string& path, const std::vector<std::vector<uin
   ok = std::fclose(f) == 0 && ok;
   if (!ok && error) *error = path + ": cannot be written: " + std::strerror(errno);
   return ok;
-}
-
-// ---- Indexed text ---------------------------------------------------------------
-
-void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText& out) {
-  out.whole.clear();
-  out.main.clear();
-  out.notes.clear();
-  CFileList parser;
-  std::list<HTMLNode*> nodes;
-  parser.ParsePage(page, nodes);
-  auto it = nodes.begin();
-  std::advance(it, (pageNumber & 1) ? 2 : 1);
-  std::list<Seg*> segs;
-  SplitSegments(**it, segs);
-  std::vector<IndexedChar> chars;
-  for (const Seg* seg : segs) {
-    std::vector<uint32_t>& scope = seg->m_nType == SEG_NOTE ? out.notes : out.main;
-    chars.clear();
-    AppendIndexedChars(*seg->m_pText, 0, chars);
-    for (const IndexedChar& c : chars) {
-      scope.push_back(c.cp);
-      out.whole.push_back(c.cp);
-    }
-  }
-  for (Seg* s : segs) delete s;
-  for (HTMLNode* n : nodes) delete n;
 }
 
 // ---- Whole data set -------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "core/codeconverter.h"
 #include "core/coding.h"
+#include "core/page.h"
 
 namespace tenseki {
 
@@ -160,14 +161,6 @@ class IndexWriter {
 // Writes groups as lines of comma-separated hex code points.
 bool WriteVariantFile(const std::string& path, const std::vector<std::vector<uint32_t>>& groups,
                       std::string* error);
-
-// The indexed characters of a stored page, per scope, as the index holds them:
-// the page's marked cell (chosen by its page number), text outside tags, only
-// characters with a slot, punctuation left out (except U+FF0A).
-struct IndexedText {
-  std::vector<uint32_t> whole, main, notes;
-};
-void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText& out);
 
 // What the pair files beside the indexes keep (docs/format/pairs.md).
 struct PairOptions {

@@ -18,9 +18,9 @@ using namespace tenseki;
 
 namespace {
 
-std::vector<ByteString> Parts(CFileList& r, const ByteString& page) {
+std::vector<ByteString> Parts(const ByteString& page) {
   std::list<HTMLNode*> nodes;
-  r.ParsePage(page, nodes);
+  ParsePage(page, nodes);
   if (nodes.size() != 3) std::abort();
   std::vector<ByteString> out;
   for (HTMLNode* n : nodes) {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t scope = (flags >> 1) % 3;
   CFileList r;
 
-  const std::vector<ByteString> parts = Parts(r, page);
+  const std::vector<ByteString> parts = Parts(page);
   for (const ByteString& text : parts) {
     HTMLNode node(text);
     std::list<Seg*> segs;
@@ -79,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.ComposePage(page, composed, keyword, cell, scope, anchor);
   const int chosen = cell == 1 ? 2 : 1, other = cell == 1 ? 1 : 2;
   const bool stable = !HasNestedTag(parts[chosen]);
-  const std::vector<ByteString> again = Parts(r, composed);
+  const std::vector<ByteString> again = Parts(composed);
   if (stable && (again[0] != parts[0] || again[other] != parts[other])) std::abort();
   ByteString twice;
   int32_t anchor2 = anchor;
   r.ComposePage(composed, twice, keyword, cell, scope, anchor2);
-  const std::vector<ByteString> third = Parts(r, twice);
+  const std::vector<ByteString> third = Parts(twice);
   if (stable && (third[0] != parts[0] || third[other] != parts[other])) std::abort();
 
   // Whole renderings: each distinct keyword is one pass over the previous

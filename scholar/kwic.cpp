@@ -366,7 +366,7 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
         literalChars[size_t(a)] = pass.hit[size_t(a - pass.start) % pass.hit.size()];
 
   std::list<HTMLNode*> nodes;
-  store.ParsePage(current, nodes);
+  ParsePage(current, nodes);
   VisibleText visible(std::move(literalChars));
   size_t index = 0;
   for (HTMLNode* node : nodes) {

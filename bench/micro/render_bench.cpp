@@ -63,11 +63,10 @@ BENCHMARK_CAPTURE(BM_RenderLargePage, star_main, "之*家", SCOPE_MAIN);
 BENCHMARK_CAPTURE(BM_RenderLargePage, gap_notes, "注?云", SCOPE_NOTES);
 
 void BM_ParsePage(benchmark::State& state) {
-  CFileList store;
   const ByteString page = LargePage();
   for (auto _ : state) {
     std::list<HTMLNode*> nodes;
-    store.ParsePage(page, nodes);
+    ParsePage(page, nodes);
     for (HTMLNode* n : nodes) delete n;
   }
   state.SetBytesProcessed(int64_t(state.iterations() * page.size()));

@@ -144,7 +144,7 @@ TEST_F(RenderTest, ScopeMainLeavesAnnotationsUnmarked) {
   // A composed page parses back into the same three parts.
   CFileList store;
   std::list<HTMLNode*> nodes;
-  store.ParsePage(html, nodes);
+  ParsePage(html, nodes);
   std::vector<std::string> parts;
   for (HTMLNode* n : nodes) {
     parts.push_back(Str(*n->m_pText));

@@ -80,7 +80,7 @@ std::string MarkedCell(const std::string& cell, int32_t scope, const std::string
   store.ComposePage(Bytes("<title>t</title><TD>" + cell + "</TD><TD></TD>"), html, Bytes(keyword), 0,
                     scope, anchor);
   std::list<HTMLNode*> nodes;
-  store.ParsePage(html, nodes);
+  ParsePage(html, nodes);
   std::string out = Str(*(*std::next(nodes.begin()))->m_pText);
   for (HTMLNode* n : nodes) delete n;
   return out;

@@ -36,9 +36,8 @@ struct Placed {
 
 // The marked cell's indexed characters, found the way the marker sees the cell.
 std::vector<Placed> PlaceCharacters(const ByteString& page, int32_t pageNumber) {
-  CFileList parser;
   std::list<HTMLNode*> nodes;
-  parser.ParsePage(page, nodes);
+  ParsePage(page, nodes);
   auto cell = std::next(nodes.begin(), (pageNumber & 1) ? 2 : 1);
   std::list<Seg*> segs;
   SplitSegments(**cell, segs);

@@ -1,8 +1,7 @@
-#include "render/htmlmodel.h"
+#include "core/page.h"
 
 #include <gtest/gtest.h>
 
-#include "core/filelist.h"
 #include "support/fixtures.h"
 
 using namespace tenseki::test;
@@ -10,9 +9,8 @@ using namespace tenseki::test;
 namespace {
 
 std::vector<std::string> Parse(const std::string& page) {
-  CFileList store;
   std::list<HTMLNode*> nodes;
-  store.ParsePage(Bytes(page), nodes);
+  ParsePage(Bytes(page), nodes);
   std::vector<std::string> parts;
   for (HTMLNode* n : nodes) {
     parts.push_back(Str(*n->m_pText));

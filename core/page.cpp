@@ -1,0 +1,211 @@
+// The stored page's model: the tag scanner, ParsePage, SplitSegments and the
+// indexed characters of a text.
+#include "core/page.h"
+
+#include <bitset>
+#include <cstring>
+#include <iterator>
+
+#include "core/slots.h"
+
+namespace {
+
+bool StartsWith(const ByteString& tag, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  return tag.size() >= n && std::memcmp(tag.data(), prefix, n) == 0;
+}
+
+void Append(ByteString& out, const ByteString& bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// Walks the input in text and tag mode; calls onText(byte) and onTag(tag).
+template <typename OnText, typename OnTag>
+void ScanTags(const ByteString& in, OnText onText, OnTag onTag) {
+  ByteString tag;
+  bool inTag = false;
+  for (uint8_t b : in) {
+    if (!inTag) {
+      if (b == '<') {
+        tag.clear();
+        tag.push_back(b);
+        inTag = true;
+      } else {
+        onText(b);
+      }
+    } else {
+      tag.push_back(b);
+      if (b == '>') {
+        onTag(tag);
+        inTag = false;
+      }
+    }
+  }
+  // A tag still open at the end is dropped.
+}
+
+
+// Decodes bytes [begin, end) of one run of text as tenseki::Utf8ToUtf16 does
+// (DecodeUtf8), with a high surrogate followed by a low one read as one
+// character, and calls emit(cp, first byte, end byte) for each character. Lone
+// surrogates are left out: no slot holds them.
+template <typename Emit>
+void DecodeRun(const uint8_t* s, size_t begin, size_t end, Emit emit) {
+  bool haveHigh = false;
+  uint32_t high = 0;
+  size_t highBegin = 0;
+  auto put = [&](uint32_t cp, size_t b, size_t e) {
+    if (haveHigh) {
+      haveHigh = false;
+      if (tenseki::IsLowSurrogate(cp)) {
+        emit(tenseki::CombineSurrogates(high, cp), highBegin, e);
+        return;
+      }
+    }
+    if (tenseki::IsHighSurrogate(cp)) {
+      haveHigh = true;
+      high = cp;
+      highBegin = b;
+    } else if (!tenseki::IsLowSurrogate(cp)) {
+      emit(cp, b, e);
+    }
+  };
+  tenseki::DecodeUtf8(s, begin, end, put);
+}
+
+}  // namespace
+
+bool IsIndexedChar(uint32_t cp) {
+  // Punctuation of the basic plane read from a table made once: every
+  // character of a page is asked about.
+  static const std::bitset<0x10000> kPunctuation = [] {
+    std::bitset<0x10000> table;
+    for (uint32_t c = 0; c < 0x10000; ++c) table[c] = IsSlotPunctuation(c);
+    return table;
+  }();
+  if (CharSlot(cp) < 0) return false;
+  if (cp >= 0x10000) return !IsSlotPunctuation(cp);
+  return cp == 0xFF0A || !kPunctuation[cp];
+}
+
+void AppendIndexedChars(const ByteString& text, size_t base, std::vector<IndexedChar>& out) {
+  const uint8_t* s = text.data();
+  const size_t n = text.size();
+  auto emit = [&](uint32_t cp, size_t b, size_t e) {
+    if (IsIndexedChar(cp)) out.push_back(IndexedChar{cp, base + b, base + e});
+  };
+  // Runs of text between tags; a tag runs from '<' to the next '>'.
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(s + i, '<', n - i));
+    const size_t runEnd = lt ? static_cast<size_t>(lt - s) : n;
+    DecodeRun(s, i, runEnd, emit);
+    if (!lt) break;
+    const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', n - runEnd));
+    if (!gt) break;
+    i = static_cast<size_t>(gt - s) + 1;
+  }
+}
+
+ByteString MarkingKeyword(const ByteString& keyword, bool& indexed) {
+  ByteString out;
+  indexed = false;
+  DecodeRun(keyword.data(), 0, keyword.size(), [&](uint32_t cp, size_t b, size_t e) {
+    if (cp == '*' || cp == '?' || cp == 0xFF1F) {
+      out.push_back(cp == '*' ? '*' : '?');
+    } else if (IsIndexedChar(cp)) {
+      out.insert(out.end(), keyword.begin() + static_cast<std::ptrdiff_t>(b),
+                 keyword.begin() + static_cast<std::ptrdiff_t>(e));
+      indexed = true;
+    }
+  });
+  return indexed ? out : keyword;
+}
+
+
+bool IsTitleEnd(const ByteString& tag) { return StartsWith(tag, "</title>"); }
+
+bool IsCellEnd(const ByteString& tag) { return StartsWith(tag, "</TD"); }
+
+void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes) {
+  int state = 0;
+  ByteString parts[3];
+  auto collecting = [&]() -> ByteString* {
+    switch (state) {
+      case 1: return &parts[0];
+      case 3: return &parts[1];
+      case 5: return &parts[2];
+      default: return nullptr;
+    }
+  };
+  ScanTags(
+      page,
+      [&](uint8_t b) {
+        if (ByteString* p = collecting()) p->push_back(b);
+      },
+      [&](const ByteString& tag) {
+        if (state == 0 && StartsWith(tag, "<title")) {
+          state = 1;
+        } else if (StartsWith(tag, "<TD")) {
+          if (state == 2) state = 3;
+          else if (state == 4) state = 5;
+        } else if (IsTitleEnd(tag)) {
+          state = 2;
+        } else if (IsCellEnd(tag)) {
+          if (state == 3) state = 4;
+          else if (state == 5) state = 6;
+        } else if (ByteString* p = collecting()) {
+          Append(*p, tag);
+        }
+      });
+  for (ByteString& p : parts) nodes.push_back(new HTMLNode(std::move(p)));
+}
+
+void SplitSegments(const HTMLNode& node, std::list<Seg*>& segs) {
+  Seg* cur = new Seg(SEG_MAIN);
+  segs.push_back(cur);
+  bool inNote = false;
+  ScanTags(
+      *node.m_pText, [&](uint8_t b) { cur->m_pText->push_back(b); },
+      [&](const ByteString& tag) {
+        if (StartsWith(tag, kAnnotationOpen)) {
+          cur = new Seg(SEG_NOTE);
+          segs.push_back(cur);
+          inNote = true;
+        } else if (inNote && StartsWith(tag, kAnnotationClose)) {
+          cur = new Seg(SEG_MAIN);
+          segs.push_back(cur);
+          inNote = false;
+        } else {
+          Append(*cur->m_pText, tag);
+        }
+      });
+}
+
+namespace tenseki {
+
+void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText& out) {
+  out.whole.clear();
+  out.main.clear();
+  out.notes.clear();
+  std::list<HTMLNode*> nodes;
+  ParsePage(page, nodes);
+  auto it = nodes.begin();
+  std::advance(it, (pageNumber & 1) ? 2 : 1);
+  std::list<Seg*> segs;
+  SplitSegments(**it, segs);
+  std::vector<IndexedChar> chars;
+  for (const Seg* seg : segs) {
+    std::vector<uint32_t>& scope = seg->m_nType == SEG_NOTE ? out.notes : out.main;
+    chars.clear();
+    AppendIndexedChars(*seg->m_pText, 0, chars);
+    for (const IndexedChar& c : chars) {
+      scope.push_back(c.cp);
+      out.whole.push_back(c.cp);
+    }
+  }
+  for (Seg* s : segs) delete s;
+  for (HTMLNode* n : nodes) delete n;
+}
+
+}  // namespace tenseki

@@ -1,0 +1,88 @@
+// The stored page as data: its title and two cells (HTMLNode), a cell's runs of
+// main text and annotation (Seg), and the characters the index holds of it.
+// Text is raw UTF-8. Format: docs/format/store.md.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "core/codeconverter.h"
+
+// One part of a parsed page; owns its text.
+class HTMLNode {
+ public:
+  HTMLNode() : m_pText(new ByteString) {}
+  explicit HTMLNode(ByteString text) : m_pText(new ByteString(std::move(text))) {}
+  ~HTMLNode() { delete m_pText; }
+  HTMLNode(const HTMLNode&) = delete;
+  HTMLNode& operator=(const HTMLNode&) = delete;
+  // Replaces the text; the old one is freed.
+  void SetText(ByteString* text) {
+    delete m_pText;
+    m_pText = text;
+  }
+  ByteString* m_pText;
+};
+
+enum SegType : int32_t { SEG_MAIN = 0, SEG_NOTE = 1 };
+
+// One run of a cell's text; owns its bytes.
+class Seg {
+ public:
+  explicit Seg(int32_t type) : m_pText(new ByteString), m_nType(type) {}
+  ~Seg() { delete m_pText; }
+  Seg(const Seg&) = delete;
+  Seg& operator=(const Seg&) = delete;
+  ByteString* m_pText;
+  int32_t m_nType;
+};
+
+// Annotation markup of a cell, byte-exact.
+inline constexpr char kAnnotationOpen[] = "<font size=-1 color=\"#993366\">";
+inline constexpr char kAnnotationClose[] = "</font>";
+
+// Appends the title and the two cells of a page to an empty list (the caller
+// deletes them): text and tags between "<title" and "</title>", and inside the
+// first two "<TD" ... "</TD" cells.
+void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes);
+bool IsTitleEnd(const ByteString& tag);
+bool IsCellEnd(const ByteString& tag);
+
+// Appends the segments of the node's text to an empty list (the caller deletes them).
+void SplitSegments(const HTMLNode& node, std::list<Seg*>& segs);
+
+// One character of the indexed text and where its bytes lie.
+struct IndexedChar {
+  uint32_t cp;
+  size_t begin, end;
+};
+
+// True for the characters the search index holds: those with a slot, less
+// punctuation (U+FF0A stays).
+bool IsIndexedChar(uint32_t cp);
+
+// Appends the indexed characters of a segment's text: text outside tags, read
+// as tenseki::Utf8ToUtf16 reads it (a surrogate pair is one character), in
+// order, with byte offsets moved by `base`. The index is built from exactly
+// this sequence (ExtractIndexedText), and the marker matches keywords on it.
+void AppendIndexedChars(const ByteString& text, size_t base, std::vector<IndexedChar>& out);
+
+// The keyword marking looks for, as the search reads it: its indexed
+// characters, "*" and "?" (U+FF1F is "?"), everything else dropped. A keyword
+// without an indexed character comes back unchanged and `indexed` false: it is
+// matched on the raw bytes of the text.
+ByteString MarkingKeyword(const ByteString& keyword, bool& indexed);
+
+namespace tenseki {
+
+// The indexed characters of a stored page, per scope, as the index holds them:
+// the page's marked cell (chosen by its page number), text outside tags, only
+// characters with a slot, punctuation left out (except U+FF0A).
+struct IndexedText {
+  std::vector<uint32_t> whole, main, notes;
+};
+void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText& out);
+
+}  // namespace tenseki
