@@ -155,3 +155,10 @@ bool CFileList::FindRecord(uint32_t start, int32_t page, uint32_t& record) {
   }
   return false;
 }
+
+bool CFileList::ReadPage(int32_t record, ByteString& page, int32_t& pageNumber) {
+  std::string name;
+  if (!m_bOpen || record < 0 || !ReadRecordEntry(static_cast<uint32_t>(record), &name, &page)) return false;
+  if (!PageNumberFromName(name.data(), name.size(), pageNumber)) pageNumber = 0;
+  return true;
+}

@@ -11,10 +11,6 @@
 #include "core/codeconverter.h"
 #include "platform/os/file.h"
 
-class HTMLNode;
-class Seg;
-class FilterItem;
-
 // The one-byte key every content byte is XORed with; fixed at build time.
 #ifndef TENSEKI_SCRAMBLE_KEY
 #define TENSEKI_SCRAMBLE_KEY 0xA5
@@ -59,35 +55,9 @@ class CFileList {
   const uint8_t* GetHeaderText() const { return m_headerText; }
   // Reads the record's name field (up to its NUL) and content, unscrambled.
   bool ReadRecordEntry(uint32_t record, std::string* name, ByteString* content);
-
-  // Page rendering (render/): marks every distinct keyword of the list in the
-  // record's chosen cell, within the scope; returns the number of anchors.
-  int32_t RenderPageWithHits(int32_t record, ByteString& html, const std::u16string& keywords,
-                             int32_t scope);
-  // Same, for page bytes already read (the record's page number picks the cell).
-  int32_t RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
-                              const std::u16string& keywords, int32_t scope);
-  void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
-                   int32_t cell, int32_t scope, int32_t& anchor);
-  // The same two, marking only the hits whose first character is one of
-  // `starts` (ascending ordinals of the scope's indexed characters in the cell,
-  // the positions the index holds); null marks every hit.
-  int32_t RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
-                              const std::u16string& keywords, int32_t scope,
-                              const std::vector<uint32_t>* starts);
-  void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
-                   int32_t cell, int32_t scope, int32_t& anchor, const std::vector<uint32_t>* starts);
-  // Writes the cell's segments (annotations in their font tags) with the
-  // keyword's hits in the scope marked.
-  void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
-                ByteString& output, int32_t& anchor);
-  void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
-                ByteString& output, int32_t& anchor, const std::vector<uint32_t>* starts);
-  // Marks the keyword in one segment's text alone.
-  void MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output,
-                   int32_t& anchor);
-  void CompileKeyword(const ByteString& keyword, std::list<FilterItem*>& items);
-  void SplitAtGaps(const uint8_t* begin, const uint8_t* end, std::list<FilterItem*>& items);
+  // The record's page and the page number its name carries (0 when none);
+  // false when closed or the record cannot be read.
+  bool ReadPage(int32_t record, ByteString& page, int32_t& pageNumber);
 
  private:
   bool ReadEntry(uint32_t record, uint32_t& end, uint32_t& size);

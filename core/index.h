@@ -74,14 +74,6 @@ class CIndex {
   const std::vector<uint32_t>& GetHitCounts() const { return m_hitCounts; }
   int32_t GetHitCount() const { return m_nHits; }
 
-  // Hit page of a record: every keyword (with variants, every variant form)
-  // marked within the scope; returns the number of anchors. With `starts`, only
-  // the occurrences that start at one of them are marked (ascending ordinals of
-  // the scope's indexed characters, as NearStarts gives).
-  int32_t RenderHitPage(int32_t record, ByteString& html, const std::u16string& keywords,
-                        int32_t scope, bool variants,
-                        const std::vector<uint32_t>* starts = nullptr);
-
   // Exclusion (search_exclude.cpp): drops from the hit list of the last query
   // every page that holds any keyword of `excluded` (keywords as a query takes
   // them, in this index, with the same variants); the kept pages keep their
@@ -117,16 +109,12 @@ class CIndex {
   void LoadVariants(const std::string& folder);
   bool FindVariantSlot(uint32_t cp, uint32_t& slot) const;
   void ExpandVariants(const std::u16string& keywords, std::list<std::u16string>& out) const;
-  // The distinct keywords a hit page is marked with, in marking order: the same
-  // keywords, in the same order, that marking every variant form of the query
-  // would mark, less forms with a literal run that occurs nowhere in the text
-  // marking matches on (those would mark nothing). With a scope (0 whole,
-  // 1 main, 2 notes), that text is the scope's indexed characters of the cell
-  // `pageNumber` picks, and every keyword is pruned; with none (-1), it is the
-  // whole page's, and only expansions of more than 4,096 forms are pruned.
-  std::vector<std::u16string> VariantKeywordsForPage(const std::u16string& keywords,
-                                                     const ByteString& page, int32_t scope = -1,
-                                                     int32_t pageNumber = 0) const;
+  // The variant forms of one keyword (no separators), in the order marking
+  // takes them: all of them when `exactWhenFew` and there are at most 4,096,
+  // else only those with no literal run missing from `text` (indexed
+  // characters), at most 20,000. True when forms[0] is the keyword's first form.
+  bool KeywordForms(std::u16string_view keyword, const std::vector<uint32_t>& text, bool exactWhenFew,
+                    std::vector<std::u16string>& forms) const;
   const std::vector<std::vector<uint32_t>>& VariantGroups() const { return m_variantGroups; }
 
   // Inspection, for the tools, tests and benchmarks.

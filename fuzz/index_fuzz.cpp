@@ -23,6 +23,7 @@
 #include "core/slots.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/sample.h"
+#include "render/render.h"
 
 using namespace tenseki;
 
@@ -173,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (rendering itself is the page and query targets' business).
     if (p == 3 && !records.empty()) {
       ByteString html;
-      index.RenderHitPage(static_cast<int32_t>(records[0]), html, query, flags >> 4 & 3, variants);
+      RenderHitPage(index, static_cast<int32_t>(records[0]), html, query, flags >> 4 & 3, variants);
     }
   }
   return 0;

@@ -13,6 +13,7 @@
 #include "core/filelist.h"
 #include "fuzz/support/fuzz_support.h"
 #include "render/htmlmodel.h"
+#include "render/render.h"
 
 using namespace tenseki;
 
@@ -55,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = in[2].empty() ? 0 : static_cast<uint8_t>(in[2][0]);
   const int32_t cell = flags & 1;
   const int32_t scope = (flags >> 1) % 3;
-  CFileList r;
 
   const std::vector<ByteString> parts = Parts(page);
   for (const ByteString& text : parts) {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (Seg* s : segs) {
       ByteString out;
       int32_t before = anchor;
-      r.MarkSegment(*s, keyword, out, anchor);
+      MarkSegment(*s, keyword, out, anchor);
       if (anchor < before) std::abort();
       if (anchor == before && out != *s->m_pText) std::abort();  // no hit: text unchanged
       delete s;
@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int32_t anchor = 0;
   ByteString composed;
-  r.ComposePage(page, composed, keyword, cell, scope, anchor);
+  ComposePage(page, composed, keyword, cell, scope, anchor);
   const int chosen = cell == 1 ? 2 : 1, other = cell == 1 ? 1 : 2;
   const bool stable = !HasNestedTag(parts[chosen]);
   const std::vector<ByteString> again = Parts(composed);
   if (stable && (again[0] != parts[0] || again[other] != parts[other])) std::abort();
   ByteString twice;
   int32_t anchor2 = anchor;
-  r.ComposePage(composed, twice, keyword, cell, scope, anchor2);
+  ComposePage(composed, twice, keyword, cell, scope, anchor2);
   const std::vector<ByteString> third = Parts(twice);
   if (stable && (third[0] != parts[0] || third[other] != parts[other])) std::abort();
 
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char16_t u : keywords) separators += u == u' ' || u == u'\u3000';
     if (separators <= 3) {
       ByteString html;
-      r.RenderBytesWithHits(page, cell, html, keywords, scope);
+      RenderBytesWithHits(page, cell, html, keywords, scope);
     }
   }
   return 0;

@@ -11,6 +11,7 @@
 #include "core/index.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/sample.h"
+#include "render/render.h"
 
 using namespace tenseki;
 
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (original.size() > 64) return 0;
   for (size_t h = 0; h < records.size() && h < 2; ++h) {
     ByteString html;
-    index.RenderHitPage(static_cast<int32_t>(records[h]), html, query, (flags >> 5) % 3, variants);
+    RenderHitPage(index, static_cast<int32_t>(records[h]), html, query, (flags >> 5) % 3, variants);
     if (html.empty()) std::abort();
   }
   return 0;

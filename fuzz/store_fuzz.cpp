@@ -6,6 +6,7 @@
 
 #include "core/filelist.h"
 #include "fuzz/support/fuzz_support.h"
+#include "render/render.h"
 
 using namespace tenseki;
 
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if (r < 2 || r == n - 1) {
         ByteString html;
-        store.RenderPageWithHits(static_cast<int32_t>(r), html, keywords, static_cast<int32_t>(r % 3));
+        RenderPageWithHits(store, static_cast<int32_t>(r), html, keywords, static_cast<int32_t>(r % 3));
       }
     } catch (const platform::FileException&) {
       // A read error reaches the caller; the store stays usable.

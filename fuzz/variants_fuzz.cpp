@@ -8,6 +8,7 @@
 #include "core/index.h"
 #include "core/slots.h"
 #include "fuzz/support/fuzz_support.h"
+#include "render/render.h"
 
 using namespace tenseki;
 
@@ -40,13 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (forms.empty() && !keywords.empty() && keywords[0] != 0) std::abort();
   }
   if (keywords.size() <= 16) {
-    std::vector<std::u16string> marked = index.VariantKeywordsForPage(keywords, page);
+    std::vector<std::u16string> marked = VariantKeywordsForPage(index, keywords, page);
     if (marked.size() <= 8) {
       std::u16string joined;
       for (const auto& k : marked) joined += k + u' ';
-      CFileList renderer;
       ByteString html;
-      renderer.RenderBytesWithHits(page, 2, html, joined, 0);
+      RenderBytesWithHits(page, 2, html, joined, 0);
     }
   }
   return 0;

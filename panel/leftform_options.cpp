@@ -9,6 +9,7 @@
 
 #include "panel/leftform.h"
 #include "platform/qt/platform.h"
+#include "render/render.h"
 
 namespace {
 const QString kBadExclude = QStringLiteral(
@@ -81,11 +82,11 @@ std::vector<uint32_t> CLeftForm::NearStartsFor(uint32_t record, const QString& k
 int32_t CLeftForm::RenderResultPage(int32_t record, ByteString& html) {
   const std::u16string keywords = m_strKeyword.toStdU16String();
   if (!m_bNear || record < 0)
-    return m_index.RenderHitPage(record, html, keywords, m_nScope, m_bVariants != 0);
+    return RenderHitPage(m_index, record, html, keywords, m_nScope, m_bVariants != 0);
   std::vector<uint32_t> starts;
   m_index.NearStarts(uint32_t(record), keywords, uint32_t(m_nNearDistance), m_bVariants != 0,
                      starts);
-  return m_index.RenderHitPage(record, html, keywords, m_nScope, m_bVariants != 0, &starts);
+  return RenderHitPage(m_index, record, html, keywords, m_nScope, m_bVariants != 0, &starts);
 }
 
 bool CLeftForm::RewritePageFile(const QString& path) {

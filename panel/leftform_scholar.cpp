@@ -3,6 +3,7 @@
 
 #include "panel/leftform.h"
 #include "render/htmlmodel.h"
+#include "render/render.h"
 
 bool CLeftForm::ShowHitPageAt(int32_t record, int32_t anchor, const QString& keywords, int32_t scope,
                               bool variants, int near) {
@@ -13,7 +14,7 @@ bool CLeftForm::ShowHitPageAt(int32_t record, int32_t anchor, const QString& key
     std::vector<uint32_t> starts;
     const bool onlyNear = near > 0 && scope == m_nScope && record >= 0;
     if (onlyNear) starts = NearStartsFor(uint32_t(record), keywords, near, variants);
-    anchors = m_index.RenderHitPage(record, html, keywords.toStdU16String(), scope, variants,
+    anchors = RenderHitPage(m_index, record, html, keywords.toStdU16String(), scope, variants,
                                     onlyNear ? &starts : nullptr);
   } catch (const std::exception&) {
     return false;  // a read error of the store: the page is not shown

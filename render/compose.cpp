@@ -5,6 +5,7 @@
 
 #include "core/filelist.h"
 #include "render/htmlmodel.h"
+#include "render/render.h"
 
 namespace {
 
@@ -22,14 +23,8 @@ void Append(ByteString& out, const ByteString& b) { out.insert(out.end(), b.begi
 
 }  // namespace
 
-void CFileList::ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
-                            int32_t cell, int32_t scope, int32_t& anchor) {
-  ComposePage(page, output, keyword, cell, scope, anchor, nullptr);
-}
-
-void CFileList::ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword,
-                            int32_t cell, int32_t scope, int32_t& anchor,
-                            const std::vector<uint32_t>* starts) {
+void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword, int32_t cell,
+                 int32_t scope, int32_t& anchor, const std::vector<uint32_t>* starts) {
   std::list<HTMLNode*> nodes;
   ParsePage(page, nodes);
   std::vector<HTMLNode*> parts(nodes.begin(), nodes.end());
@@ -51,14 +46,9 @@ void CFileList::ComposePage(const ByteString& page, ByteString& output, const By
   for (HTMLNode* n : parts) delete n;
 }
 
-int32_t CFileList::RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
-                                       const std::u16string& keywords, int32_t scope) {
-  return RenderBytesWithHits(page, pageNumber, html, keywords, scope, nullptr);
-}
-
-int32_t CFileList::RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
-                                       const std::u16string& keywords, int32_t scope,
-                                       const std::vector<uint32_t>* starts) {
+int32_t RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
+                            const std::u16string& keywords, int32_t scope,
+                            const std::vector<uint32_t>* starts) {
   const int32_t cell = (pageNumber & 1) ? 1 : 0;
   std::set<ByteString> marked;
   ByteString current = page;
@@ -83,13 +73,10 @@ int32_t CFileList::RenderBytesWithHits(const ByteString& page, int32_t pageNumbe
   return anchor;
 }
 
-int32_t CFileList::RenderPageWithHits(int32_t record, ByteString& html,
-                                      const std::u16string& keywords, int32_t scope) {
-  if (!m_bOpen || record < 0) return 0;
-  std::string name;
+int32_t RenderPageWithHits(CFileList& store, int32_t record, ByteString& html,
+                           const std::u16string& keywords, int32_t scope) {
   ByteString page;
-  if (!ReadRecordEntry(static_cast<uint32_t>(record), &name, &page)) return 0;
   int32_t pageNumber = 0;
-  if (!PageNumberFromName(name.data(), name.size(), pageNumber)) pageNumber = 0;
+  if (!store.ReadPage(record, page, pageNumber)) return 0;
   return RenderBytesWithHits(page, pageNumber, html, keywords, scope);
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/filelist.h"
 #include "render/htmlmodel.h"
+#include "render/render.h"
 
 namespace {
 
@@ -347,14 +347,14 @@ void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items,
 
 // Marks the keyword in the segments; `wrap` writes annotation tags around
 // note segments.
-void MarkSegments(CFileList& marker, std::vector<const Seg*> segs, int32_t scope, bool wrap,
+void MarkSegments(std::vector<const Seg*> segs, int32_t scope, bool wrap,
                   const ByteString& keyword, ByteString& output, int32_t& anchor,
                   const std::vector<uint32_t>* starts = nullptr) {
   if (segs.empty()) return;
   bool indexed = false;
   const ByteString matched = MarkingKeyword(keyword, indexed);
   std::list<FilterItem*> list;
-  marker.CompileKeyword(matched, list);
+  CompileKeyword(matched, list);
   const std::vector<const FilterItem*> items(list.begin(), list.end());
   if (indexed && !items.empty()) {
     const CellText cell(std::move(segs), scope, wrap);
@@ -378,7 +378,7 @@ void MarkSegments(CFileList& marker, std::vector<const Seg*> segs, int32_t scope
 
 }  // namespace
 
-void CFileList::SplitAtGaps(const uint8_t* begin, const uint8_t* end, std::list<FilterItem*>& items) {
+void SplitAtGaps(const uint8_t* begin, const uint8_t* end, std::list<FilterItem*>& items) {
   int32_t gap = 1;
   const uint8_t* pos = begin;
   while (pos < end) {
@@ -401,7 +401,7 @@ void CFileList::SplitAtGaps(const uint8_t* begin, const uint8_t* end, std::list<
   items.pop_back();
 }
 
-void CFileList::CompileKeyword(const ByteString& keyword, std::list<FilterItem*>& items) {
+void CompileKeyword(const ByteString& keyword, std::list<FilterItem*>& items) {
   const uint8_t* begin = keyword.data();
   const uint8_t* end = begin + keyword.size();
   const uint8_t* pos = begin;
@@ -418,18 +418,12 @@ void CFileList::CompileKeyword(const ByteString& keyword, std::list<FilterItem*>
   }
 }
 
-void CFileList::MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output,
-                            int32_t& anchor) {
-  MarkSegments(*this, {&seg}, 0, false, keyword, output, anchor);
+void MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output, int32_t& anchor) {
+  MarkSegments({&seg}, 0, false, keyword, output, anchor);
 }
 
-void CFileList::MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
-                         ByteString& output, int32_t& anchor) {
-  MarkCell(segs, keyword, scope, output, anchor, nullptr);
-}
-
-void CFileList::MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope,
-                         ByteString& output, int32_t& anchor, const std::vector<uint32_t>* starts) {
-  MarkSegments(*this, std::vector<const Seg*>(segs.begin(), segs.end()), scope, true, keyword, output,
-               anchor, starts);
+void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope, ByteString& output,
+              int32_t& anchor, const std::vector<uint32_t>* starts) {
+  MarkSegments(std::vector<const Seg*>(segs.begin(), segs.end()), scope, true, keyword, output, anchor,
+               starts);
 }

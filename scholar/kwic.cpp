@@ -13,6 +13,7 @@
 #include "core/filelist.h"
 #include "core/index.h"
 #include "render/htmlmodel.h"
+#include "render/render.h"
 
 namespace tenseki::scholar {
 
@@ -26,10 +27,10 @@ bool IsSeparator(char16_t u) { return u == 0x0020 || u == 0x3000; }
 // inside each gap highlight (the marker writes exactly these), each with the
 // indexed characters of its literal (0 for a gap's, and for literals matched
 // on raw bytes, which the marker never splits).
-std::vector<int32_t> HitAnchors(CFileList& store, const ByteString& keyword) {
+std::vector<int32_t> HitAnchors(const ByteString& keyword) {
   bool indexed = false;
   std::list<FilterItem*> items;
-  store.CompileKeyword(MarkingKeyword(keyword, indexed), items);
+  CompileKeyword(MarkingKeyword(keyword, indexed), items);
   std::vector<int32_t> anchors;
   std::vector<IndexedChar> chars;
   bool first = true;
@@ -46,12 +47,12 @@ std::vector<int32_t> HitAnchors(CFileList& store, const ByteString& keyword) {
 
 // True for a keyword matched on raw bytes (no indexed character) with a "?":
 // its gap highlights take in whatever lies between the literals, tags too.
-bool RawGaps(CFileList& store, const ByteString& keyword) {
+bool RawGaps(const ByteString& keyword) {
   bool indexed = false;
   const ByteString matched = MarkingKeyword(keyword, indexed);
   if (indexed) return false;
   std::list<FilterItem*> items;
-  store.CompileKeyword(matched, items);
+  CompileKeyword(matched, items);
   bool gap = false;
   for (FilterItem* item : items) {
     gap = gap || item->m_nType == FILTER_GAP;
@@ -313,7 +314,7 @@ std::u16string TakeCodePoints(std::u16string_view text, size_t n, bool fromEnd) 
   return std::u16string(text.substr(0, i));
 }
 
-void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pageNumber,
+void FindOccurrencesInPage(const ByteString& page, int32_t pageNumber,
                            const std::vector<std::u16string>& forms, int32_t scope,
                            size_t context, PageHits& out, const std::vector<uint32_t>* starts,
                            bool firstOnly) {
@@ -341,9 +342,9 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
     out.forms.push_back(forms[f]);
     const int32_t start = anchor;
     html.clear();
-    store.ComposePage(current, html, bytes, cell, scope, anchor, starts);
+    ComposePage(current, html, bytes, cell, scope, anchor, starts);
     current.swap(html);
-    passes.push_back(Pass{int32_t(out.forms.size()) - 1, start, anchor, HitAnchors(store, bytes)});
+    passes.push_back(Pass{int32_t(out.forms.size()) - 1, start, anchor, HitAnchors(bytes)});
     if (firstOnly && anchor > 0) {
       // The later passes only wrap text runs in balanced anchors and highlights,
       // which leave the visible text and anchor 0's hit as they are. A raw
@@ -352,7 +353,7 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
                                       [&](const std::u16string& later) {
                                         ByteString b;
                                         Utf16AppendUtf8(later, b, CONV_LENIENT);
-                                        return RawGaps(store, b);
+                                        return RawGaps(b);
                                       });
       if (early) break;
     }
@@ -379,7 +380,7 @@ void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pag
     const int32_t perHit = passes.back().hit.empty() ? 0 : int32_t(passes.back().hit.size());
     for (int32_t a = 0; a < perHit && a < anchor; ++a) {
       if (visible.Split(a)) {
-        FindOccurrencesInPage(store, page, pageNumber, forms, scope, context, out, starts, false);
+        FindOccurrencesInPage(page, pageNumber, forms, scope, context, out, starts, false);
         std::erase_if(out.occurrences, [](const Occurrence& o) { return o.anchor != 0; });
         return;
       }
@@ -423,8 +424,8 @@ bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& quer
   int32_t number = 0;
   if (!PageNumberFromName(name.data(), name.size(), number)) number = 0;
   const std::vector<std::u16string> forms =
-      variants ? source.VariantKeywordsForPage(query, page, scope, number) : SplitKeywords(query);
-  FindOccurrencesInPage(store, page, number, forms, scope, context, out, starts, firstOnly);
+      variants ? VariantKeywordsForPage(source, query, page, scope, number) : SplitKeywords(query);
+  FindOccurrencesInPage(page, number, forms, scope, context, out, starts, firstOnly);
   return true;
 }
 

@@ -52,7 +52,7 @@ bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& quer
 
 // The same on page bytes already read, for these keyword forms in marking order
 // (duplicates are marked once); `pageNumber` picks the cell.
-void FindOccurrencesInPage(CFileList& store, const ByteString& page, int32_t pageNumber,
+void FindOccurrencesInPage(const ByteString& page, int32_t pageNumber,
                            const std::vector<std::u16string>& forms, int32_t scope,
                            size_t context, PageHits& out,
                            const std::vector<uint32_t>* starts = nullptr, bool firstOnly = false);

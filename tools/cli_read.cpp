@@ -16,6 +16,7 @@
 #include "tools/cli.h"
 #include "tools/cli_internal.h"
 #include "tools/contents.h"
+#include "render/render.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -270,7 +271,7 @@ int CommandRender(const Args& args, std::ostream& out, std::ostream& err) {
   auto index = OpenIndex(DataFolder(args), scope.kind);
   const uint32_t record = Record(args, index->Store());
   ByteString html;
-  int32_t anchors = index->RenderHitPage(static_cast<int32_t>(record), html, query, scope.render, variants);
+  int32_t anchors = RenderHitPage(*index, static_cast<int32_t>(record), html, query, scope.render, variants);
   // A hit page is composed for every record that can be read, hits or none.
   if (html.empty())
     Fail("record " + std::to_string(record) + " cannot be read (run tenseki-cli verify)");

@@ -8,6 +8,7 @@
 #include "bench/search/search.h"
 #include "core/filelist.h"
 #include "render/htmlmodel.h"
+#include "render/render.h"
 
 namespace tenseki::bench {
 namespace {
@@ -31,7 +32,7 @@ void BM_RenderHitPage(benchmark::State& state, const char* keyword, bool variant
   const std::u16string kw = Utf8ToUtf16(keyword);
   ByteString html;
   int32_t anchors = 0;
-  for (auto _ : state) anchors = index.RenderHitPage(int32_t(record), html, kw, SCOPE_WHOLE, variants);
+  for (auto _ : state) anchors = RenderHitPage(index, int32_t(record), html, kw, SCOPE_WHOLE, variants);
   state.counters["anchors"] = anchors;
   state.counters["bytes"] = double(html.size());
 }
@@ -49,12 +50,11 @@ ByteString LargePage() {
 }
 
 void BM_RenderLargePage(benchmark::State& state, const char* keyword, int32_t scope) {
-  CFileList store;
   const ByteString page = LargePage();
   const std::u16string kw = Utf8ToUtf16(keyword);
   ByteString html;
   int32_t anchors = 0;
-  for (auto _ : state) anchors = store.RenderBytesWithHits(page, 2, html, kw, scope);
+  for (auto _ : state) anchors = RenderBytesWithHits(page, 2, html, kw, scope);
   state.counters["anchors"] = anchors;
   state.SetBytesProcessed(int64_t(state.iterations() * page.size()));
 }

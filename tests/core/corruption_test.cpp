@@ -18,6 +18,7 @@
 #include "platform/os/file.h"
 #include "platform/os/message.h"
 #include "support/fixtures.h"
+#include "render/render.h"
 
 namespace tenseki::sample {
 // Test names and messages show the file, not the enum's bytes.
@@ -103,7 +104,7 @@ void Query(CIndex& index, const std::string& label) {
       // A hit page for a few queries (the page tests cover rendering).
       if (!records.empty() && mode == 6 && i % 8 == 0) {
         ByteString html;
-        index.RenderHitPage(static_cast<int32_t>(records[0]), html, q, 0, variants);
+        RenderHitPage(index, static_cast<int32_t>(records[0]), html, q, 0, variants);
       }
     }
   }
@@ -135,7 +136,7 @@ void ReadRecords(CFileList& store, const std::string& label) {
     }
     if (r == 0 || r + 1 >= n) {
       ByteString html;
-      store.RenderPageWithHits(static_cast<int32_t>(r), html, u"學 天　?之 學*也", 0);
+      RenderPageWithHits(store, static_cast<int32_t>(r), html, u"學 天　?之 學*也", 0);
     }
   }
   uint32_t found = 0;

@@ -16,6 +16,7 @@
 #include "platform/os/file.h"
 #include "platform/os/message.h"
 #include "support/fixtures.h"
+#include "render/render.h"
 
 using namespace tenseki;
 using namespace tenseki::test;
@@ -63,7 +64,7 @@ Outcome Session(const std::string& folder) {
           ByteString page(size + 2u, 0);
           if (!index.ReadRecord(record, page.data())) ++o.pageErrors;
           ByteString html;
-          if (index.RenderHitPage(static_cast<int32_t>(record), html, q, 0, true) > 0) ++o.pagesRendered;
+          if (RenderHitPage(index, static_cast<int32_t>(record), html, q, 0, true) > 0) ++o.pagesRendered;
         } catch (const platform::FileException& e) {
           EXPECT_NE(std::string(e.what()), "");
           ++o.pageErrors;
@@ -191,7 +192,7 @@ TEST_F(Faults, StoreFilesShrinkingWhileOpen) {
     }
     EXPECT_TRUE(failed) << name;
     ByteString html;
-    EXPECT_THROW(store.RenderPageWithHits(7, html, u"學", 0), platform::FileException) << name;
+    EXPECT_THROW(RenderPageWithHits(store, 7, html, u"學", 0), platform::FileException) << name;
     EXPECT_TRUE(html.empty());
     WriteFile(path, bytes);
   }

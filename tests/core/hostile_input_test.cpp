@@ -6,6 +6,7 @@
 #include "core/index.h"
 #include "fuzz/support/sample.h"
 #include "support/fixtures.h"
+#include "render/render.h"
 
 using namespace tenseki;
 using namespace tenseki::test;
@@ -27,7 +28,7 @@ TEST(HostileInput, VeryLongKeywordsWithVariants) {
   keyword[0] = u'學';
   ByteString page;
   ResetAllocationWatch();
-  std::vector<std::u16string> forms = index.VariantKeywordsForPage(keyword, page);
+  std::vector<std::u16string> forms = VariantKeywordsForPage(index, keyword, page);
   ASSERT_EQ(forms.size(), 3u);
   EXPECT_EQ(forms[1][0], u'学');
   EXPECT_EQ(forms[2].size(), keyword.size());
@@ -36,14 +37,14 @@ TEST(HostileInput, VeryLongKeywordsWithVariants) {
   // 3^8 forms: pruned against the page, leaving the one that occurs in it.
   const std::string text = "學学斈學学斈學学";
   page.assign(text.begin(), text.end());
-  forms = index.VariantKeywordsForPage(std::u16string(8, u'學'), page);
+  forms = VariantKeywordsForPage(index, std::u16string(8, u'學'), page);
   ASSERT_EQ(forms.size(), 1u);
   EXPECT_EQ(forms[0], u"學学斈學学斈學学");
 
   // The whole path of a hit page with variants and a 100,000-character keyword.
   std::u16string query(100000, u'問');
   ByteString html;
-  EXPECT_EQ(index.RenderHitPage(0, html, query, 0, true), 0);
+  EXPECT_EQ(RenderHitPage(index, 0, html, query, 0, true), 0);
   EXPECT_FALSE(html.empty());
 }
 

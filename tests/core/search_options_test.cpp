@@ -7,6 +7,7 @@
 #include "core/index.h"
 #include "render/htmlmodel.h"
 #include "support/fixtures.h"
+#include "render/render.h"
 
 using namespace tenseki;
 using namespace tenseki::test;
@@ -266,7 +267,7 @@ TEST(SearchOptions, HitPageMarksOnlyTheOccurrencesThatTookPart) {
   for (const Case& c : cases) {
     ByteString html;
     const int32_t anchors =
-        index.RenderHitPage(c.record, html, c.keywords, SCOPE_WHOLE, c.variants,
+        RenderHitPage(index, c.record, html, c.keywords, SCOPE_WHOLE, c.variants,
                             c.starts.empty() ? nullptr : &c.starts);
     const std::string page = Str(html);
     EXPECT_EQ(anchors, c.anchors) << c.what;
@@ -278,7 +279,7 @@ TEST(SearchOptions, HitPageMarksOnlyTheOccurrencesThatTookPart) {
   // Record 1 "甲甲甲" with starts {1}: the hit is the last two characters.
   ByteString html;
   const std::vector<uint32_t> second{1};
-  index.RenderHitPage(1, html, u"甲甲", SCOPE_WHOLE, false, &second);
+  RenderHitPage(index, 1, html, u"甲甲", SCOPE_WHOLE, false, &second);
   EXPECT_NE(Str(html).find("甲<a name=\"0000\"></a>" + hit + "甲甲" + kHighlightEnd), std::string::npos)
       << Str(html);
 }

@@ -5,6 +5,7 @@
 #include "core/index.h"
 #include "core/slots.h"
 #include "support/fixtures.h"
+#include "render/render.h"
 
 using namespace tenseki;
 using namespace tenseki::test;
@@ -101,15 +102,15 @@ TEST(Variants, MarkingOrderMatchesTheFullExpansion) {
   const ByteString page = MakePage("t", "", "學問之道學");
   for (std::u16string q : {u"學", u"學\u3000問", u"學問\u3000学\u3000道", u"學*問\u3000?學\u3000之", u"問 問"}) {
     std::vector<std::u16string> naive = NaiveKeywords(index, q);
-    std::vector<std::u16string> ours = index.VariantKeywordsForPage(q, page);
+    std::vector<std::u16string> ours = VariantKeywordsForPage(index, q, page);
     std::vector<std::u16string> dedup;
     std::set<std::u16string> seen;
     for (const auto& k : ours)
       if (seen.insert(k).second) dedup.push_back(k);
     EXPECT_EQ(dedup, naive) << Utf16ToUtf8(q);
     ByteString expected, actual;
-    int32_t a = index.Store().RenderBytesWithHits(page, 1, expected, Join(naive), 0);
-    int32_t b = index.RenderHitPage(0, actual, q, 0, true);
+    int32_t a = RenderBytesWithHits(page, 1, expected, Join(naive), 0);
+    int32_t b = RenderHitPage(index, 0, actual, q, 0, true);
     EXPECT_EQ(a, b);
     EXPECT_EQ(Str(actual), Str(expected)) << Utf16ToUtf8(q);
   }
@@ -138,8 +139,8 @@ TEST(Variants, PrunedExpansionMarksTheSameBytes) {
   ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
   ByteString expected, actual;
   const ByteString page = MakePage("t", "", text);
-  int32_t a = index.Store().RenderBytesWithHits(page, 1, expected, Join(NaiveKeywords(index, keyword)), 0);
-  int32_t b = index.RenderHitPage(0, actual, keyword, 0, true);
+  int32_t a = RenderBytesWithHits(page, 1, expected, Join(NaiveKeywords(index, keyword)), 0);
+  int32_t b = RenderHitPage(index, 0, actual, keyword, 0, true);
   EXPECT_EQ(a, 2);
   EXPECT_EQ(b, a);
   EXPECT_EQ(Str(actual), Str(expected));
@@ -163,7 +164,7 @@ TEST(Variants, HugeExpansionFinishesAndMarksEveryOccurringForm) {
   ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
   ByteString html;
   std::u16string q = keyword;
-  EXPECT_EQ(index.RenderHitPage(0, html, q, 0, true), 2);  // about 10^12 forms in full
+  EXPECT_EQ(RenderHitPage(index, 0, html, q, 0, true), 2);  // about 10^12 forms in full
   std::u16string both = keyword + u" " + other;
   index.AndSearch(both, true, true);
   EXPECT_EQ(index.GetHitCounts(), std::vector<uint32_t>{4});  // both spellings, each keyword

@@ -7,6 +7,7 @@
 #include "core/writer.h"
 #include "render/htmlmodel.h"
 #include "support/fixtures.h"
+#include "render/render.h"
 
 using namespace tenseki;
 using namespace tenseki::test;
@@ -36,10 +37,9 @@ TEST(Compose, TemplateIsByteExact) {
   EXPECT_EQ(kMid.size(), 235u);
   EXPECT_EQ(kCells.size(), 58u);
   EXPECT_EQ(kTail.size(), 58u);
-  CFileList store;
   ByteString out;
   int32_t anchor = 0;
-  store.ComposePage(Bytes("<title>題</title><TD>左</TD><TD>右甲</TD>"), out, Bytes("甲"), 1, 0, anchor);
+  ComposePage(Bytes("<title>題</title><TD>左</TD><TD>右甲</TD>"), out, Bytes("甲"), 1, 0, anchor);
   EXPECT_EQ(Str(out), Doc("題", "左", "右" + A(0) + H("甲")));
   EXPECT_EQ(anchor, 1);
 }
@@ -57,11 +57,10 @@ TEST(Compose, ScopesMarkTheirSegments) {
       {1, A(0) + H("甲") + kNote + "甲</font>乙" + kNote + "open 甲</font>", 1},
       {2, "甲" + kNote + A(0) + H("甲") + "</font>乙" + kNote + "open " + A(1) + H("甲") + "</font>", 2},
   };
-  CFileList store;
   for (const auto& c : cases) {
     ByteString out;
     int32_t anchor = 0;
-    store.ComposePage(Bytes("<title>t</title><TD>" + cell + "</TD><TD>甲</TD>"), out, Bytes("甲"), 0,
+    ComposePage(Bytes("<title>t</title><TD>" + cell + "</TD><TD>甲</TD>"), out, Bytes("甲"), 0,
                       c.scope, anchor);
     EXPECT_EQ(Str(out), Doc("t", c.cell, "甲")) << c.scope;
     EXPECT_EQ(anchor, c.anchors);
@@ -99,7 +98,7 @@ TEST_F(RenderTest, PageNumberPicksTheCell) {
   };
   for (const auto& c : cases) {
     ByteString html;
-    EXPECT_EQ(index.RenderHitPage(c.record, html, u"甲", 0, false), c.anchors) << c.record;
+    EXPECT_EQ(RenderHitPage(index, c.record, html, u"甲", 0, false), c.anchors) << c.record;
     EXPECT_EQ(Str(html), c.doc) << c.record;
   }
 }
@@ -121,28 +120,27 @@ TEST_F(RenderTest, KeywordListsAndPasses) {
   };
   for (const auto& c : cases) {
     ByteString html;
-    EXPECT_EQ(index.RenderHitPage(0, html, c.keywords, 0, false), c.anchors) << Utf16ToUtf8(c.keywords);
+    EXPECT_EQ(RenderHitPage(index, 0, html, c.keywords, 0, false), c.anchors) << Utf16ToUtf8(c.keywords);
     EXPECT_EQ(Str(html), Doc("甲", c.cell, "甲")) << Utf16ToUtf8(c.keywords);
   }
 }
 
 TEST_F(RenderTest, NothingRenderedLeavesOutputAlone) {
   ByteString html = Bytes("keep");
-  EXPECT_EQ(index.RenderHitPage(0, html, u"", 0, false), 0);
-  EXPECT_EQ(index.RenderHitPage(0, html, u" \u3000 ", 0, false), 0);
-  EXPECT_EQ(index.RenderHitPage(99, html, u"甲", 0, false), 0);
-  EXPECT_EQ(index.RenderHitPage(-1, html, u"甲", 0, true), 0);
+  EXPECT_EQ(RenderHitPage(index, 0, html, u"", 0, false), 0);
+  EXPECT_EQ(RenderHitPage(index, 0, html, u" \u3000 ", 0, false), 0);
+  EXPECT_EQ(RenderHitPage(index, 99, html, u"甲", 0, false), 0);
+  EXPECT_EQ(RenderHitPage(index, -1, html, u"甲", 0, true), 0);
   index.Close();
-  EXPECT_EQ(index.RenderHitPage(0, html, u"甲", 0, false), 0);
+  EXPECT_EQ(RenderHitPage(index, 0, html, u"甲", 0, false), 0);
   EXPECT_EQ(Str(html), "keep");
 }
 
 TEST_F(RenderTest, ScopeMainLeavesAnnotationsUnmarked) {
   ByteString html;
-  EXPECT_EQ(index.RenderHitPage(4, html, u"甲", 1, false), 0);
+  EXPECT_EQ(RenderHitPage(index, 4, html, u"甲", 1, false), 0);
   EXPECT_EQ(Str(html), Doc("t", "乙" + kNote + "甲</font>", ""));
   // A composed page parses back into the same three parts.
-  CFileList store;
   std::list<HTMLNode*> nodes;
   ParsePage(html, nodes);
   std::vector<std::string> parts;
@@ -156,9 +154,8 @@ TEST_F(RenderTest, ScopeMainLeavesAnnotationsUnmarked) {
 TEST(Compose, AnchorsPast9999KeepOneNamingScheme) {
   std::string text;
   for (int i = 0; i < 10001; ++i) text += "甲";
-  CFileList store;
   ByteString html;
-  int32_t n = store.RenderBytesWithHits(MakePage("t", text, ""), 0, html, u"甲", 0);
+  int32_t n = RenderBytesWithHits(MakePage("t", text, ""), 0, html, u"甲", 0);
   EXPECT_EQ(n, 10001);
   const std::string doc = Str(html);
   EXPECT_NE(doc.find("<a name=\"9999\"></a>"), std::string::npos);
@@ -200,7 +197,7 @@ TEST(RenderFollowsSearch, EveryCountedRecordHasAnAnchor) {
         counted[k] += static_cast<int>(records.size());
         for (uint32_t r : records) {
           ByteString html;
-          EXPECT_GT(index.RenderHitPage(static_cast<int32_t>(r), html, k, scope, variants), 0)
+          EXPECT_GT(RenderHitPage(index, static_cast<int32_t>(r), html, k, scope, variants), 0)
               << Utf16ToUtf8(k) << " record " << r << " scope " << scope << (variants ? " variants" : "");
         }
       }
@@ -228,12 +225,12 @@ TEST(RenderFollowsSearch, LongPhraseWithManyVariantsIsMarked) {
   ASSERT_EQ(index.AndSearch(query, true, true), 1);
   for (bool variants : {false, true}) {
     ByteString html;
-    EXPECT_EQ(index.RenderHitPage(0, html, phrase, SCOPE_WHOLE, variants), 1) << variants;
+    EXPECT_EQ(RenderHitPage(index, 0, html, phrase, SCOPE_WHOLE, variants), 1) << variants;
     EXPECT_NE(Str(html).find("春眠不覺曉，處處聞啼鳥"), std::string::npos);
   }
   for (const std::u16string& q : {std::u16string(u"春眠不覺曉處處聞啼鳥秋"), std::u16string(u"a")}) {
     ByteString html;
-    EXPECT_EQ(index.RenderHitPage(0, html, q, SCOPE_MAIN, true), 0);
+    EXPECT_EQ(RenderHitPage(index, 0, html, q, SCOPE_MAIN, true), 0);
     EXPECT_EQ(Str(html).rfind("<html>", 0), 0u) << Utf16ToUtf8(q);
     EXPECT_NE(Str(html).find(text), std::string::npos) << Utf16ToUtf8(q);
   }

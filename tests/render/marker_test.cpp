@@ -3,6 +3,7 @@
 #include "core/filelist.h"
 #include "render/htmlmodel.h"
 #include "support/fixtures.h"
+#include "render/render.h"
 
 using namespace tenseki::test;
 
@@ -61,13 +62,12 @@ TEST(MarkSegment, Occurrences) {
       {"甲", "", "", 0},
       {"甲*乙*丙", "甲1乙2丙 甲乙", "[0]{甲}1[1]{乙}2[2]{丙} 甲乙", 3},
   };
-  CFileList store;
   for (const auto& c : cases) {
     Seg seg(SEG_MAIN);
     *seg.m_pText = Bytes(c.text);
     ByteString out = Bytes("<");
     int32_t anchor = 0;
-    store.MarkSegment(seg, Bytes(c.keyword), out, anchor);
+    MarkSegment(seg, Bytes(c.keyword), out, anchor);
     EXPECT_EQ(Str(out), "<" + Expand(c.marked)) << c.keyword << " on " << c.text;
     EXPECT_EQ(anchor, c.anchors) << c.keyword << " on " << c.text;
   }
@@ -75,9 +75,8 @@ TEST(MarkSegment, Occurrences) {
 
 // The cell as one marking pass leaves it.
 std::string MarkedCell(const std::string& cell, int32_t scope, const std::string& keyword, int32_t& anchor) {
-  CFileList store;
   ByteString html;
-  store.ComposePage(Bytes("<title>t</title><TD>" + cell + "</TD><TD></TD>"), html, Bytes(keyword), 0,
+  ComposePage(Bytes("<title>t</title><TD>" + cell + "</TD><TD></TD>"), html, Bytes(keyword), 0,
                     scope, anchor);
   std::list<HTMLNode*> nodes;
   ParsePage(html, nodes);
@@ -128,15 +127,14 @@ TEST(MarkCell, FollowsTheIndexedText) {
 // of forms that cannot mark may be left out.
 TEST(MarkCell, PassWithoutHitsChangesNothing) {
   const std::string page = "<title>t</title><TD>" + Expand("甲，<br>乙(丙<p>丁)戊") + "</TD><TD>x</TD>";
-  CFileList store;
   for (int32_t scope = 0; scope < 3; ++scope) {
     ByteString once, twice, thrice;
     int32_t anchor = 0;
-    store.ComposePage(Bytes(page), once, Bytes("丙"), 0, scope, anchor);
+    ComposePage(Bytes(page), once, Bytes("丙"), 0, scope, anchor);
     const int32_t marked = anchor;
-    store.ComposePage(once, twice, Bytes("己"), 0, scope, anchor);
+    ComposePage(once, twice, Bytes("己"), 0, scope, anchor);
     EXPECT_EQ(Str(twice), Str(once)) << scope;
-    store.ComposePage(twice, thrice, Bytes("甲*己"), 0, scope, anchor);
+    ComposePage(twice, thrice, Bytes("甲*己"), 0, scope, anchor);
     EXPECT_EQ(Str(thrice), Str(once)) << scope;
     EXPECT_EQ(anchor, marked);
   }
@@ -158,10 +156,9 @@ TEST(MarkSegment, CompiledItems) {
       {"??", {}},
       {"a?b?c", {{FILTER_FIRST, "a", 1}, {FILTER_GAP, "b", 1}, {FILTER_GAP, "c", 1}}},
   };
-  CFileList store;
   for (const auto& c : cases) {
     std::list<FilterItem*> items;
-    store.CompileKeyword(Bytes(c.keyword), items);
+    CompileKeyword(Bytes(c.keyword), items);
     std::vector<Item> got;
     for (FilterItem* f : items) {
       got.push_back({f->m_nType, Str(f->m_literal), f->m_nGap});

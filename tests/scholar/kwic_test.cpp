@@ -10,6 +10,7 @@
 #include "scholar/concordance.h"
 #include "scholar/kwic.h"
 #include "support/fixtures.h"
+#include "render/render.h"
 
 using namespace tenseki;
 using namespace tenseki::test;
@@ -41,11 +42,10 @@ std::vector<std::string> Lines(const PageHits& hits) {
 
 PageHits OnCell(const std::string& cell, const std::vector<std::string>& forms, int32_t scope = 0,
                 size_t context = 3) {
-  CFileList store;
   std::vector<std::u16string> f;
   for (const std::string& s : forms) f.push_back(Utf8ToUtf16(s));
   PageHits hits;
-  FindOccurrencesInPage(store, MakePage("t", cell, "x"), 2, f, scope, context, hits);
+  FindOccurrencesInPage(MakePage("t", cell, "x"), 2, f, scope, context, hits);
   return hits;
 }
 
@@ -140,7 +140,6 @@ TEST(Kwic, HostilePagesNeverBreakIt) {
       {u"天"}, {u"天?地"}, {u"天*地"}, {u"地", u"天"}, {u"天地", u"天"}};
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
-  CFileList store;
   for (int round = 0; round < 400; ++round) {
     std::string body;
     for (int n = int(next() % 40); n > 0; --n) body += pieces[next() % pieces.size()];
@@ -150,9 +149,9 @@ TEST(Kwic, HostilePagesNeverBreakIt) {
     std::u16string joined;
     for (const auto& k : keywords) joined += (joined.empty() ? u"" : u" ") + k;
     ByteString html;
-    const int32_t anchors = store.RenderBytesWithHits(page, round, html, joined, scope);
+    const int32_t anchors = RenderBytesWithHits(page, round, html, joined, scope);
     PageHits hits;
-    FindOccurrencesInPage(store, page, round, keywords, scope, 5, hits);
+    FindOccurrencesInPage(page, round, keywords, scope, 5, hits);
     ASSERT_EQ(hits.anchors, anchors) << round;
     for (const Occurrence& o : hits.occurrences) EXPECT_LT(o.anchor, anchors);
   }
@@ -171,7 +170,7 @@ TEST(Kwic, AgreesWithRenderHitPage) {
       for (bool variants : {false, true}) {
         ByteString html;
         const std::u16string query = u"學";
-        int32_t anchors = index.RenderHitPage(int32_t(record), html, query, scope, variants);
+        int32_t anchors = RenderHitPage(index, int32_t(record), html, query, scope, variants);
         PageHits hits;
         ASSERT_TRUE(FindOccurrences(index, record, query, scope, variants, 4, hits));
         EXPECT_EQ(hits.anchors, anchors) << record << " " << scope << " " << variants;
@@ -206,7 +205,7 @@ TEST(Kwic, SampleCollectionAgreesWithTheMarker) {
     if (records.size() > 150) records.resize(150);
     for (uint32_t r : records) {
       ByteString html;
-      int32_t anchors = index.RenderHitPage(int32_t(r), html, q, 0, true);
+      int32_t anchors = RenderHitPage(index, int32_t(r), html, q, 0, true);
       PageHits hits;
       ASSERT_TRUE(FindOccurrences(index, r, q, 0, true, 8, hits));
       ASSERT_EQ(hits.anchors, anchors) << U8(query) << " record " << r;

@@ -32,6 +32,7 @@
 #include "shell/scrolltoolbar.h"
 #include "shell/xedit.h"
 #include "shell/xsliderctrl.h"
+#include "render/render.h"
 
 using namespace tenseki::shelltest;
 using tenseki::shell::Bookmark;
@@ -146,7 +147,7 @@ TEST_F(AidsWindowTest, VerticalTextKeepsThePagesAndStepsThroughHitsAlongTheColum
   ASSERT_TRUE(Styled(true));
   ByteString expected;
   const int32_t anchors =
-      Panel()->m_index.RenderHitPage(Panel()->m_vecResults[0].nRecord, expected,
+      RenderHitPage(Panel()->m_index, Panel()->m_vecResults[0].nRecord, expected,
                                      Panel()->m_strKeyword.toStdU16String(), SCOPE_WHOLE, true);
   EXPECT_EQ(anchors, 6);
   EXPECT_EQ(Panel()->m_nHitCount, 6);

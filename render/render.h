@@ -1,0 +1,58 @@
+// Hit pages: a stored page with every occurrence of the keywords marked and
+// numbered (anchors "0000" on) in the fixed hit-page template. Reads pages
+// through the core's book store and index; keeps no state between calls.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "core/codeconverter.h"
+#include "core/page.h"
+
+class CFileList;
+class CIndex;
+class FilterItem;
+
+// Marks every distinct keyword of the list (separated by spaces) in the cell the
+// page number picks (odd: the second), within the scope (0 whole, 1 main,
+// 2 notes); returns the number of anchors. With `starts`, only the hits whose
+// first character is one of them (ascending ordinals of the scope's indexed
+// characters in the cell, as the index holds them); null marks every hit.
+int32_t RenderBytesWithHits(const ByteString& page, int32_t pageNumber, ByteString& html,
+                            const std::u16string& keywords, int32_t scope,
+                            const std::vector<uint32_t>* starts = nullptr);
+// The same for a record of the store; 0 when it cannot be read.
+int32_t RenderPageWithHits(CFileList& store, int32_t record, ByteString& html,
+                           const std::u16string& keywords, int32_t scope);
+// The hit page of a record of the index: with `variants` every variant form of
+// the keywords found on the page is marked (VariantKeywordsForPage), else the
+// keywords as given; `starts` as above. Returns the number of anchors.
+int32_t RenderHitPage(CIndex& index, int32_t record, ByteString& html, const std::u16string& keywords,
+                      int32_t scope, bool variants, const std::vector<uint32_t>* starts = nullptr);
+
+// The distinct keywords a hit page is marked with, in marking order: the same
+// keywords, in the same order, that marking every variant form of the query
+// would mark, less forms with a literal run that occurs nowhere in the text
+// marking matches on (those would mark nothing). With a scope (0 whole,
+// 1 main, 2 notes), that text is the scope's indexed characters of the cell
+// `pageNumber` picks, and every keyword is pruned; with none (-1), it is the
+// whole page's, and only expansions of more than 4,096 forms are pruned.
+std::vector<std::u16string> VariantKeywordsForPage(const CIndex& index, const std::u16string& keywords,
+                                                   const ByteString& page, int32_t scope = -1,
+                                                   int32_t pageNumber = 0);
+
+// One marking pass of one keyword: the page with the chosen cell's hits marked,
+// anchors numbered on from `anchor` (which ends past the last one written).
+void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword, int32_t cell,
+                 int32_t scope, int32_t& anchor, const std::vector<uint32_t>* starts = nullptr);
+// Writes the cell's segments (annotations in their font tags) with the
+// keyword's hits in the scope marked.
+void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope, ByteString& output,
+              int32_t& anchor, const std::vector<uint32_t>* starts = nullptr);
+// Marks the keyword in one segment's text alone.
+void MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output, int32_t& anchor);
+// The keyword's literals: split at "*", each split again at "?" with its gap.
+void CompileKeyword(const ByteString& keyword, std::list<FilterItem*>& items);
+void SplitAtGaps(const uint8_t* begin, const uint8_t* end, std::list<FilterItem*>& items);
