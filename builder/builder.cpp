@@ -163,13 +163,11 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
     return std::string(buf);
   };
   auto page = [&](uint32_t r) -> const ByteString& { return refs[r].volume->pages[refs[r].page - 1]; };
-  auto locate = [&](const std::string& why) {
-    // Writer errors start "record N: ...": name the page instead.
-    unsigned long r = 0;
-    if (std::sscanf(why.c_str(), "record %lu:", &r) == 1 && r < refs.size())
-      return Where(*refs[r].volume) + " page " + std::to_string(refs[r].page) +
-             why.substr(why.find(':'));
-    return why;
+  // A writer's reason for refusing record r ("record R: ..."), naming the page instead.
+  auto onPage = [&](uint32_t r, const std::string& why) {
+    const std::string prefix = "record " + std::to_string(r);
+    const std::string rest = why.starts_with(prefix + ":") ? why.substr(prefix.size()) : ": " + why;
+    return Where(*refs[r].volume) + " page " + std::to_string(refs[r].page) + rest;
   };
 
   // 3. The indexed text of every page (in parallel), exactly as the index holds it.
@@ -200,7 +198,10 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
     for (uint32_t r = 0; r < records; ++r) {
       const IndexedText& t = texts[r];
       const auto& cps = kind == INDEX_MAIN ? t.main : kind == INDEX_NOTES ? t.notes : t.whole;
-      if (!writer.AddRecord(r, cps, &err)) return false;
+      if (!writer.AddRecord(r, cps, &err)) {
+        err = onPage(r, err);
+        return false;
+      }
       if ((r & 1023) == 1023) {
         if (Interrupted()) {
           err = kInterrupted;
@@ -210,8 +211,11 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
       }
     }
     std::string suffix = IndexSuffix(kind);
-    return writer.Write(base + suffix + "-idx.h", base + suffix + "-idx.m", &err) &&
-           WritePairFile(base + suffix, texts, kind, &variants, PairOptions{}, &err);
+    if (!writer.Write(base + suffix + "-idx.h", base + suffix + "-idx.m", &err)) return false;
+    uint32_t refused = UINT32_MAX;
+    if (WritePairFile(base + suffix, texts, kind, &variants, PairOptions{}, &err, &refused)) return true;
+    if (refused < records) err = onPage(refused, err);
+    return false;
   };
   std::thread whole([&] { buildIndex(INDEX_WHOLE, errWhole); });
   [&] {
@@ -236,8 +240,8 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
   }();
   whole.join();
   if (Interrupted()) return fail(kInterrupted);
-  if (!errWhole.empty()) return fail(locate(errWhole));
-  if (!errRest.empty()) return fail(locate(errRest));
+  if (!errWhole.empty()) return fail(errWhole);
+  if (!errRest.empty()) return fail(errRest);
 
   // 5. Catalogue, variant file, display picture.
   if (progress) progress->Stage("writing the catalogue", 0);
