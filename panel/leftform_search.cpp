@@ -19,6 +19,9 @@ const QString kNoKeyword = QStringLiteral("何かキーワードを入力して�
 const QString kBadKeyword = QStringLiteral(
     "キーワードに使えない文字（半角の英字・数字・記号）が含まれています。"
     "漢字・かなと、ワイルドカードの ? と * で入力して下さい。");
+const QString kCorruptIndex = QStringLiteral(
+    "索引の一部が壊れているため、見つからなかった箇所があるかもしれません。\n"
+    "tenseki-cli verify でデータを点検して下さい。");
 
 // A wait cursor for the span of a long piece of work.
 class WaitCursor {
@@ -120,6 +123,9 @@ void CLeftForm::OnSearch() {
     ArrangeResultArea();
   }
   finish();
+  // A damaged list ends its keyword's walk early: what was found is shown, and
+  // the user learns that more may be missing.
+  if (m_index.LastQueryHitCorruption()) tenseki::platform::MessageBox(this, kCorruptIndex);
   emit SearchFinished();
 }
 

@@ -367,6 +367,23 @@ TEST_F(PanelTest, SampleCollectionFirstSearchCountsEveryHit) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 
+// A damaged index: the search shows what it found and says that more may be missing.
+TEST_F(PanelTest, SearchInADamagedIndexSaysSo) {
+  BuildDataSet(data, {"甲", "乙", "甲"});
+  WriteEntries(data.File("kvr.dir"), {});
+  // Zeros where the lists were (an entry of no positions), and no pair file to
+  // answer the search instead.
+  const std::string postings = data.File("Index-idx.m");
+  WriteFile(postings, std::string(ReadFile(postings).size(), '\0'));
+  std::remove(data.File("Index-idx.pairs").c_str());
+  auto panel = MakePanel();
+  panel->m_tabPanel->setCurrentIndex(1);
+  static_cast<QLineEdit*>(panel->Control(IDC_KEYWORD))->setText(QStringLiteral("甲"));
+  panel->OnSearch();
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("索引の一部が壊れている"))) << messages[0].toStdString();
+}
+
 TEST_F(PanelTest, EmptyCatalogueSearchListsEveryHitUnlabelled) {
   BuildDataSet(data, {"甲", "乙", "甲"});
   WriteEntries(data.File("kvr.dir"), {});
