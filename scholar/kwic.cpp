@@ -416,13 +416,9 @@ bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& quer
                      bool variants, size_t context, PageHits& out, const std::vector<uint32_t>* starts,
                      bool firstOnly) {
   out = PageHits{};
-  CFileList& store = source.Store();
-  if (!store.IsOpen()) return false;
-  std::string name;
   ByteString page;
-  if (!store.ReadRecordEntry(record, &name, &page)) return false;
   int32_t number = 0;
-  if (!PageNumberFromName(name.data(), name.size(), number)) number = 0;
+  if (!source.Store().ReadPage(int32_t(record), page, number)) return false;
   const std::vector<std::u16string> forms =
       variants ? VariantKeywordsForPage(source, query, page, scope, number) : SplitKeywords(query);
   FindOccurrencesInPage(page, number, forms, scope, context, out, starts, firstOnly);

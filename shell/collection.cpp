@@ -127,13 +127,11 @@ bool CountCharacters(const QString& folder, int64_t& characters, int64_t& noteCh
   characters = noteCharacters = 0;
   CFileList store;
   if (!store.Open(QFile::encodeName(folder).toStdString(), "Index")) return false;
-  std::string name;
   ByteString page;
   IndexedText text;
   for (uint32_t r = 0; r < store.GetRecordCount(); ++r) {
-    if ((stop && *stop) || !store.ReadRecordEntry(r, &name, &page)) return false;
     int32_t number = 0;
-    if (!PageNumberFromName(name.data(), name.size(), number)) number = 0;
+    if ((stop && *stop) || !store.ReadPage(int32_t(r), page, number)) return false;
     ExtractIndexedText(page, number, text);
     characters += int64_t(text.whole.size());
     noteCharacters += int64_t(text.notes.size());

@@ -2,7 +2,6 @@
 // --concordance, as a table with the occurrences' context.
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <thread>

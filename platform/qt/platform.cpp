@@ -124,9 +124,14 @@ QString PageFolder() {
   if (!EnsurePrivateDir(base) || !EnsurePrivateDir(pages)) return QString();
   // The hit-page template shows "../Back.gif" beside the text: the open data
   // set's picture, renewed when another data set with another picture opens.
+  // Pages are written on every turn, so the pictures are compared only when the
+  // data folder (or page folder) is another than at the last look, or the copy is gone.
+  static QString lookedAt;
   QString picture = DataFolder() + QStringLiteral("/Back.gif");
   QString target = base + QStringLiteral("/Back.gif");
-  if (QFileInfo::exists(picture)) {
+  const QString look = picture + QLatin1Char('\n') + target;
+  if ((lookedAt != look || !QFileInfo::exists(target)) && QFileInfo::exists(picture)) {
+    lookedAt = look;
     QFile ours(picture), shown(target);
     const bool same = ours.open(QIODevice::ReadOnly) && shown.open(QIODevice::ReadOnly) &&
                       ours.size() == shown.size() && ours.readAll() == shown.readAll();
