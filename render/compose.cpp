@@ -24,7 +24,7 @@ void Append(ByteString& out, const ByteString& b) { out.insert(out.end(), b.begi
 }  // namespace
 
 void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword, int32_t cell,
-                 int32_t scope, int32_t& anchor, const std::vector<uint32_t>* starts) {
+                 int32_t scope, int32_t& anchor, const std::vector<uint32_t>* starts, PassMarks* marks) {
   std::list<HTMLNode*> nodes;
   ParsePage(page, nodes);
   std::vector<HTMLNode*> parts(nodes.begin(), nodes.end());
@@ -33,16 +33,20 @@ void ComposePage(const ByteString& page, ByteString& output, const ByteString& k
   SplitSegments(*chosen, segs);
   auto* text = new ByteString;
   text->reserve(10000);
-  MarkCell(segs, keyword, scope, *text, anchor, starts);
+  if (marks) marks->spans.clear();
+  MarkCell(segs, keyword, scope, *text, anchor, starts, marks ? &marks->spans : nullptr);
   chosen->SetText(text);
   for (Seg* s : segs) delete s;
   Append(output, kPiece1);
   Append(output, *parts[0]->m_pText);
   Append(output, kPiece3);
+  if (marks && cell != 1) marks->cellBegin = output.size();
   Append(output, *parts[1]->m_pText);
   Append(output, kPiece5);
+  if (marks && cell == 1) marks->cellBegin = output.size();
   Append(output, *parts[2]->m_pText);
   Append(output, kPiece7);
+  if (marks) marks->cellEnd = marks->cellBegin + text->size();
   for (HTMLNode* n : parts) delete n;
 }
 

@@ -42,6 +42,15 @@ bool InScope(int32_t type, int32_t scope) {
   return scope == 1 ? !note : scope == 2 ? note : true;
 }
 
+// One highlight the attempt loop found: bytes [begin, end) of the text it ran
+// on (empty: the anchor alone), its anchor, whether it lies between two
+// literals of a "?" keyword, and whether it is the first of a hit.
+struct Mark {
+  Pos begin, end;
+  int32_t anchor;
+  bool gap, hitStart;
+};
+
 // The text one segment's raw bytes give the attempt loop, for keywords without
 // an indexed character: a unit is a byte, a "?" three of them.
 class RawText {
@@ -72,12 +81,16 @@ class RawWriter {
     AppendRange(m_out, m_text, m_pos, to);
     m_pos = to;
   }
-  void Highlighted(Pos to, int32_t anchor, bool gap) {
+  // Returns where the highlighted bytes went in the output.
+  std::pair<size_t, size_t> Highlighted(Pos to, int32_t anchor, bool gap) {
     if (!gap) AppendAnchor(m_out, anchor);
     AppendStr(m_out, kHighlightStart);
     if (gap) AppendAnchor(m_out, anchor);
+    const size_t begin = m_out.size();
     Plain(to);
+    const size_t end = m_out.size();
     AppendStr(m_out, kHighlightEnd);
+    return {begin, end};
   }
   void Finish() { Plain(m_text.size()); }
 
@@ -166,9 +179,12 @@ class CellWriter {
     }
   }
 
-  void Highlighted(Pos to, int32_t anchor, bool gap) {
+  // Returns where the highlighted bytes went in the output: from the first
+  // text byte to the last byte in range (where the anchor went when none).
+  std::pair<size_t, size_t> Highlighted(Pos to, int32_t anchor, bool gap) {
     m_anchor = anchor;
     m_gap = gap;
+    size_t begin = SIZE_MAX;
     while (m_pos < to) {
       Enter();
       const Pos stop = std::min(to, m_cell.ends[m_seg]);
@@ -187,13 +203,17 @@ class CellWriter {
           inTag = b != '>';
         } else {
           Open();
+          begin = std::min(begin, m_out.size());
         }
         m_out.push_back(b);
       }
     }
+    const size_t end = m_out.size();
     Close();
+    if (begin == SIZE_MAX) begin = m_out.size();
     if (m_anchor >= 0) AppendAnchor(m_out, m_anchor);  // a piece without text keeps its number
     m_anchor = -1;
+    return {begin, std::max(begin, end)};
   }
 
   // Writes what is left, up to the last segment.
@@ -250,11 +270,11 @@ class CellWriter {
 // or <h4> comes first, one after n "?" exactly n units on); a complete attempt
 // is written as a hit and the next starts after it, an incomplete one leaves
 // its text unmarked up to where it stopped. Text gives the units and where
-// they lie in its raw bytes; Writer writes the raw bytes, plain or marked.
+// they lie in its raw bytes.
 // With `starts`, only complete attempts whose first unit is among them are
-// written as hits.
-template <class Text, class Writer>
-void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items, Writer& writer,
+// written as hits. The hits go to `marks` in order, as raw byte ranges.
+template <class Text>
+void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items, std::vector<Mark>& marks,
                   int32_t& anchor, const std::vector<uint32_t>* starts = nullptr) {
   const size_t n = text.Units();
   const Pos end = text.Raw().size();
@@ -276,6 +296,13 @@ void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items,
     return f.at;
   };
 
+  // Where the text is written up to: a mark starts there and ends at `to`.
+  Pos written = 0;
+  auto plain = [&](Pos to) { written = std::max(written, to); };
+  auto highlighted = [&](Pos to, bool gap, bool hitStart) {
+    marks.push_back(Mark{written, to, anchor++, gap, hitStart});
+    written = std::max(written, to);
+  };
   Pos start = 0, cursor = 0;
   std::vector<size_t> positions;
   positions.reserve(items.size());
@@ -324,23 +351,36 @@ void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items,
       // Not chosen: the next attempt starts one unit on, so a chosen hit
       // overlapping this one is still found.
       cursor = positions[0] + 1 < n ? text.Begin(positions[0] + 1) : end;
-      writer.Plain(cursor);
+      plain(cursor);
     } else if (complete) {
-      writer.Plain(text.Begin(positions[0]));
+      plain(text.Begin(positions[0]));
       for (size_t i = 0; i < items.size(); ++i) {
-        writer.Highlighted(text.After(positions[i], i), anchor++, false);
+        highlighted(text.After(positions[i], i), false, i == 0);
         if (i + 1 < items.size()) {
           const Pos next = text.Begin(positions[i + 1]);
           if (items[i + 1]->m_nType == FILTER_STAR)
-            writer.Plain(next);
+            plain(next);
           else
-            writer.Highlighted(next, anchor++, true);
+            highlighted(next, true, false);
         }
       }
     } else {
-      writer.Plain(cursor);
+      plain(cursor);
     }
     start = cursor;
+  }
+}
+
+// Writes the text with its marks: plain up to each mark, the mark highlighted,
+// plain to the end. With `spans`, where each mark's bytes went in the output.
+template <class Writer>
+void WriteMarks(Writer& writer, const std::vector<Mark>& marks, std::vector<MarkSpan>* spans) {
+  for (const Mark& m : marks) {
+    writer.Plain(m.begin);
+    const auto [begin, end] = writer.Highlighted(m.end, m.anchor, m.gap);
+    if (spans)
+      spans->push_back(MarkSpan{static_cast<uint32_t>(begin), static_cast<uint32_t>(end), m.anchor, m.gap,
+                                m.hitStart});
   }
   writer.Finish();
 }
@@ -349,8 +389,9 @@ void MarkAttempts(const Text& text, const std::vector<const FilterItem*>& items,
 // note segments.
 void MarkSegments(std::vector<const Seg*> segs, int32_t scope, bool wrap,
                   const ByteString& keyword, ByteString& output, int32_t& anchor,
-                  const std::vector<uint32_t>* starts = nullptr) {
+                  const std::vector<uint32_t>* starts = nullptr, std::vector<MarkSpan>* spans = nullptr) {
   if (segs.empty()) return;
+  std::vector<Mark> marks;
   bool indexed = false;
   const ByteString matched = MarkingKeyword(keyword, indexed);
   std::list<FilterItem*> list;
@@ -358,15 +399,18 @@ void MarkSegments(std::vector<const Seg*> segs, int32_t scope, bool wrap,
   const std::vector<const FilterItem*> items(list.begin(), list.end());
   if (indexed && !items.empty()) {
     const CellText cell(std::move(segs), scope, wrap);
+    MarkAttempts(IndexedCellText(cell, items), items, marks, anchor, starts);
     CellWriter writer(cell, output);
-    MarkAttempts(IndexedCellText(cell, items), items, writer, anchor, starts);
+    WriteMarks(writer, marks, spans);
   } else {
     for (const Seg* seg : segs) {
       const bool note = wrap && seg->m_nType == SEG_NOTE;
       if (note) AppendStr(output, kAnnotationOpen);
       if (!items.empty() && InScope(seg->m_nType, scope)) {
+        marks.clear();
+        MarkAttempts(RawText(*seg->m_pText, items), items, marks, anchor);
         RawWriter writer(*seg->m_pText, output);
-        MarkAttempts(RawText(*seg->m_pText, items), items, writer, anchor);
+        WriteMarks(writer, marks, spans);
       } else {
         AppendRange(output, *seg->m_pText, 0, seg->m_pText->size());
       }
@@ -423,7 +467,7 @@ void MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output, 
 }
 
 void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope, ByteString& output,
-              int32_t& anchor, const std::vector<uint32_t>* starts) {
+              int32_t& anchor, const std::vector<uint32_t>* starts, std::vector<MarkSpan>* spans) {
   MarkSegments(std::vector<const Seg*>(segs.begin(), segs.end()), scope, true, keyword, output, anchor,
-               starts);
+               starts, spans);
 }

@@ -43,14 +43,36 @@ std::vector<std::u16string> VariantKeywordsForPage(const CIndex& index, const st
                                                    const ByteString& page, int32_t scope = -1,
                                                    int32_t pageNumber = 0);
 
+// One highlighted piece of a hit, as a marking pass wrote it: bytes
+// [begin, end) of the marked cell, from its first text byte through the last
+// byte it covers (tags inside included; empty when only its anchor was written),
+// its anchor, whether it lies between two literals of a "?" keyword, and
+// whether it starts a hit (the hit's other pieces follow it).
+struct MarkSpan {
+  uint32_t begin = 0, end = 0;
+  int32_t anchor = 0;
+  bool gap = false;
+  bool hitStart = false;
+};
+// What one pass marked: its spans in anchor order, and where the marked cell
+// lies in the output the pass wrote.
+struct PassMarks {
+  std::vector<MarkSpan> spans;
+  size_t cellBegin = 0, cellEnd = 0;
+};
+
 // One marking pass of one keyword: the page with the chosen cell's hits marked,
 // anchors numbered on from `anchor` (which ends past the last one written).
+// With `marks`, what the pass marked.
 void ComposePage(const ByteString& page, ByteString& output, const ByteString& keyword, int32_t cell,
-                 int32_t scope, int32_t& anchor, const std::vector<uint32_t>* starts = nullptr);
+                 int32_t scope, int32_t& anchor, const std::vector<uint32_t>* starts = nullptr,
+                 PassMarks* marks = nullptr);
 // Writes the cell's segments (annotations in their font tags) with the
-// keyword's hits in the scope marked.
+// keyword's hits in the scope marked: the hits are found first, as spans, and
+// the cell is then written from them. `spans` (if given) gets them, in `output`.
 void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t scope, ByteString& output,
-              int32_t& anchor, const std::vector<uint32_t>* starts = nullptr);
+              int32_t& anchor, const std::vector<uint32_t>* starts = nullptr,
+              std::vector<MarkSpan>* spans = nullptr);
 // Marks the keyword in one segment's text alone.
 void MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output, int32_t& anchor);
 // The keyword's literals: split at "*", each split again at "?" with its gap.

@@ -1,6 +1,6 @@
 // Occurrences in context: the marking passes of a hit page, run here pass by
-// pass so that each anchor is known to belong to one keyword form, then the
-// marked cell read back as visible text with the anchors' positions.
+// pass; each pass says where it marked each hit, and those places are read as
+// positions in the cell's visible text.
 #include "scholar/kwic.h"
 
 #include <algorithm>
@@ -19,123 +19,48 @@ namespace tenseki::scholar {
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
-
 bool IsSeparator(char16_t u) { return u == 0x0020 || u == 0x3000; }
 
-// The anchors one hit of the keyword writes, in order: one per literal and one
-// inside each gap highlight (the marker writes exactly these), each with the
-// indexed characters of its literal (0 for a gap's, and for literals matched
-// on raw bytes, which the marker never splits).
-std::vector<int32_t> HitAnchors(const ByteString& keyword) {
+// True for a keyword marked on raw bytes (it holds no indexed character): its
+// marks can fall inside the tags earlier passes wrote, changing what is visible.
+bool MarkedRaw(const ByteString& keyword) {
   bool indexed = false;
-  std::list<FilterItem*> items;
-  CompileKeyword(MarkingKeyword(keyword, indexed), items);
-  std::vector<int32_t> anchors;
-  std::vector<IndexedChar> chars;
-  bool first = true;
-  for (FilterItem* item : items) {
-    if (!first && item->m_nType == FILTER_GAP) anchors.push_back(0);
-    chars.clear();
-    if (indexed) AppendIndexedChars(item->m_literal, 0, chars);
-    anchors.push_back(static_cast<int32_t>(chars.size()));
-    first = false;
-    delete item;
-  }
-  return anchors;
+  MarkingKeyword(keyword, indexed);
+  return !indexed;
 }
 
-// True for a keyword matched on raw bytes (no indexed character) with a "?":
-// its gap highlights take in whatever lies between the literals, tags too.
-bool RawGaps(const ByteString& keyword) {
-  bool indexed = false;
-  const ByteString matched = MarkingKeyword(keyword, indexed);
-  if (indexed) return false;
-  std::list<FilterItem*> items;
-  CompileKeyword(matched, items);
-  bool gap = false;
-  for (FilterItem* item : items) {
-    gap = gap || item->m_nType == FILTER_GAP;
-    delete item;
-  }
-  return gap;
-}
-
-// The marked cell as visible text, with where each anchor stands and where the
-// highlight right behind it ends. The marker closes a literal's highlight
-// before a tag or an annotation border and reopens it after without a new
-// anchor: such a piece continues the latest literal closed before its last
-// character (known from the literal's length), and its end is the literal's.
+// A marked cell as visible text (tags dropped, entities decoded, white space
+// collapsed, annotations in 〔〕, line breaks as ／), and the text's length
+// (UTF-16 units) at given byte offsets of the cell: what the units wholly
+// before the offset make.
 class VisibleText {
  public:
-  // `literalChars`: per anchor, the indexed characters of its literal.
-  explicit VisibleText(std::vector<int32_t> literalChars)
-      : m_anchorAt(literalChars.size(), kNone),
-        m_literalEnd(literalChars.size(), kNone),
-        m_split(literalChars.size(), false),
-        m_left(std::move(literalChars)) {}
-
-  void Scan(const ByteString& cell) {
-    std::string text;
-    std::string tag;
-    bool inTag = false;
-    for (uint8_t b : cell) {
-      if (!inTag) {
-        if (b == '<') {
-          Flush(text);
-          tag.assign(1, '<');
-          inTag = true;
-        } else {
-          text.push_back(static_cast<char>(b));
-        }
-      } else {
-        tag.push_back(static_cast<char>(b));
-        if (b == '>') {
-          Tag(tag);
-          inTag = false;
-        }
-      }
+  // `at`: byte offsets of the cell, ascending; Lengths() answers them in order.
+  VisibleText(const uint8_t* cell, size_t size, std::vector<uint32_t> at)
+      : m_at(std::move(at)), m_lengths(m_at.size(), 0) {
+    for (size_t i = 0; i < size;) {
+      const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(cell + i, '<', size - i));
+      const size_t runEnd = lt ? size_t(lt - cell) : size;
+      Flush(cell + i, runEnd - i, i);
+      if (!lt) break;
+      const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', size - runEnd));
+      if (!gt) break;  // a tag still open at the end is dropped, as the parser drops it
+      Answer(runEnd);
+      Tag(std::string_view(reinterpret_cast<const char*>(lt), size_t(gt - lt) + 1));
+      i = size_t(gt - cell) + 1;
     }
-    Flush(text);  // a tag still open at the end is dropped, as the parser drops it
+    Answer(SIZE_MAX);
   }
 
   const std::u16string& Text() const { return m_text; }
-  uint32_t AnchorAt(int32_t a) const { return a >= 0 && size_t(a) < m_anchorAt.size() ? m_anchorAt[a] : kNone; }
-  uint32_t LiteralEnd(int32_t a) const {
-    return a >= 0 && size_t(a) < m_literalEnd.size() ? m_literalEnd[a] : kNone;
-  }
-  // True when anchor a's literal was closed before its end and continued in
-  // later pieces.
-  bool Split(int32_t a) const { return a >= 0 && size_t(a) < m_split.size() && m_split[a]; }
+  std::u16string TakeText() { return std::move(m_text); }
+  const std::vector<uint32_t>& Lengths() const { return m_lengths; }
 
  private:
-  // What an open highlight is: a literal's first piece (its anchor right
-  // before it), a gap (its anchor right inside), a later piece of a literal,
-  // or not known yet: an unanchored highlight is a gap when an anchor and then
-  // text follow, else a later piece.
-  enum class Kind { Literal, Gap, Piece, Unknown };
-  struct Open {
-    Kind kind;
-    int32_t anchor;  // the literal's (or the gap's), or -1
-  };
-
-  // Settles an unknown highlight on top once text or another highlight follows.
-  void Settle(bool anchorThenText) {
-    if (m_open.empty() || m_open.back().kind != Kind::Unknown) return;
-    Open& o = m_open.back();
-    if (anchorThenText) {
-      o.kind = Kind::Gap;
-      return;
-    }
-    o.kind = Kind::Piece;
-    if (!m_waiting.empty()) {
-      o.anchor = m_waiting.back();
-      m_waiting.pop_back();
-    }
-  }
-
-  static bool IsLiteral(const Open& o) {
-    return (o.kind == Kind::Literal || o.kind == Kind::Piece) && o.anchor >= 0;
+  // Offsets up to `offset` get the text's length so far.
+  void Answer(size_t offset) {
+    for (; m_next < m_at.size() && m_at[m_next] <= offset; ++m_next)
+      m_lengths[m_next] = static_cast<uint32_t>(m_text.size());
   }
 
   static bool Begins(std::string_view s, std::string_view prefix) {
@@ -147,43 +72,6 @@ class VisibleText {
   }
 
   void Tag(std::string_view tag) {
-    if (Begins(tag, "<a name=\"")) {
-      int64_t n = 0;
-      size_t i = 9;
-      bool digits = false;
-      for (; i < tag.size() && tag[i] >= '0' && tag[i] <= '9' && n < INT32_MAX; ++i, digits = true)
-        n = n * 10 + (tag[i] - '0');
-      if (digits && i < tag.size() && tag[i] == '"' && size_t(n) < m_anchorAt.size() &&
-          m_anchorAt[size_t(n)] == kNone) {
-        m_anchorAt[size_t(n)] = static_cast<uint32_t>(m_text.size());
-        m_pending = static_cast<int32_t>(n);
-        return;
-      }
-      m_pending = -1;
-      return;
-    }
-    if (tag == "</a>") return;  // closes the anchor; the highlight follows
-    if (tag == kHighlightStart) {
-      Settle(false);
-      m_open.push_back(Open{m_pending >= 0 ? Kind::Literal : Kind::Unknown, m_pending});
-      m_pending = -1;
-      return;
-    }
-    m_pending = -1;
-    if (tag == kHighlightEnd) {
-      if (!m_open.empty()) {
-        const Open o = m_open.back();
-        m_open.pop_back();
-        if (IsLiteral(o)) {
-          m_literalEnd[size_t(o.anchor)] = static_cast<uint32_t>(m_text.size());
-          if (m_left[size_t(o.anchor)] > 0) {
-            m_waiting.push_back(o.anchor);
-            m_split[size_t(o.anchor)] = true;
-          }
-        }
-      }
-      return;
-    }
     if (Begins(tag, kAnnotationOpen)) {
       m_text.push_back(kNoteOpenMark);
       m_inNote = true;
@@ -209,76 +97,92 @@ class VisibleText {
       }
   }
 
-  // Appends a text run: entities decoded, white space collapsed.
-  void Flush(std::string& run) {
-    if (run.empty()) return;
-    Settle(m_pending >= 0);
-    m_pending = -1;
-    if (!m_open.empty()) {
-      std::vector<IndexedChar> chars;
-      AppendIndexedChars(ByteString(run.begin(), run.end()), 0, chars);
-      const int32_t n = static_cast<int32_t>(chars.size());
-      for (const Open& o : m_open)
-        if (IsLiteral(o)) m_left[size_t(o.anchor)] = std::max(0, m_left[size_t(o.anchor)] - n);
+  // The code point of the entity at run[i] ('&'), with the index of its ';';
+  // 0 if there is none.
+  static uint32_t Entity(const uint8_t* run, size_t n, size_t i, size_t& semi) {
+    const uint8_t* end = run + std::min(n, i + 11);
+    const uint8_t* p = static_cast<const uint8_t*>(std::memchr(run + i + 1, ';', size_t(end - run) - i - 1));
+    if (!p) return 0;
+    semi = size_t(p - run);
+    std::string_view name(reinterpret_cast<const char*>(run) + i + 1, semi - i - 1);
+    if (name == "amp") return '&';
+    if (name == "lt") return '<';
+    if (name == "gt") return '>';
+    if (name == "quot") return '"';
+    if (name == "apos") return '\'';
+    if (name == "nbsp") return ' ';
+    if (name.size() < 2 || name[0] != '#') return 0;
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    std::string_view digits = name.substr(hex ? 2 : 1);
+    uint64_t v = 0;
+    if (digits.empty()) return 0;
+    for (char d : digits) {
+      int x = d >= '0' && d <= '9' ? d - '0'
+              : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+              : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                            : -1;
+      if (x < 0 || v > 0x10FFFF) return 0;
+      v = v * (hex ? 16 : 10) + uint64_t(x);
     }
-    std::string plain;
-    plain.reserve(run.size());
-    for (size_t i = 0; i < run.size(); ++i) {
-      char c = run[i];
+    return v > 0 && v <= 0x10FFFF ? static_cast<uint32_t>(v) : 0;
+  }
+
+  static bool Special(uint8_t b) { return b == '&' || b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
+
+  // Appends the text run [run, run + n), which began at cell byte `start`:
+  // entities decoded, white space collapsed; offsets inside it are answered
+  // where they fall.
+  void Flush(const uint8_t* run, size_t n, size_t start) {
+    if (n == 0) return;
+    std::string& plain = m_plain;
+    plain.clear();
+    m_inside.clear();  // offsets inside the run: (index into m_at, bytes of `plain` then)
+    size_t next = m_next;
+    for (size_t i = 0; i < n;) {
+      for (; next < m_at.size() && m_at[next] <= start + i; ++next) m_inside.push_back({next, plain.size()});
+      // Ordinary bytes up to the next special one or the next offset, at once.
+      const size_t limit = next < m_at.size() ? std::min<size_t>(n, m_at[next] - start) : n;
+      size_t j = i;
+      while (j < limit && !Special(run[j])) ++j;
+      if (j > i) {
+        plain.append(reinterpret_cast<const char*>(run + i), j - i);
+        i = j;
+        continue;
+      }
+      char c = static_cast<char>(run[i]);
       if (c == '&') {
-        size_t semi = run.find(';', i + 1);
-        if (semi != std::string::npos && semi - i <= 10) {
-          std::string_view name(run.data() + i + 1, semi - i - 1);
-          uint32_t cp = 0;
-          if (name == "amp") cp = '&';
-          else if (name == "lt") cp = '<';
-          else if (name == "gt") cp = '>';
-          else if (name == "quot") cp = '"';
-          else if (name == "apos") cp = '\'';
-          else if (name == "nbsp") cp = ' ';
-          else if (name.size() > 1 && name[0] == '#') {
-            bool hex = name[1] == 'x' || name[1] == 'X';
-            std::string_view digits = name.substr(hex ? 2 : 1);
-            uint64_t v = 0;
-            bool ok = !digits.empty();
-            for (char d : digits) {
-              int x = d >= '0' && d <= '9' ? d - '0'
-                      : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                      : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                    : -1;
-              if (x < 0 || v > 0x10FFFF) {
-                ok = false;
-                break;
-              }
-              v = v * (hex ? 16 : 10) + uint64_t(x);
-            }
-            if (ok && v > 0 && v <= 0x10FFFF) cp = static_cast<uint32_t>(v);
-          }
-          if (cp) {
-            AppendUtf8(plain, cp);
-            i = semi;
-            continue;
-          }
+        size_t semi = 0;
+        if (const uint32_t cp = Entity(run, n, i, semi)) {
+          AppendUtf8(plain, cp);
+          i = semi + 1;
+          continue;
         }
       }
+      ++i;
       if (c == '\t' || c == '\n' || c == '\r') c = ' ';
       if (c == ' ' && ((plain.empty() && (m_text.empty() || m_text.back() == u' ')) ||
                        (!plain.empty() && plain.back() == ' ')))
         continue;
       plain.push_back(c);
     }
-    m_text += Utf8ToUtf16(plain);
-    run.clear();
+    // The UTF-16 length at each answered point, then the run's text.
+    size_t k = 0;
+    DecodeUtf8(reinterpret_cast<const uint8_t*>(plain.data()), 0, plain.size(),
+               [&](uint32_t cp, size_t first, size_t) {
+                 for (; k < m_inside.size() && m_inside[k].second <= first; ++k)
+                   m_lengths[m_inside[k].first] = static_cast<uint32_t>(m_text.size());
+                 AppendUtf16(m_text, cp);
+               });
+    for (; k < m_inside.size(); ++k) m_lengths[m_inside[k].first] = static_cast<uint32_t>(m_text.size());
+    m_next = next;
   }
 
   std::u16string m_text;
-  std::vector<uint32_t> m_anchorAt;
-  std::vector<uint32_t> m_literalEnd;
-  std::vector<bool> m_split;
-  std::vector<Open> m_open;
-  std::vector<int32_t> m_left;     // per anchor: its literal's characters not yet read
-  std::vector<int32_t> m_waiting;  // literals closed before their end, latest last
-  int32_t m_pending = -1;
+  std::vector<uint32_t> m_at;
+  std::vector<uint32_t> m_lengths;
+  size_t m_next = 0;
+  std::string m_plain;
+  std::vector<std::pair<size_t, size_t>> m_inside;
   bool m_inNote = false;
 };
 
@@ -320,96 +224,80 @@ void FindOccurrencesInPage(const ByteString& page, int32_t pageNumber,
                            bool firstOnly) {
   out = PageHits{};
   const int32_t cell = (pageNumber & 1) ? 1 : 0;
-  struct Pass {
-    int32_t form, start, end;
-    std::vector<int32_t> hit;  // HitAnchors of the form
+  // Each hit, from the spans of the pass that marked it: its first anchor and
+  // where it starts and ends in the visible text.
+  struct Hit {
+    int32_t anchor, form;
+    uint32_t begin, end;
   };
-  std::vector<Pass> passes;
-  // A raw keyword with "?" highlights across tags (see below); only a form
-  // with "?" can be one.
-  const bool anyGap = std::any_of(forms.begin(), forms.end(), [](const std::u16string& f) {
-    return f.find_first_of(u"?\uFF1F") != std::u16string::npos;
-  });
+  std::vector<Hit> hits;
+  std::vector<ByteString> bytes(forms.size());
+  for (size_t f = 0; f < forms.size(); ++f) Utf16AppendUtf8(forms[f], bytes[f], CONV_LENIENT);
   std::set<ByteString> marked;
-  ByteString current = page, html, bytes;
+  ByteString current = page, html;
+  PassMarks marks;
+  std::vector<uint32_t> at;
+  std::u16string text;  // the visible text of the cell as the latest pass left it
+  bool textCurrent = false;
   int32_t anchor = 0;
-  bool early = false;  // marking stopped after the pass that wrote anchor 0
   for (size_t f = 0; f < forms.size(); ++f) {
-    if (forms[f].empty()) continue;
-    bytes.clear();
-    Utf16AppendUtf8(forms[f], bytes, CONV_LENIENT);
-    if (!marked.insert(bytes).second) continue;
+    if (forms[f].empty() || !marked.insert(bytes[f]).second) continue;
     out.forms.push_back(forms[f]);
-    const int32_t start = anchor;
+    const int32_t form = int32_t(out.forms.size()) - 1;
     html.clear();
-    ComposePage(current, html, bytes, cell, scope, anchor, starts);
+    ComposePage(current, html, bytes[f], cell, scope, anchor, starts, &marks);
     current.swap(html);
-    passes.push_back(Pass{int32_t(out.forms.size()) - 1, start, anchor, HitAnchors(bytes)});
-    if (firstOnly && anchor > 0) {
-      // The later passes only wrap text runs in balanced anchors and highlights,
-      // which leave the visible text and anchor 0's hit as they are. A raw
-      // keyword with "?" highlights across tags: with one, every pass runs.
-      early = !anyGap || std::none_of(forms.begin() + std::ptrdiff_t(f) + 1, forms.end(),
-                                      [&](const std::u16string& later) {
-                                        ByteString b;
-                                        Utf16AppendUtf8(later, b, CONV_LENIENT);
-                                        return RawGaps(b);
-                                      });
-      if (early) break;
+    textCurrent = false;
+    if (marks.spans.empty()) continue;
+    // A hit runs from its first span's start to its last literal's end.
+    at.clear();
+    const std::vector<MarkSpan>& spans = marks.spans;
+    for (size_t i = 0; i < spans.size(); ++i) {
+      if (!spans[i].hitStart) continue;
+      size_t last = i;
+      for (size_t j = i + 1; j < spans.size() && !spans[j].hitStart; ++j)
+        if (!spans[j].gap) last = j;
+      at.push_back(spans[i].begin);
+      at.push_back(spans[last].end);
     }
+    std::vector<uint32_t> sorted = at;
+    std::sort(sorted.begin(), sorted.end());
+    VisibleText visible(current.data() + marks.cellBegin, marks.cellEnd - marks.cellBegin, sorted);
+    auto lengthAt = [&](uint32_t offset) {
+      return visible.Lengths()[size_t(std::lower_bound(sorted.begin(), sorted.end(), offset) - sorted.begin())];
+    };
+    for (size_t i = 0, h = 0; i < spans.size(); ++i) {
+      if (!spans[i].hitStart) continue;
+      const uint32_t b = lengthAt(at[2 * h]), e = lengthAt(at[2 * h + 1]);
+      hits.push_back(Hit{spans[i].anchor, form, b, std::max(b, e)});
+      ++h;
+    }
+    text = visible.TakeText();
+    textCurrent = true;
+    // Later passes only add tags around text, which leaves the visible text
+    // and anchor 0's hit as they are, unless a keyword is marked on raw bytes:
+    // its marks can fall inside tags.
+    if (firstOnly && std::none_of(bytes.begin() + std::ptrdiff_t(f) + 1, bytes.end(), MarkedRaw)) break;
   }
   out.anchors = anchor;
-  if (anchor == 0) return;
-  std::vector<int32_t> literalChars(size_t(anchor), 0);
-  for (const Pass& pass : passes)
-    if (!pass.hit.empty())
-      for (int32_t a = pass.start; a < pass.end; ++a)
-        literalChars[size_t(a)] = pass.hit[size_t(a - pass.start) % pass.hit.size()];
-
-  std::list<HTMLNode*> nodes;
-  ParsePage(current, nodes);
-  VisibleText visible(std::move(literalChars));
-  size_t index = 0;
-  for (HTMLNode* node : nodes) {
-    if (index++ == size_t(cell) + 1) visible.Scan(*node->m_pText);
-    delete node;
+  if (hits.empty()) return;
+  if (!textCurrent) {
+    text = VisibleText(current.data() + marks.cellBegin, marks.cellEnd - marks.cellBegin, {}).TakeText();
   }
-  if (early) {
-    // A literal of the first hit continued past a tag: a later pass's pieces
-    // could be read as its continuation, so the page is marked in full.
-    const int32_t perHit = passes.back().hit.empty() ? 0 : int32_t(passes.back().hit.size());
-    for (int32_t a = 0; a < perHit && a < anchor; ++a) {
-      if (visible.Split(a)) {
-        FindOccurrencesInPage(page, pageNumber, forms, scope, context, out, starts, false);
-        std::erase_if(out.occurrences, [](const Occurrence& o) { return o.anchor != 0; });
-        return;
-      }
-    }
+  std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.anchor < y.anchor; });
+  for (const Hit& hit : hits) {
+    if (firstOnly && hit.anchor != 0) break;
+    const uint32_t s = std::min<uint32_t>(hit.begin, uint32_t(text.size()));
+    const uint32_t e = std::min<uint32_t>(hit.end, uint32_t(text.size()));
+    Occurrence occ;
+    occ.anchor = hit.anchor;
+    occ.form = hit.form;
+    occ.offset = s;
+    occ.left = TakeCodePoints(std::u16string_view(text).substr(0, s), context, true);
+    occ.hit = text.substr(s, e - s);
+    occ.right = TakeCodePoints(std::u16string_view(text).substr(e), context, false);
+    out.occurrences.push_back(std::move(occ));
   }
-  const std::u16string& text = visible.Text();
-  for (const Pass& pass : passes) {
-    const int32_t perHit = static_cast<int32_t>(pass.hit.size());
-    if (perHit <= 0) continue;
-    for (int32_t a = pass.start; a + perHit <= pass.end; a += perHit) {
-      if (firstOnly && a != 0) break;
-      const int32_t last = a + perHit - 1;
-      const uint32_t s = visible.AnchorAt(a);
-      if (s == kNone) continue;
-      uint32_t e = visible.LiteralEnd(last);
-      if (e == kNone) e = visible.AnchorAt(last);
-      if (e == kNone || e < s) e = s;
-      Occurrence occ;
-      occ.anchor = a;
-      occ.form = pass.form;
-      occ.offset = s;
-      occ.left = TakeCodePoints(std::u16string_view(text).substr(0, s), context, true);
-      occ.hit = text.substr(s, e - s);
-      occ.right = TakeCodePoints(std::u16string_view(text).substr(e), context, false);
-      out.occurrences.push_back(std::move(occ));
-    }
-  }
-  std::sort(out.occurrences.begin(), out.occurrences.end(),
-            [](const Occurrence& x, const Occurrence& y) { return x.anchor < y.anchor; });
 }
 
 bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& query, int32_t scope,

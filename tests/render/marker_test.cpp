@@ -140,6 +140,48 @@ TEST(MarkCell, PassWithoutHitsChangesNothing) {
   }
 }
 
+// Each pass says where it wrote every highlighted piece: the bytes of the
+// cell between a span's ends hold the piece's text (with the tags it was
+// split around), and a hit's first span carries its first anchor.
+TEST(MarkCell, SpansNameTheMarkedPieces) {
+  struct SpanCase {
+    const char* what;
+    std::string cell, keyword;
+    int32_t scope;
+    std::vector<std::string> pieces;  // per span: "anchor:text" with tags dropped, + for a hit's start, ? for a gap
+  } cases[] = {
+      {"two hits", "甲天乙天", "天", 0, {"+0:天", "+1:天"}},
+      {"a literal split around a tag", "甲明<br>月乙", "明月", 0, {"+0:明月"}},
+      {"a gap", "甲丙乙", "甲?乙", 0, {"+0:甲", "?1:丙", "2:乙"}},
+      {"a star: the text between is not a span", "甲丙丁乙", "甲*乙", 0, {"+0:甲", "1:乙"}},
+      {"main text across an annotation", "明(注)月", "明月", 1, {"+0:明注月"}},
+      {"the page's own anchor and highlight markup", "[0]甲{天}乙天", "天", 0, {"+0:天", "+1:天"}},
+  };
+  for (const SpanCase& c : cases) {
+    const std::string page = "<title>t</title><TD>" + Expand(c.cell) + "</TD><TD>x</TD>";
+    ByteString out;
+    int32_t anchor = 0;
+    PassMarks marks;
+    ComposePage(Bytes(page), out, Bytes(c.keyword), 0, c.scope, anchor, nullptr, &marks);
+    ASSERT_LE(marks.cellEnd, out.size()) << c.what;
+    std::vector<std::string> pieces;
+    for (const MarkSpan& span : marks.spans) {
+      ASSERT_LE(span.begin, span.end) << c.what;
+      ASSERT_LE(marks.cellBegin + span.end, marks.cellEnd) << c.what;
+      std::string text;
+      bool inTag = false;
+      for (size_t i = marks.cellBegin + span.begin; i < marks.cellBegin + span.end; ++i) {
+        if (out[i] == '<') inTag = true;
+        if (!inTag) text.push_back(char(out[i]));
+        if (out[i] == '>') inTag = false;
+      }
+      pieces.push_back(std::string(span.hitStart ? "+" : "") + (span.gap ? "?" : "") +
+                       std::to_string(span.anchor) + ":" + text);
+    }
+    EXPECT_EQ(pieces, c.pieces) << c.what;
+  }
+}
+
 TEST(MarkSegment, CompiledItems) {
   struct Item {
     int type;

@@ -85,6 +85,9 @@ TEST(Kwic, OccurrencesOnACell) {
       {"main text across an annotation", "明" + note + "注</font>月", {"明月"}, 1, 1, {"0:[明〔注〕月]"}},
       {"a gap after a tag", "甲<br>丙乙", {"甲?乙"}, 0, 3, {"0:[甲／丙乙]"}},
       {"a later form inside a split hit", "明<br>月", {"明月", "月"}, 0, 2, {"0:[明／月]", "1:明／[月]"}},
+      {"the page's own anchor and highlight markup are not the marker's",
+       "<a name=\"0000\"></a>甲" + std::string(kHighlightStart) + "天</b>乙天", {"天"}, 0, 2,
+       {"0:甲[天]乙天", "1:甲天乙[天]"}},
       {"no literal: nothing", "天", {"*", "?"}, 0, 0, {}},
       {"absent keyword", "天", {"地"}, 0, 0, {}},
   };
