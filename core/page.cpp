@@ -19,29 +19,24 @@ void Append(ByteString& out, const ByteString& bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-// Walks the input in text and tag mode; calls onText(byte) and onTag(tag).
+// Walks the input in text and tag mode; calls onText(first, size) for each run
+// of text and onTag(tag) for each tag, '<' through '>'.
 template <typename OnText, typename OnTag>
 void ScanTags(const ByteString& in, OnText onText, OnTag onTag) {
+  const uint8_t* p = in.data();
+  const uint8_t* const end = p + in.size();
   ByteString tag;
-  bool inTag = false;
-  for (uint8_t b : in) {
-    if (!inTag) {
-      if (b == '<') {
-        tag.clear();
-        tag.push_back(b);
-        inTag = true;
-      } else {
-        onText(b);
-      }
-    } else {
-      tag.push_back(b);
-      if (b == '>') {
-        onTag(tag);
-        inTag = false;
-      }
-    }
+  while (p < end) {
+    const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(p, '<', size_t(end - p)));
+    if (!lt) lt = end;
+    if (lt > p) onText(p, size_t(lt - p));
+    if (lt == end) break;
+    const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', size_t(end - lt)));
+    if (!gt) break;  // a tag still open at the end is dropped
+    tag.assign(lt, gt + 1);
+    onTag(tag);
+    p = gt + 1;
   }
-  // A tag still open at the end is dropped.
 }
 
 
@@ -138,10 +133,11 @@ void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes) {
       default: return nullptr;
     }
   };
+  for (ByteString& p : parts) p.reserve(page.size());
   ScanTags(
       page,
-      [&](uint8_t b) {
-        if (ByteString* p = collecting()) p->push_back(b);
+      [&](const uint8_t* text, size_t n) {
+        if (ByteString* p = collecting()) p->insert(p->end(), text, text + n);
       },
       [&](const ByteString& tag) {
         if (state == 0 && StartsWith(tag, "<title")) {
@@ -166,7 +162,7 @@ void SplitSegments(const HTMLNode& node, std::list<Seg*>& segs) {
   segs.push_back(cur);
   bool inNote = false;
   ScanTags(
-      *node.m_pText, [&](uint8_t b) { cur->m_pText->push_back(b); },
+      *node.m_pText, [&](const uint8_t* text, size_t n) { cur->m_pText->insert(cur->m_pText->end(), text, text + n); },
       [&](const ByteString& tag) {
         if (StartsWith(tag, kAnnotationOpen)) {
           cur = new Seg(SEG_NOTE);
