@@ -48,6 +48,21 @@ class VariantLookup {
   std::vector<uint64_t> m_other;   // cp << 32 | group, ascending, one per cp
 };
 
+// Indexed characters of a text with where each first occurs, to prune the
+// variant forms of many keywords against the same text. Keeps its own copy.
+class FormText {
+ public:
+  explicit FormText(std::vector<uint32_t> text);
+  const std::vector<uint32_t>& Text() const { return m_text; }
+  // The first index of cp in the text, or the text's size.
+  size_t First(uint32_t cp) const;
+
+ private:
+  std::vector<uint32_t> m_text;
+  std::vector<uint32_t> m_keys, m_first;  // open addressing; key 0 is free
+  uint32_t m_shift = 0;
+};
+
 class CIndex {
  public:
   CIndex();
@@ -113,7 +128,7 @@ class CIndex {
   // takes them: all of them when `exactWhenFew` and there are at most 4,096,
   // else only those with no literal run missing from `text` (indexed
   // characters), at most 20,000. True when forms[0] is the keyword's first form.
-  bool KeywordForms(std::u16string_view keyword, const std::vector<uint32_t>& text, bool exactWhenFew,
+  bool KeywordForms(std::u16string_view keyword, const FormText& text, bool exactWhenFew,
                     std::vector<std::u16string>& forms) const;
   const std::vector<std::vector<uint32_t>>& VariantGroups() const { return m_variantGroups; }
 

@@ -79,8 +79,9 @@ uint64_t FormCount(const std::vector<Slot>& slots) {
 // so that a keyword of any length needs neither a deep stack nor a copy of its
 // run per character. True when the first form given is the first of the full
 // expansion (nothing before it pruned).
-bool Enumerate(const std::vector<Slot>& slots, const std::vector<uint32_t>* text, size_t limit,
+bool Enumerate(const std::vector<Slot>& slots, const FormText* prepared, size_t limit,
                std::vector<std::u16string>& out) {
+  const std::vector<uint32_t>* text = prepared ? &prepared->Text() : nullptr;
   if (limit == 0) return false;
   const size_t n = slots.size();
   std::u16string form;
@@ -107,6 +108,11 @@ bool Enumerate(const std::vector<Slot>& slots, const std::vector<uint32_t>* text
   // the shorter's first).
   auto extend = [&](uint32_t cp) {
     run.push_back(cp);
+    if (run.size() == runStart + 1 && runAt == 0) {
+      // A run's first character: where it first occurs, looked up.
+      runAt = prepared->First(cp);
+      return runAt < text->size();
+    }
     const auto begin = text->begin() + static_cast<std::ptrdiff_t>(runAt);
     const auto it =
         std::search(begin, text->end(), run.begin() + static_cast<std::ptrdiff_t>(runStart), run.end());
@@ -174,8 +180,41 @@ void CIndex::ExpandVariants(const std::u16string& keywords, std::list<std::u16st
   for (auto& f : forms) out.push_back(std::move(f));
 }
 
-bool CIndex::KeywordForms(std::u16string_view keyword, const std::vector<uint32_t>& text,
-                          bool exactWhenFew, std::vector<std::u16string>& forms) const {
+FormText::FormText(std::vector<uint32_t> text) : m_text(std::move(text)) {
+  size_t size = 16;
+  m_shift = 28;
+  while (size < 2 * m_text.size()) size *= 2, --m_shift;
+  m_keys.assign(size, 0);
+  m_first.assign(size, 0);
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < m_text.size(); ++i) {
+    const uint32_t cp = m_text[i];
+    if (cp == 0) continue;
+    for (size_t h = (cp * 0x9E3779B1u) >> m_shift;; h = (h + 1) & mask) {
+      if (m_keys[h] == cp) break;
+      if (m_keys[h] == 0) {
+        m_keys[h] = cp;
+        m_first[h] = static_cast<uint32_t>(i);
+        break;
+      }
+    }
+  }
+}
+
+size_t FormText::First(uint32_t cp) const {
+  if (cp == 0) {
+    const auto it = std::find(m_text.begin(), m_text.end(), 0u);
+    return static_cast<size_t>(it - m_text.begin());
+  }
+  const size_t mask = m_keys.size() - 1;
+  for (size_t h = (cp * 0x9E3779B1u) >> m_shift;; h = (h + 1) & mask) {
+    if (m_keys[h] == cp) return m_first[h];
+    if (m_keys[h] == 0) return m_text.size();
+  }
+}
+
+bool CIndex::KeywordForms(std::u16string_view keyword, const FormText& text, bool exactWhenFew,
+                          std::vector<std::u16string>& forms) const {
   std::vector<Slot> slots = Alternatives(keyword, m_variantGroups, m_variantOf);
   if (exactWhenFew && FormCount(slots) <= kExactForms) return Enumerate(slots, nullptr, kExactForms, forms);
   return Enumerate(slots, &text, kMaxPrunedForms, forms);

@@ -37,6 +37,7 @@ std::vector<std::u16string> VariantKeywordsForPage(const CIndex& index, const st
     std::vector<std::u16string> list;
     bool firstIsFirst;  // list[0] is the keyword's first form
   };
+  const FormText prepared(std::move(text));
   std::vector<Forms> perKeyword;
   for (size_t i = 0; i < n;) {
     while (i < n && IsSeparator(keywords[i])) ++i;
@@ -44,8 +45,8 @@ std::vector<std::u16string> VariantKeywordsForPage(const CIndex& index, const st
     while (j < n && !IsSeparator(keywords[j])) ++j;
     if (j > i) {
       Forms forms;
-      forms.firstIsFirst = index.KeywordForms(std::u16string_view(keywords).substr(i, j - i), text, scope < 0,
-                                              forms.list);
+      forms.firstIsFirst = index.KeywordForms(std::u16string_view(keywords).substr(i, j - i), prepared,
+                                              scope < 0, forms.list);
       perKeyword.push_back(std::move(forms));
     }
     i = j;
