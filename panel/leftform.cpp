@@ -50,8 +50,7 @@ QPixmap RenderPicture(int id, QSize size, qreal dpr) {
 }  // namespace
 
 CLeftForm::CLeftForm(IReaderHost* host, QWidget* parent)
-    : QWidget(parent), m_catalogue(kCatalogueSlots), m_slotNodes(kCatalogueSlots, nullptr),
-      m_pHost(host) {
+    : QWidget(parent), m_catalogue(kCatalogueSlots), m_pHost(host) {
   InitPanelResources();
   // Page files live in the private page folder; it is asked for again at
   // every write, so a folder that could not be made now may still come later.
@@ -62,8 +61,6 @@ CLeftForm::CLeftForm(IReaderHost* host, QWidget* parent)
     m_strHitFile2 = folder + QStringLiteral("/windows2.html");
   }
   OpenIndex(INDEX_WHOLE);
-  m_pRootNode = std::make_unique<ContentsNodeTag>();
-  m_pRootNode->name = QStringLiteral("root");
   CreateControls();
 }
 

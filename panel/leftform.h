@@ -32,15 +32,9 @@ class CSortListCtrl;
 class CToolTipResourceButton;
 class CViewForms;
 
-// One row of the result list.
-struct SearchNodeTag {
-  QString strCategory;
-  QString strBook;
-  QString strVolume;
-  int32_t nRecord = 0;   // zero-based store record; the row's item data
-  uint32_t nPage = 0;    // page number inside its volume
-  int32_t nCount = 0;    // keyword occurrences on the page
-};
+// One row of the result list: labels pointing into the contents tree, the
+// zero-based store record (the row's item data), page number and occurrences.
+using SearchNodeTag = tenseki::scholar::ResultRow;
 
 // Control ids, used as the controls' object names ("1011") and as their
 // "ctrlId" property.
@@ -95,10 +89,21 @@ class CLeftForm : public QWidget {
   void OnScopeWhole() { Reopen(INDEX_WHOLE, SCOPE_WHOLE); }
   void OnScopeMain() { Reopen(INDEX_MAIN, SCOPE_MAIN); }
   void OnScopeNotes() { Reopen(INDEX_NOTES, SCOPE_NOTES); }
-  int64_t BuildResults(const ContentsNodeTag* range);  // occurrences in range
+  // Rows of the hits in m_arrHitRecords/m_arrHitCounts inside range (none
+  // without a range) into m_vecResults; empties the hit arrays. Returns the
+  // occurrences in range.
+  int64_t BuildResults(const ContentsNodeTag* range);
+  // Shows the rows of these hits inside range: the list pages, the summary
+  // and the first list page.
+  void ShowHitRows(const ContentsNodeTag* range, std::vector<uint32_t> records,
+                   std::vector<uint32_t> counts);
   // The node a search in range slot covers: the root for kWholeCollection, else
   // the catalogue slot's node; null for 0 and slots outside the slot table.
-  ContentsNodeTag* RangeNode(int slot) const;
+  const ContentsNodeTag* RangeNode(int slot) const;
+  // The contents tree read from the catalogue, its root and a slot's node (null: none).
+  const tenseki::scholar::CatalogueTree& Contents() const { return m_contents; }
+  const ContentsNodeTag& RootNode() const { return m_contents.Root(); }
+  const ContentsNodeTag* SlotNode(int slot) const { return m_contents.Slot(slot); }
   void ShowListPage();
   void UpdatePageCounter();
   void ArrangeResultArea();
@@ -160,9 +165,7 @@ class CLeftForm : public QWidget {
   int32_t m_nCurListPage = 0;  // 1-based; 0 none
   bool m_bHitFileToggle = true;  // next hit page goes to "windows1.html"
   QString m_strPageFile, m_strHitFile1, m_strHitFile2;
-  std::unique_ptr<ContentsNodeTag> m_pRootNode;
-  std::vector<std::unique_ptr<ContentsNodeTag>> m_vecOrphans;  // nodes without a parent
-  std::vector<ContentsNodeTag*> m_slotNodes;  // slot -> node (null for slot 0)
+  tenseki::scholar::CatalogueTree m_contents;  // slot n is catalogue slot n
 
   // ---- Controls (children of the panel) ----
   QTabWidget* m_tabPanel = nullptr;

@@ -41,7 +41,7 @@ void CLeftForm::LoadCatalogue() {
     tenseki::platform::MessageBox(this, QStringLiteral("you delete data file!"));
   }
 
-  ContentsNodeTag* prevVolume = nullptr;
+  m_contents = tenseki::scholar::CatalogueTree(entries);
   m_treeContents->setUpdatesEnabled(false);
   // The whole collection heads the tree, above the categories; it stands for
   // no catalogue entry.
@@ -56,24 +56,7 @@ void CLeftForm::LoadCatalogue() {
   for (const CatalogueEntry& entry : entries) {
     const int slot = m_nNextEntry;
     m_catalogue[slot] = entry;
-    std::unique_ptr<ContentsNodeTag> owned = ContentsNodeTag::FromEntry(entry);
-    ContentsNodeTag* node = owned.get();
     listing += ListingLine(entry);
-
-    ContentsNodeTag* parent = FindParentNode(m_pRootNode.get(), node);
-    if (node->level == 3) {
-      if (prevVolume && prevVolume->pParent == parent) {
-        prevVolume->pNext = node;
-        node->pPrev = prevVolume;
-      }
-      prevVolume = node;
-    }
-    node->pParent = parent;
-    if (parent)
-      parent->children.push_back(std::move(owned));
-    else
-      m_vecOrphans.push_back(std::move(owned));
-    m_slotNodes[slot] = node;
 
     QTreeWidgetItem* treeParent = nullptr;
     if (entry.level != 1 && entry.level > INT32_MIN) {
@@ -81,7 +64,7 @@ void CLeftForm::LoadCatalogue() {
       if (it != lastItems.end()) treeParent = it->second;
     }
     auto* item = new QTreeWidgetItem;
-    item->setText(0, node->name);
+    item->setText(0, NodeText(m_contents.Slot(slot)));
     item->setIcon(0, m_imgTree);
     item->setData(0, Qt::UserRole, slot);
     if (treeParent)
@@ -135,13 +118,9 @@ void CLeftForm::OnContentsSelChanged() {
   }
 }
 
-ContentsNodeTag* CLeftForm::RangeNode(int slot) const {
-  if (slot == kWholeCollection) return m_pRootNode.get();
-  if (slot <= 0 || slot >= kCatalogueSlots) return nullptr;
-  // The first node with the entry's numbers; a node outside the tree (an entry
-  // whose parent level is missing) is still its own range.
-  ContentsNodeTag* node = FindNodeForEntry(m_pRootNode.get(), m_catalogue[size_t(slot)]);
-  return node ? node : m_slotNodes[size_t(slot)];
+const ContentsNodeTag* CLeftForm::RangeNode(int slot) const {
+  if (slot == kWholeCollection) return &m_contents.Root();
+  return m_contents.RangeNode(slot);
 }
 
 void CLeftForm::ShowPage(int slot, int useFirstPage, int page) {
@@ -204,10 +183,7 @@ bool CLeftForm::ReopenDataSet() {
   // whole collection, becomes the search range.
   m_treeContents->clear();
   std::fill(m_catalogue.begin(), m_catalogue.end(), CatalogueEntry{});
-  std::fill(m_slotNodes.begin(), m_slotNodes.end(), nullptr);
-  m_vecOrphans.clear();
-  m_pRootNode = std::make_unique<ContentsNodeTag>();
-  m_pRootNode->name = QStringLiteral("root");
+  m_contents = tenseki::scholar::CatalogueTree();
   m_nNextEntry = 1;
   m_nScopeEntry = kWholeCollection;
   m_strScopePath = QString::fromUtf16(kWholeCollectionName);

@@ -97,7 +97,7 @@ bool CLeftForm::RewritePageFile(const QString& path) {
 }
 
 bool CLeftForm::SetSearchRange(int slot) {
-  ContentsNodeTag* node = RangeNode(slot);
+  const ContentsNodeTag* node = RangeNode(slot);
   if (!node) return false;
   // The tree shows the new range without choosing it (no page opens).
   QString path;
@@ -107,7 +107,7 @@ bool CLeftForm::SetSearchRange(int slot) {
     item->setSelected(true);
     path = CContentsTree::ItemPath(item);
   } else {
-    path = slot == kWholeCollection ? QString::fromUtf16(kWholeCollectionName) : node->name;
+    path = slot == kWholeCollection ? QString::fromUtf16(kWholeCollectionName) : NodeText(node);
   }
   m_nScopeEntry = uint16_t(slot);
   m_strScopePath = path;

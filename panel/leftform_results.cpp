@@ -29,38 +29,27 @@ int64_t LeadingNumber(const QString& text) {
 
 int64_t CLeftForm::BuildResults(const ContentsNodeTag* range) {
   m_vecResults.clear();
-  int64_t occurrences = 0;
-  if (range) {
-    m_vecResults.reserve(m_arrHitRecords.size());
-    for (size_t i = 0; i < m_arrHitRecords.size(); ++i) {
-      const uint32_t d = m_arrHitRecords[i];
-      if (!range->Contains(d)) continue;
-      HitLabels labels = LabelHit(*range, d);
-      SearchNodeTag row;
-      row.strCategory = labels.category;
-      row.strBook = labels.book;
-      if (const ContentsNodeTag* v = labels.volume) {
-        row.strVolume = v->name;
-        row.nPage = d + v->curFileName + 1u - static_cast<uint32_t>(v->docID);
-      }
-      row.nRecord = static_cast<int32_t>(d);
-      row.nCount = i < m_arrHitCounts.size() ? static_cast<int32_t>(m_arrHitCounts[i]) : 0;
-      occurrences += row.nCount;
-      m_vecResults.push_back(std::move(row));
-    }
-  }
+  uint64_t occurrences = 0;
+  if (range)
+    m_vecResults = tenseki::scholar::BuildResultRows(*range, m_arrHitRecords, m_arrHitCounts, occurrences);
   m_arrHitRecords.clear();
   m_arrHitCounts.clear();
-  // By page number; equal page numbers keep the order of the hit list. The
-  // rows move once, after sorting their 64-bit keys (page, position).
-  std::vector<uint64_t> keys(m_vecResults.size());
-  for (size_t i = 0; i < keys.size(); ++i) keys[i] = uint64_t{m_vecResults[i].nPage} << 32 | i;
-  std::sort(keys.begin(), keys.end());
-  std::vector<SearchNodeTag> sorted;
-  sorted.reserve(keys.size());
-  for (uint64_t k : keys) sorted.push_back(std::move(m_vecResults[k & 0xFFFFFFFFu]));
-  m_vecResults = std::move(sorted);
-  return occurrences;
+  return static_cast<int64_t>(occurrences);
+}
+
+void CLeftForm::ShowHitRows(const ContentsNodeTag* range, std::vector<uint32_t> records,
+                            std::vector<uint32_t> counts) {
+  m_listResults->clear();
+  m_arrHitRecords = std::move(records);
+  m_arrHitCounts = std::move(counts);
+  const int64_t occurrences = BuildResults(range);
+  m_nListPages = static_cast<int32_t>((m_vecResults.size() + kRowsPerListPage - 1) / kRowsPerListPage);
+  m_stcSummary->setText(QStringLiteral("全部で %1 頁で、%2 箇所でした。")
+                            .arg(static_cast<qulonglong>(m_vecResults.size()))
+                            .arg(occurrences));
+  m_nCurListPage = m_nListPages > 0 ? 1 : 0;
+  ArrangeResultArea();
+  if (m_nListPages > 0) ShowListPage();
 }
 
 void CLeftForm::ShowListPage() {
@@ -72,12 +61,12 @@ void CLeftForm::ShowListPage() {
   for (size_t idx = first; idx < first + kRowsPerListPage && idx < m_vecResults.size(); ++idx) {
     const SearchNodeTag& row = m_vecResults[idx];
     auto* item = new QTreeWidgetItem;
-    item->setText(0, row.strCategory);
-    item->setText(1, row.strBook);
-    item->setText(2, row.strVolume);
-    item->setText(3, QString::number(static_cast<int32_t>(row.nPage)));
+    item->setText(0, NodeText(row.category));
+    item->setText(1, NodeText(row.book));
+    item->setText(2, NodeText(row.volume));
+    item->setText(3, QString::number(static_cast<int32_t>(row.page)));
     for (int c = 0; c < 3; ++c) item->setToolTip(c, item->text(c));  // narrow columns elide
-    item->setData(0, Qt::UserRole, row.nRecord);
+    item->setData(0, Qt::UserRole, static_cast<int32_t>(row.record));
     items.append(item);
   }
   m_listResults->addTopLevelItems(items);

@@ -64,7 +64,7 @@ void CLeftForm::OnSearch() {
     if (m_bNear && m_radNear) m_radNear->setChecked(true);  // UpdateData knows and/or only
     m_editKeyword->clear();
   };
-  ContentsNodeTag* range = RangeNode(m_nScopeEntry);
+  const ContentsNodeTag* range = RangeNode(m_nScopeEntry);
   if (!range) {
     tenseki::platform::MessageBox(this, kNoRange);
     finish();
@@ -104,24 +104,7 @@ void CLeftForm::OnSearch() {
   m_strSearchRangePath = m_strScopePath;
   m_nSearchScope = m_nScope;
 
-  m_listResults->clear();
-  m_arrHitRecords = m_index.GetHitRecords();
-  m_arrHitCounts = m_index.GetHitCounts();
-  const int64_t occurrences = BuildResults(range);
-  m_nListPages = static_cast<int32_t>((m_vecResults.size() + 99) / 100);
-
-  m_stcSummary->setText(QString());
-  m_stcSummary->setText(QStringLiteral("全部で %1 頁で、%2 箇所でした。")
-                            .arg(static_cast<qulonglong>(m_vecResults.size()))
-                            .arg(occurrences));
-  if (m_nListPages > 0) {
-    m_nCurListPage = 1;
-    ArrangeResultArea();
-    ShowListPage();
-  } else {
-    m_nCurListPage = 0;
-    ArrangeResultArea();
-  }
+  ShowHitRows(range, m_index.GetHitRecords(), m_index.GetHitCounts());
   finish();
   // A damaged list ends its keyword's walk early: what was found is shown, and
   // the user learns that more may be missing.

@@ -68,8 +68,8 @@ std::vector<scholar::HitRow> CScholar::Rows() const {
   if (!m_panel) return rows;
   rows.reserve(m_panel->m_vecResults.size());
   for (const SearchNodeTag& r : m_panel->m_vecResults)
-    rows.push_back({U(r.strCategory), U(r.strBook), U(r.strVolume), uint32_t(r.nRecord), r.nPage,
-                    uint32_t(std::max(0, r.nCount))});
+    rows.push_back({scholar::Name(r.category), scholar::Name(r.book), scholar::Name(r.volume), r.record,
+                    r.page, uint32_t(std::max(0, int32_t(r.count)))});
   return rows;
 }
 
@@ -209,25 +209,11 @@ void CScholar::RestoreRange() {
 void CScholar::ApplyRange(int slot) {
   CLeftForm* p = m_panel;
   // A catalogue slot's own node, or the root for the whole collection.
-  ContentsNodeTag* node = nullptr;
-  if (slot == kWholeCollection)
-    node = p->m_pRootNode.get();
-  else if (slot > 0 && slot < int(p->m_slotNodes.size()))
-    node = p->m_slotNodes[size_t(slot)];
+  const ContentsNodeTag* node = slot == kWholeCollection ? &p->RootNode() : p->SlotNode(slot);
   if (!node || !p->SetSearchRange(slot)) return;
 
   // The rows of the same query inside the new range, as the search lists them.
-  p->m_listResults->clear();
-  p->m_arrHitRecords = m_search.records;
-  p->m_arrHitCounts = m_search.counts;
-  const int64_t occurrences = p->BuildResults(node);
-  p->m_nListPages = int32_t((p->m_vecResults.size() + 99) / 100);
-  p->m_stcSummary->setText(QStringLiteral("全部で %1 頁で、%2 箇所でした。")
-                               .arg(qulonglong(p->m_vecResults.size()))
-                               .arg(occurrences));
-  p->m_nCurListPage = p->m_nListPages > 0 ? 1 : 0;
-  p->ArrangeResultArea();
-  if (p->m_nListPages > 0) p->ShowListPage();
+  p->ShowHitRows(node, m_search.records, m_search.counts);
   UpdateStatistics();
 }
 
@@ -266,8 +252,8 @@ void CScholar::RefreshQueryRun() {
     return;
   }
   scholar::RecordRange range;  // every record, as for the whole collection
-  if (m_search.rangeSlot > 0 && m_search.rangeSlot < int(m_panel->m_slotNodes.size()))
-    if (const ContentsNodeTag* node = m_panel->m_slotNodes[size_t(m_search.rangeSlot)]) {
+  if (m_search.rangeSlot != kWholeCollection)
+    if (const ContentsNodeTag* node = m_panel->SlotNode(m_search.rangeSlot)) {
       range.first = uint32_t(node->docID) - 1u;
       range.last = uint32_t(node->docID) + uint32_t(node->docNo) - 2u;
       if (node->docNo <= 0) range = scholar::RecordRange{1, 0};  // covers nothing
@@ -411,22 +397,21 @@ scholar::CitationSource CScholar::SourceOf(const QString& address, const QString
   const QString path = address.section(QLatin1Char('#'), 0, 0);
   const ContentsNodeTag* volume = nullptr;
   if (!path.isEmpty() && path == p->m_strPageFile) {
-    if (p->m_nCurEntry > 0 && p->m_nCurEntry < int32_t(p->m_slotNodes.size()))
-      volume = p->m_slotNodes[size_t(p->m_nCurEntry)];
+    volume = p->SlotNode(p->m_nCurEntry);
     if (volume) src.page = p->m_nCurPage;
-  } else if (!path.isEmpty() && path == p->m_strHitFile && p->m_nHitRecord >= 0 && p->m_pRootNode) {
+  } else if (!path.isEmpty() && path == p->m_strHitFile && p->m_nHitRecord >= 0) {
     const uint32_t d = uint32_t(p->m_nHitRecord);
-    HitLabels labels = LabelHit(*p->m_pRootNode, d);
-    src.category = U(labels.category);
-    src.book = U(labels.book);
+    HitLabels labels = LabelHit(p->RootNode(), d);
+    src.category = scholar::Name(labels.category);
+    src.book = scholar::Name(labels.book);
     volume = labels.volume;
-    if (volume) src.page = int64_t(d) + volume->curFileName + 1 - volume->docID;
+    if (volume) src.page = volume->PageOf(d);
   }
   if (volume) {
-    src.volume = U(volume->name);
-    if (src.book.empty() && volume->pParent) src.book = U(volume->pParent->name);
+    src.volume = volume->name;
+    if (src.book.empty() && volume->pParent) src.book = volume->pParent->name;
     if (src.category.empty() && volume->pParent && volume->pParent->pParent)
-      src.category = U(volume->pParent->pParent->name);
+      src.category = volume->pParent->pParent->name;
   }
   return src;
 }

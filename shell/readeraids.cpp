@@ -321,9 +321,9 @@ CReaderAids::Position CReaderAids::CurrentPosition() const {
   if (!path.isEmpty() && path == f->m_strHitFile && f->m_nHitRecord >= 0) {
     const int64_t d = f->m_nHitRecord;
     for (int32_t s = 1; s < f->m_nNextEntry && s < int32_t(f->m_catalogue.size()); ++s) {
-      const CatalogueEntry& e = f->m_catalogue[size_t(s)];
-      if (e.level == 3 && int64_t(e.docID) - 1 <= d && d <= int64_t(e.docID) + e.docNo - 2)
-        return {s, int32_t(d + e.curFileName + 1 - e.docID)};
+      const ContentsNodeTag* v = f->SlotNode(s);
+      if (v && v->level == 3 && int64_t(v->docID) - 1 <= d && d <= int64_t(v->docID) + v->docNo - 2)
+        return {s, int32_t(v->PageOf(uint32_t(d)))};
     }
     return {};
   }
@@ -333,11 +333,10 @@ CReaderAids::Position CReaderAids::CurrentPosition() const {
 
 QString CReaderAids::VolumePath(int32_t slot) const {
   const CLeftForm* f = Panel();
-  if (!f || slot <= 0 || slot >= int32_t(f->m_slotNodes.size()) || !f->m_slotNodes[size_t(slot)])
-    return {};
+  if (!f || !f->SlotNode(slot)) return {};
   QStringList names;
-  for (const ContentsNodeTag* n = f->m_slotNodes[size_t(slot)]; n && n->level > 0; n = n->pParent)
-    names.prepend(n->name);
+  for (const ContentsNodeTag* n = f->SlotNode(slot); n && n->level > 0; n = n->pParent)
+    names.prepend(NodeText(n));
   return names.join(QLatin1Char('\\'));
 }
 

@@ -11,6 +11,10 @@
 
 class CIndex;
 
+namespace tenseki::scholar {
+struct ResultRow;
+}
+
 namespace tenseki::cli {
 
 // A failure the user must see: one line, and the exit status.
@@ -50,7 +54,7 @@ std::string DataFolder(const Args& args);
 // search --format/--concordance (cli_table.cpp): whether the table is wanted,
 // and the table of the rows (each page's first occurrence in context, or every
 // occurrence) for the query text the search left in `query`.
-struct ResultRow;
+using scholar::ResultRow;
 bool WantsTable(const Args& args);
 void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& query,
                       int32_t scope, bool variants, const std::vector<ResultRow>& rows,

@@ -15,7 +15,7 @@
 #include "platform/os/file.h"
 #include "tools/cli.h"
 #include "tools/cli_internal.h"
-#include "tools/contents.h"
+#include "scholar/catalogue_tree.h"
 #include "render/render.h"
 
 namespace fs = std::filesystem;
@@ -210,16 +210,16 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
     return kExitOk;
   }
 
-  ContentsTree tree(LoadCatalogue(folder, hasRange));
-  const Node* range = nullptr;
+  const scholar::CatalogueTree tree(LoadCatalogue(folder, hasRange));
+  const scholar::CatalogueNode* range = &tree.Root();
   if (hasRange) {
-    range = tree.Slot(rangeSlot);
+    range = tree.Slot(rangeSlot) ? tree.RangeNode(rangeSlot) : nullptr;
     if (!range)
       Fail("--range " + std::to_string(rangeSlot) + " is not a catalogue slot (1.." +
            std::to_string(tree.Size()) + ")");
   }
   uint64_t occurrences = 0;
-  std::vector<ResultRow> rows = BuildResults(tree, range, records, counts, occurrences);
+  std::vector<ResultRow> rows = scholar::BuildResultRows(*range, records, counts, occurrences);
   if (table) {
     WriteSearchTable(args, *index, query, scope.render, variants, rows, out);
   } else if (args.Has("json")) {
@@ -227,9 +227,9 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
     for (const ResultRow& r : rows)
       hits.push_back(Json{{"record", r.record},
                           {"count", r.count},
-                          {"category", Utf8Name(r.category)},
-                          {"book", Utf8Name(r.book)},
-                          {"volume", Utf8Name(r.volume)},
+                          {"category", scholar::Utf8Name(r.category)},
+                          {"book", scholar::Utf8Name(r.book)},
+                          {"volume", scholar::Utf8Name(r.volume)},
                           {"page", r.page}});
     Json result{{"query", typed}};
     if (near) result["near"] = near;
@@ -248,11 +248,11 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
       text.push_back(end);
     };
     for (const ResultRow& r : rows) {
-      text += Utf8Name(r.category);
+      text += scholar::Utf8Name(r.category);
       text.push_back('\t');
-      text += Utf8Name(r.book);
+      text += scholar::Utf8Name(r.book);
       text.push_back('\t');
-      text += Utf8Name(r.volume);
+      text += scholar::Utf8Name(r.volume);
       text.push_back('\t');
       put(r.page, '\t');
       put(r.record, '\t');
@@ -385,43 +385,45 @@ int CommandInfo(const Args& args, std::ostream& out, std::ostream&) {
 
 namespace {
 
-Json NodeJson(const Node& n) {
+using scholar::CatalogueNode;
+
+Json NodeJson(const CatalogueNode& n) {
   Json j{{"slot", n.slot},
-         {"name", Utf16ToUtf8(n.name)},
+         {"name", n.utf8},
          {"level", n.level},
          {"docID", n.docID},
          {"docNo", n.docNo},
          {"curFileName", n.curFileName}};
   if (!n.children.empty()) {
     Json children = Json::array();
-    for (const Node* c : n.children) children.push_back(NodeJson(*c));
+    for (const auto& c : n.children) children.push_back(NodeJson(*c));
     j["children"] = children;
   }
   return j;
 }
 
-void PrintNode(const Node& n, std::string& text) {
+void PrintNode(const CatalogueNode& n, std::string& text) {
   text += std::string(static_cast<size_t>(std::max(0, n.level - 1)) * 2, ' ') + std::to_string(n.slot) + "\t" +
-          Utf16ToUtf8(n.name) + "\trecords " + std::to_string(int64_t{n.docID} - 1) + ".." +
+          n.utf8 + "\trecords " + std::to_string(int64_t{n.docID} - 1) + ".." +
           std::to_string(int64_t{n.docID} + n.docNo - 2);
   if (n.children.empty())
     text += "\tpages " + std::to_string(n.curFileName) + ".." + std::to_string(int64_t{n.curFileName} + n.docNo - 1);
   text += "\n";
-  for (const Node* c : n.children) PrintNode(*c, text);
+  for (const auto& c : n.children) PrintNode(*c, text);
 }
 
 }  // namespace
 
 int CommandCatalogue(const Args& args, std::ostream& out, std::ostream&) {
   if (!args.positional.empty()) Usage("catalogue takes no arguments");
-  ContentsTree tree(LoadCatalogue(DataFolder(args), true));
+  const scholar::CatalogueTree tree(LoadCatalogue(DataFolder(args), true));
   if (args.Has("json")) {
     Json top = Json::array();
-    for (const Node* c : tree.Root().children) top.push_back(NodeJson(*c));
+    for (const auto& c : tree.Root().children) top.push_back(NodeJson(*c));
     out << Dump(top) << "\n";
   } else {
     std::string text;
-    for (const Node* c : tree.Root().children) PrintNode(*c, text);
+    for (const auto& c : tree.Root().children) PrintNode(*c, text);
     out << text;
   }
   return kExitOk;

@@ -11,7 +11,7 @@
 #include "scholar/kwic.h"
 #include "scholar/table.h"
 #include "tools/cli_internal.h"
-#include "tools/contents.h"
+#include "scholar/catalogue_tree.h"
 
 namespace tenseki::cli {
 
@@ -57,7 +57,7 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
 
   std::vector<scholar::HitRow> rows;
   rows.reserve(results.size());
-  for (const ResultRow& r : results) rows.push_back({Name(r.category), Name(r.book), Name(r.volume), r.record, r.page, r.count});
+  for (const ResultRow& r : results) rows.push_back({scholar::Name(r.category), scholar::Name(r.book), scholar::Name(r.volume), r.record, r.page, r.count});
 
   // Each page is read and marked on its own, so the rows are shared out among
   // threads, each with its own index (the index keeps per-query buffers), and

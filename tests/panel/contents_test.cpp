@@ -52,17 +52,17 @@ TEST_F(PanelTest, LoadsCatalogueIntoTableNodeTreeTreeControlAndListing) {
                          "  梁惠王上#6", "史部#7", " 史記#8", "  本紀#9"}));
 
   // Node tree: parents, and previous/next volume only under the same book.
-  ContentsNodeTag* xue = panel->m_slotNodes[3];
-  ContentsNodeTag* wei = panel->m_slotNodes[4];
-  ContentsNodeTag* liang = panel->m_slotNodes[6];
-  EXPECT_EQ(xue->pParent, panel->m_slotNodes[2]);
-  EXPECT_EQ(panel->m_slotNodes[2]->pParent, panel->m_slotNodes[1]);
-  EXPECT_EQ(panel->m_slotNodes[1]->pParent, panel->m_pRootNode.get());
+  const ContentsNodeTag* xue = panel->SlotNode(3);
+  const ContentsNodeTag* wei = panel->SlotNode(4);
+  const ContentsNodeTag* liang = panel->SlotNode(6);
+  EXPECT_EQ(xue->pParent, panel->SlotNode(2));
+  EXPECT_EQ(panel->SlotNode(2)->pParent, panel->SlotNode(1));
+  EXPECT_EQ(panel->SlotNode(1)->pParent, &panel->RootNode());
   EXPECT_EQ(xue->pNext, wei);
   EXPECT_EQ(wei->pPrev, xue);
   EXPECT_EQ(wei->pNext, nullptr);
   EXPECT_EQ(liang->pPrev, nullptr);
-  EXPECT_EQ(panel->m_slotNodes[9]->curFileName, 7);
+  EXPECT_EQ(panel->SlotNode(9)->curFileName, 7);
 
   QString listing = CLeftForm::ListingFolder() + QStringLiteral("/kvr.txt");
   QFile file(listing);
@@ -110,15 +110,15 @@ TEST_F(PanelTest, OddCatalogueShapes) {
   // parent level is not in the node tree.
   WriteEntries(data.File("kvr.dir"), cases[0].entries);
   auto panel = MakePanel();
-  EXPECT_EQ(panel->m_slotNodes[1]->pParent, nullptr);
-  EXPECT_EQ(panel->m_slotNodes[2]->pParent, nullptr);
-  EXPECT_EQ(panel->m_vecOrphans.size(), 2u);
-  EXPECT_EQ(panel->m_slotNodes[3]->pParent, panel->m_pRootNode.get());
+  EXPECT_EQ(panel->SlotNode(1)->pParent, nullptr);
+  EXPECT_EQ(panel->SlotNode(2)->pParent, nullptr);
+  EXPECT_EQ(panel->Contents().Orphans(), 2u);
+  EXPECT_EQ(panel->SlotNode(3)->pParent, &panel->RootNode());
   // Shape 2: no previous/next link across books.
   WriteEntries(data.File("kvr.dir"), cases[1].entries);
   panel = MakePanel();
-  EXPECT_EQ(panel->m_slotNodes[3]->pNext, nullptr);
-  EXPECT_EQ(panel->m_slotNodes[5]->pPrev, nullptr);
+  EXPECT_EQ(panel->SlotNode(3)->pNext, nullptr);
+  EXPECT_EQ(panel->SlotNode(5)->pPrev, nullptr);
 }
 
 TEST_F(PanelTest, DeepCatalogueNestsWithoutOverflow) {
@@ -131,7 +131,7 @@ TEST_F(PanelTest, DeepCatalogueNestsWithoutOverflow) {
   int depth = 0;
   while (item && item->childCount() == 1) item = item->child(0), ++depth;
   EXPECT_EQ(depth, 39);
-  EXPECT_EQ(panel->m_slotNodes[40]->pParent, panel->m_slotNodes[39]);
+  EXPECT_EQ(panel->SlotNode(40)->pParent, panel->SlotNode(39));
 }
 
 TEST_F(PanelTest, MissingCatalogueSaysSoAndLeavesTreeEmpty) {
@@ -169,103 +169,6 @@ TEST_F(PanelTest, ShortLastEntryIsTakenWithZeros) {
   EXPECT_EQ(panel->m_catalogue[2].level, 2);
   EXPECT_EQ(panel->m_catalogue[2].docNo, 0);
   EXPECT_EQ(panel->m_catalogue[2].curFileName, 0);
-}
-
-// ---- The node tree on its own ----
-
-ContentsNodeTag* Add(ContentsNodeTag* parent, const char* name, int level, int docID, int docNo,
-                     int first = 1) {
-  CatalogueEntry e = Entry(name, level, docID, docNo, uint16_t(first));
-  auto node = ContentsNodeTag::FromEntry(e);
-  node->pParent = parent;
-  parent->children.push_back(std::move(node));
-  return parent->children.back().get();
-}
-
-TEST(ContentsNodes, FindParentNodeAnswersWithLastNodeOneLevelUp) {
-  ContentsNodeTag root;
-  ContentsNodeTag* a = Add(&root, "A", 1, 1, 10);
-  ContentsNodeTag* b = Add(a, "B", 2, 1, 10);
-  ContentsNodeTag* c = Add(&root, "C", 1, 11, 5);  // a category without books
-  auto probe = [&](int level) {
-    ContentsNodeTag n;
-    n.level = level;
-    return FindParentNode(&root, &n);
-  };
-  EXPECT_EQ(probe(1), &root);
-  EXPECT_EQ(probe(2), c);
-  EXPECT_EQ(probe(3), b);  // C has no books: the last book is under A
-  EXPECT_EQ(probe(4), nullptr);
-  EXPECT_EQ(probe(0), nullptr);
-  EXPECT_EQ(probe(INT32_MIN), nullptr);
-}
-
-TEST(ContentsNodes, FindNodeForEntryTakesFirstInPreOrder) {
-  ContentsNodeTag root;
-  ContentsNodeTag* a = Add(&root, "A", 1, 1, 10);
-  ContentsNodeTag* v1 = Add(Add(a, "B", 2, 1, 10), "V", 3, 1, 10);
-  ContentsNodeTag* c = Add(&root, "C", 1, 11, 5);
-  Add(Add(c, "D", 2, 11, 5), "V", 3, 1, 10);  // same numbers as v1, later
-  EXPECT_EQ(FindNodeForEntry(&root, Entry("x", 3, 1, 10, 1)), v1);
-  EXPECT_EQ(FindNodeForEntry(&root, Entry("x", 1, 11, 5, 1)), c);
-  EXPECT_EQ(FindNodeForEntry(&root, Entry("x", 1, 11, 5, 2)), nullptr);
-  CatalogueEntry zero{};
-  EXPECT_EQ(FindNodeForEntry(&root, zero), &root);  // an empty catalogue's slot 1
-}
-
-TEST(ContentsNodes, LabelsFollowTheRangeLevel) {
-  ContentsNodeTag root;
-  ContentsNodeTag* cat = Add(&root, "經部", 1, 1, 30);
-  ContentsNodeTag* book1 = Add(cat, "論語", 2, 1, 20);
-  ContentsNodeTag* vol1 = Add(book1, "學而", 3, 1, 10, 1);
-  ContentsNodeTag* vol2 = Add(book1, "為政", 3, 11, 10, 1);
-  ContentsNodeTag* book2 = Add(cat, "孟子", 2, 21, 10);
-  ContentsNodeTag* vol3 = Add(book2, "梁惠王", 3, 21, 10, 5);
-  ContentsNodeTag* vol4 = Add(Add(Add(&root, "史部", 1, 31, 10), "史記", 2, 31, 10), "本紀", 3, 31, 10);
-
-  struct Case {
-    const ContentsNodeTag* range;
-    uint32_t d;
-    const char* category;
-    const char* book;
-    const ContentsNodeTag* volume;
-  };
-  const Case cases[] = {
-      {cat, 0, "經部", "論語", vol1},   {cat, 14, "經部", "論語", vol2},
-      {cat, 25, "經部", "孟子", vol3},  {book1, 12, "經部", "論語", vol2},
-      {vol3, 22, "經部", "孟子", vol3},
-      // The root (the whole collection) labels each hit from its own category down.
-      {&root, 23, "經部", "孟子", vol3}, {&root, 12, "經部", "論語", vol2},
-      {&root, 35, "史部", "史記", vol4},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.range->name.toStdString() << " d=" << c.d);
-    HitLabels l = LabelHit(*c.range, c.d);
-    EXPECT_EQ(l.category, QString::fromUtf8(c.category));
-    EXPECT_EQ(l.book, QString::fromUtf8(c.book));
-    EXPECT_EQ(l.volume, c.volume);
-  }
-  // A volume range outside any book and category has empty labels above it.
-  ContentsNodeTag orphan;
-  orphan.level = 3;
-  orphan.name = QStringLiteral("零");
-  EXPECT_EQ(LabelHit(orphan, 0).book, QString());
-}
-
-TEST(ContentsNodes, OverlappingRangesTakeTheFirstChildInOrder) {
-  // Ordered, disjoint children are searched by halving; any other shape by
-  // walking. Both must give the first child, in child order, that covers d.
-  ContentsNodeTag ordered, overlapping, wrapped;
-  for (int i = 0; i < 50; ++i) Add(&ordered, "o", 2, 1 + 10 * i, 10);
-  Add(&overlapping, "first", 2, 1, 20);
-  Add(&overlapping, "second", 2, 5, 3);
-  Add(&wrapped, "zero", 2, 0, 0);  // covers every record (unsigned wrap)
-  Add(&wrapped, "later", 2, 1, 5);
-  for (uint32_t d = 0; d < 500; d += 7)
-    EXPECT_EQ(ordered.FirstChildContaining(d), ordered.children[d / 10].get()) << d;
-  EXPECT_EQ(ordered.FirstChildContaining(500), nullptr);
-  EXPECT_EQ(overlapping.FirstChildContaining(5)->name, QStringLiteral("first"));
-  EXPECT_EQ(wrapped.FirstChildContaining(3)->name, QStringLiteral("zero"));
 }
 
 }  // namespace

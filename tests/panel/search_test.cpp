@@ -349,9 +349,10 @@ TEST_F(PanelTest, SampleCollectionFirstSearchCountsEveryHit) {
             QStringLiteral("全部で %1 頁で、%2 箇所でした。").arg(qulonglong(pages)).arg(occurrences));
   QSet<QString> categories;
   for (const SearchNodeTag& row : panel->m_vecResults) {
-    EXPECT_FALSE(row.strCategory.isEmpty() || row.strBook.isEmpty() || row.strVolume.isEmpty())
-        << row.nRecord;
-    categories.insert(row.strCategory);
+    EXPECT_FALSE(NodeText(row.category).isEmpty() || NodeText(row.book).isEmpty() ||
+                 NodeText(row.volume).isEmpty())
+        << row.record;
+    categories.insert(NodeText(row.category));
   }
   EXPECT_GT(categories.size(), 1);
 
@@ -360,7 +361,7 @@ TEST_F(PanelTest, SampleCollectionFirstSearchCountsEveryHit) {
   for (QTreeWidgetItem* item = tree->topLevelItem(1); item; item = tree->NextSibling(item)) {
     tree->SelectItem(item);
     panel->OnSearch();
-    for (const SearchNodeTag& row : panel->m_vecResults) EXPECT_EQ(row.strCategory, item->text(0));
+    for (const SearchNodeTag& row : panel->m_vecResults) EXPECT_EQ(NodeText(row.category), item->text(0));
     shares += panel->m_vecResults.size();
   }
   EXPECT_EQ(shares, pages);
@@ -395,7 +396,7 @@ TEST_F(PanelTest, EmptyCatalogueSearchListsEveryHitUnlabelled) {
   static_cast<QLineEdit*>(panel->Control(IDC_KEYWORD))->setText(QStringLiteral("甲"));
   panel->OnSearch();
   ASSERT_EQ(panel->m_vecResults.size(), 2u);
-  EXPECT_EQ(panel->m_vecResults[0].strBook, QString());
+  EXPECT_EQ(panel->m_vecResults[0].book, nullptr);
   EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -147,7 +147,7 @@ TEST_F(AidsWindowTest, VerticalTextKeepsThePagesAndStepsThroughHitsAlongTheColum
   ASSERT_TRUE(Styled(true));
   ByteString expected;
   const int32_t anchors =
-      RenderHitPage(Panel()->m_index, Panel()->m_vecResults[0].nRecord, expected,
+      RenderHitPage(Panel()->m_index, int32_t(Panel()->m_vecResults[0].record), expected,
                                      Panel()->m_strKeyword.toStdU16String(), SCOPE_WHOLE, true);
   EXPECT_EQ(anchors, 6);
   EXPECT_EQ(Panel()->m_nHitCount, 6);
@@ -522,7 +522,7 @@ TEST_F(AidsWindowTest, RareCharactersComeFromCodePointsOrFromThePage) {
   Search("U+20000");
   EXPECT_EQ(Panel()->m_htmlInput->text(), QString::fromUcs4(U"\U00020000", 1));
   ASSERT_EQ(Panel()->m_vecResults.size(), 1u);
-  EXPECT_EQ(Panel()->m_vecResults[0].nRecord, 0);
+  EXPECT_EQ(Panel()->m_vecResults[0].record, 0u);
 
   // The reading view's menu keeps its two items first, then the new ones.
   Select(kAidsVolumeB);

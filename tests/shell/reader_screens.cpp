@@ -45,9 +45,9 @@ QTreeWidgetItem* RichestRow(CLeftForm* panel) {
     QTreeWidgetItem* item = panel->m_listResults->topLevelItem(i);
     const int record = item->data(0, Qt::UserRole).toInt();
     for (const SearchNodeTag& row : panel->m_vecResults)
-      if (row.nRecord == record && row.nCount > bestCount) {
+      if (int(row.record) == record && int(row.count) > bestCount) {
         best = item;
-        bestCount = row.nCount;
+        bestCount = int(row.count);
       }
   }
   return best;

@@ -13,6 +13,8 @@
 
 #include "builder/opencc.h"
 #include "builder/variants.h"
+#include "core/catalogue.h"
+#include "core/codeconverter.h"
 #include "core/filelist.h"
 #include "core/index.h"
 #include "support.h"
@@ -54,6 +56,33 @@ TEST_F(CliTest, SearchRowsSummaryAndRange) {
   // and / or
   EXPECT_EQ(Run({"search", "--raw", "子曰", "德"}).out, "1\t2\n# records 1 occurrences 2\n");
   EXPECT_EQ(Run({"search", "--raw", "--or", "德", "子曰"}).out, "1\t2\n0\t1\n# records 2 occurrences 3\n");
+}
+
+// A range slot is searched as the window searches it: a slot whose numbers
+// repeat an earlier node's is that node's range, and a node below a volume is
+// labelled by its ancestors.
+TEST_F(CliTest, RangeSlotsOfOddCataloguesLabelAsTheWindowDoes) {
+  struct Row {
+    const char* name;
+    int32_t level, docID, docNo;
+  };
+  const Row rows[] = {{"經部", 1, 1, 2}, {"論語", 2, 1, 2}, {"學而", 3, 1, 1}, {"為政", 3, 2, 1},
+                      {"別本", 2, 2, 1}, {"為政異本", 3, 2, 1}, {"章", 4, 2, 1},
+                      {"集部", 1, 3, 1}, {"詩集", 2, 3, 1}, {"卷一", 3, 3, 1}};
+  std::vector<CatalogueEntry> entries;
+  for (const Row& r : rows) {
+    CatalogueEntry e{};
+    ASSERT_TRUE(MakeEntry(Utf8ToUtf16(r.name), r.level, r.docID, r.docNo, 1, e));
+    entries.push_back(e);
+  }
+  std::string error;
+  ASSERT_TRUE(WriteCatalogue(folder + "/kvr.dir", entries, &error)) << error;
+  const std::pair<const char*, const char*> cases[] = {
+      {"4", "經部\t論語\t為政\t1\t1\t1\n# pages 1 occurrences 1\n"},
+      {"6", "經部\t論語\t為政\t1\t1\t1\n# pages 1 occurrences 1\n"},  // the first node of its numbers
+      {"7", "經部\t別本\t為政異本\t1\t1\t1\n# pages 1 occurrences 1\n"},
+  };
+  for (const auto& [slot, out] : cases) EXPECT_EQ(Run({"search", "--range", slot, "子曰"}).out, out) << slot;
 }
 
 TEST_F(CliTest, SearchJson) {
