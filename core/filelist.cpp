@@ -111,22 +111,26 @@ bool CFileList::ReadRecord(uint32_t record, uint8_t* buffer) {
 
 bool CFileList::ReadRecordEntry(uint32_t record, std::string* name, ByteString* content) {
   if (!m_bOpen || record >= m_nRecords) return false;
+  // The directory entry in one read: the name (when wanted), then end and size.
+  uint8_t entry[kMaxNameSize + 8];
+  const uint32_t skip = name ? 0 : m_nNameSize;
+  const uint64_t at = kStoreHeaderSize + uint64_t{record} * (m_nNameSize + 8ull) + skip;
+  if (!m_fileDirectory.ReadAt(at, entry, m_nNameSize + 8 - skip)) throw FileException("directory read failed");
   if (name) {
-    std::string field(m_nNameSize, '\0');
-    uint64_t at = kStoreHeaderSize + uint64_t{record} * (m_nNameSize + 8ull);
-    if (m_nNameSize && !m_fileDirectory.ReadAt(at, field.data(), m_nNameSize))
-      throw FileException("directory read failed");
-    field.resize(std::strlen(field.c_str()));
-    *name = std::move(field);
+    const char* field = reinterpret_cast<const char*>(entry);
+    name->assign(field, strnlen(field, m_nNameSize));
   }
   if (content) {
-    uint32_t size;
-    if (!GetRecordSize(record, size)) return false;
+    const uint32_t end = Le32(entry + m_nNameSize - skip), size = Le32(entry + m_nNameSize - skip + 4);
+    // A size the content file cannot hold is no size.
+    if (size > end || end > m_nContentSize) return false;
     content->resize(size);
-    if (!ReadRecord(record, content->data())) {
+    if (size == 0) return true;
+    if (!m_fileContent.ReadAt(end - size, content->data(), size)) {
       content->clear();
-      return false;
+      throw FileException("content read failed");
     }
+    for (uint8_t& b : *content) b ^= kScrambleKey;
   }
   return true;
 }
