@@ -122,18 +122,22 @@ bool IsTitleEnd(const ByteString& tag) { return StartsWith(tag, "</title>"); }
 
 bool IsCellEnd(const ByteString& tag) { return StartsWith(tag, "</TD"); }
 
-void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes) {
+namespace {
+
+// Walks the page's tags and hands each byte of the title and the two cells to
+// part(i) (0 title, 1 and 2 the cells): the ByteString to collect it in, or
+// null to skip it.
+template <typename Part>
+void ScanPage(const ByteString& page, Part part) {
   int state = 0;
-  ByteString parts[3];
   auto collecting = [&]() -> ByteString* {
     switch (state) {
-      case 1: return &parts[0];
-      case 3: return &parts[1];
-      case 5: return &parts[2];
+      case 1: return part(0);
+      case 3: return part(1);
+      case 5: return part(2);
       default: return nullptr;
     }
   };
-  for (ByteString& p : parts) p.reserve(page.size());
   ScanTags(
       page,
       [&](const uint8_t* text, size_t n) {
@@ -154,28 +158,47 @@ void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes) {
           Append(*p, tag);
         }
       });
+}
+
+// Splits a cell's text at its annotation tags and calls segment(type, bytes)
+// for each run in order, the bytes without those tags.
+template <typename Segment>
+void ScanSegments(const ByteString& text, Segment segment) {
+  ByteString bytes;
+  int32_t type = SEG_MAIN;
+  ScanTags(
+      text, [&](const uint8_t* run, size_t n) { bytes.insert(bytes.end(), run, run + n); },
+      [&](const ByteString& tag) {
+        if (StartsWith(tag, kAnnotationOpen)) {
+          segment(type, bytes);
+          bytes.clear();
+          type = SEG_NOTE;
+        } else if (type == SEG_NOTE && StartsWith(tag, kAnnotationClose)) {
+          segment(type, bytes);
+          bytes.clear();
+          type = SEG_MAIN;
+        } else {
+          Append(bytes, tag);
+        }
+      });
+  segment(type, bytes);
+}
+
+}  // namespace
+
+void ParsePage(const ByteString& page, std::list<HTMLNode*>& nodes) {
+  ByteString parts[3];
+  for (ByteString& p : parts) p.reserve(page.size());
+  ScanPage(page, [&](int i) { return &parts[i]; });
   for (ByteString& p : parts) nodes.push_back(new HTMLNode(std::move(p)));
 }
 
 void SplitSegments(const HTMLNode& node, std::list<Seg*>& segs) {
-  Seg* cur = new Seg(SEG_MAIN);
-  segs.push_back(cur);
-  bool inNote = false;
-  ScanTags(
-      *node.m_pText, [&](const uint8_t* text, size_t n) { cur->m_pText->insert(cur->m_pText->end(), text, text + n); },
-      [&](const ByteString& tag) {
-        if (StartsWith(tag, kAnnotationOpen)) {
-          cur = new Seg(SEG_NOTE);
-          segs.push_back(cur);
-          inNote = true;
-        } else if (inNote && StartsWith(tag, kAnnotationClose)) {
-          cur = new Seg(SEG_MAIN);
-          segs.push_back(cur);
-          inNote = false;
-        } else {
-          Append(*cur->m_pText, tag);
-        }
-      });
+  ScanSegments(*node.m_pText, [&](int32_t type, const ByteString& bytes) {
+    Seg* seg = new Seg(type);
+    *seg->m_pText = bytes;
+    segs.push_back(seg);
+  });
 }
 
 namespace tenseki {
@@ -184,24 +207,21 @@ void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText&
   out.whole.clear();
   out.main.clear();
   out.notes.clear();
-  std::list<HTMLNode*> nodes;
-  ParsePage(page, nodes);
-  auto it = nodes.begin();
-  std::advance(it, (pageNumber & 1) ? 2 : 1);
-  std::list<Seg*> segs;
-  SplitSegments(**it, segs);
+  // Only the chosen cell is collected, and its segments are read as they end.
+  const int chosen = (pageNumber & 1) ? 2 : 1;
+  ByteString cell;
+  cell.reserve(page.size());
+  ScanPage(page, [&](int i) { return i == chosen ? &cell : nullptr; });
   std::vector<IndexedChar> chars;
-  for (const Seg* seg : segs) {
-    std::vector<uint32_t>& scope = seg->m_nType == SEG_NOTE ? out.notes : out.main;
+  ScanSegments(cell, [&](int32_t type, const ByteString& bytes) {
+    std::vector<uint32_t>& scope = type == SEG_NOTE ? out.notes : out.main;
     chars.clear();
-    AppendIndexedChars(*seg->m_pText, 0, chars);
+    AppendIndexedChars(bytes, 0, chars);
     for (const IndexedChar& c : chars) {
       scope.push_back(c.cp);
       out.whole.push_back(c.cp);
     }
-  }
-  for (Seg* s : segs) delete s;
-  for (HTMLNode* n : nodes) delete n;
+  });
 }
 
 }  // namespace tenseki
