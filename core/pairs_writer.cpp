@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/index.h"
 #include "core/pairs.h"
@@ -89,8 +90,8 @@ void PairWriter::PlanCoverage() {
 }
 
 PairWriter::List& PairWriter::PairTable::At(uint64_t key) {
-  // Kept at most half full; grows by doubling.
-  if ((lists.size() + 1) * 2 > keys.size()) {
+  // Kept at most three quarters full; grows by doubling.
+  if ((lists.size() + 1) * 4 > keys.size() * 3) {
     const size_t capacity = keys.empty() ? size_t{1} << 16 : keys.size() * 2;
     std::vector<uint64_t> newKeys(capacity, kEmptyKey);
     std::vector<uint32_t> newValues(capacity, UINT32_MAX);
@@ -142,9 +143,23 @@ std::vector<std::pair<uint64_t, uint32_t>> PairWriter::Chosen(const PairTable& t
   return chosen;
 }
 
+void PairWriter::SmallByteList::Append(const uint8_t* bytes, size_t n) {
+  if (m_size + n > (m_capacity ? m_capacity : kInline)) {
+    const size_t capacity = std::max<size_t>({m_size + n, size_t{m_capacity} * 2, 2 * kInline});
+    void* p = m_capacity ? std::realloc(m_heap, capacity) : std::malloc(capacity);
+    if (!p) throw std::bad_alloc();
+    if (!m_capacity) std::memcpy(p, m_inline, m_size);
+    m_heap = static_cast<uint8_t*>(p);
+    m_capacity = static_cast<uint32_t>(capacity);
+  }
+  std::memcpy((m_capacity ? m_heap : m_inline) + m_size, bytes, n);
+  m_size += static_cast<uint32_t>(n);
+}
+
 void PairWriter::Append(List& list, uint32_t record, uint32_t count) {
-  uint8_t* at = list.bytes.Room(6);
-  list.bytes.Commit(PutNumber(PutNumber(at, list.entries ? record - list.last : record), count));
+  uint8_t entry[6];
+  const uint8_t* end = PutNumber(PutNumber(entry, list.entries ? record - list.last : record), count);
+  list.bytes.Append(entry, static_cast<size_t>(end - entry));
   list.last = record;
   ++list.entries;
 }

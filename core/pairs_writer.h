@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,42 @@ class PairWriter {
   bool Write(const std::string& indexBase, std::string* error);
 
  private:
+  // A byte list of up to 16 bytes held in place, longer ones on the heap:
+  // most pairs have a few entries, and a heap block each would double them.
+  class SmallByteList {
+   public:
+    SmallByteList() = default;
+    SmallByteList(SmallByteList&& o) noexcept { Take(o); }
+    SmallByteList& operator=(SmallByteList&& o) noexcept {
+      if (this != &o) {
+        Free();
+        Take(o);
+      }
+      return *this;
+    }
+    ~SmallByteList() { Free(); }
+    // Appends n bytes.
+    void Append(const uint8_t* bytes, size_t n);
+    const uint8_t* data() const { return m_capacity ? m_heap : m_inline; }
+    size_t size() const { return m_size; }
+
+   private:
+    static constexpr uint32_t kInline = 16;
+    void Take(SmallByteList& o) {
+      std::memcpy(static_cast<void*>(this), &o, sizeof *this);
+      o.m_size = o.m_capacity = 0;
+    }
+    void Free() {
+      if (m_capacity) std::free(m_heap);
+    }
+    uint32_t m_size = 0, m_capacity = 0;  // capacity 0: the bytes are in place
+    union {
+      uint8_t* m_heap;
+      uint8_t m_inline[kInline];
+    };
+  };
   struct List {
-    ByteList bytes;
+    SmallByteList bytes;
     uint32_t last = 0;
     uint32_t entries = 0;
   };

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/dataset_writer.h"
 #include "core/filelist.h"
 #include "core/index.h"
 #include "core/pairs.h"
-#include "core/pairs_writer.h"
 #include "core/slots.h"
 #include "platform/os/file.h"
 
@@ -179,6 +179,7 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
   // added ascending, so this is the order a stable sort by slot gives).
   std::sort(m_scratch.begin(), m_scratch.end());
   m_positions.resize(3 * m_scratch.size());
+  size_t added = 0;
   for (size_t i = 0; i < m_scratch.size();) {
     uint32_t slot = m_scratch[i].first;
     uint8_t* const begin = m_positions.data();
@@ -197,11 +198,13 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
                                             : Hex(cp)));
     }
     List& list = m_lists[slot];
-    uint8_t* h = PutNumber(list.bytes.Room(5 + bytes), list.any ? record - list.lastRecord : record);
+    uint8_t* const room = list.bytes.Room(5 + bytes);
+    uint8_t* h = PutNumber(room, list.any ? record - list.lastRecord : record);
     *h++ = static_cast<uint8_t>(bytes);
     *h++ = static_cast<uint8_t>(bytes >> 8);
     std::memcpy(h, begin, bytes);
     list.bytes.Commit(h + bytes);
+    added += static_cast<size_t>(h + bytes - room);
     list.lastRecord = record;
     list.any = true;
     m_occurrences += j - i;
@@ -209,6 +212,65 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
   }
   m_anyRecord = true;
   m_lastRecord = record;
+  if (m_runs && (m_runs->held += added) > m_runs->budget) return Spill(error);
+  return true;
+}
+
+IndexWriter::Runs::~Runs() {
+  if (file) std::fclose(file);
+  if (!path.empty()) std::remove(path.c_str());
+}
+
+void IndexWriter::SpillTo(const std::string& path, size_t budget) {
+  m_runs = std::make_unique<Runs>();
+  m_runs->path = path;
+  m_runs->budget = budget;
+}
+
+bool IndexWriter::Spill(std::string* error) {
+  Runs& runs = *m_runs;
+  if (!runs.file && !(runs.file = std::fopen(runs.path.c_str(), "w+b"))) {
+    if (error) *error = runs.path + ": cannot be created: " + std::strerror(errno);
+    return false;
+  }
+  for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+    List& l = m_lists[slot];
+    if (!l.bytes.size()) continue;
+    if (!WriteAll(runs.file, l.bytes.data(), l.bytes.size())) {
+      if (error) *error = runs.path + ": cannot be written: " + std::strerror(errno);
+      return false;
+    }
+    runs.pieces.push_back({slot, runs.size, l.bytes.size()});
+    runs.size += l.bytes.size();
+    l.spilled += l.bytes.size();
+    l.bytes = ByteList();
+  }
+  runs.held = 0;
+  return true;
+}
+
+bool IndexWriter::CopySpilled(uint32_t slot, FILE* out, std::vector<uint8_t>& buffer,
+                              std::string* error) {
+  if (!m_lists[slot].spilled) return true;
+  Runs& runs = *m_runs;
+  if (runs.order.empty()) {
+    // The pieces by slot, each slot's in run order; slots are asked for ascending.
+    runs.order.resize(runs.pieces.size());
+    for (uint32_t i = 0; i < runs.order.size(); ++i) runs.order[i] = i;
+    std::stable_sort(runs.order.begin(), runs.order.end(),
+                     [&](uint32_t a, uint32_t b) { return runs.pieces[a].slot < runs.pieces[b].slot; });
+  }
+  for (; runs.next < runs.order.size() && runs.pieces[runs.order[runs.next]].slot <= slot; ++runs.next) {
+    const Runs::Piece& p = runs.pieces[runs.order[runs.next]];
+    if (p.slot < slot) continue;
+    buffer.resize(p.size);
+    if (std::fseek(runs.file, static_cast<long>(p.offset), SEEK_SET) != 0 ||
+        std::fread(buffer.data(), 1, p.size, runs.file) != p.size) {
+      if (error) *error = runs.path + ": cannot be read back";
+      return false;
+    }
+    if (!WriteAll(out, buffer.data(), p.size)) return false;
+  }
   return true;
 }
 
@@ -225,8 +287,8 @@ IndexStats IndexWriter::Stats() const {
     if (!l.any) continue;
     ++s.slotsUsed;
     if (AliasOf(slot) != kNoSource) continue;
-    s.postingBytes += l.bytes.size();
-    s.blocks += static_cast<uint32_t>((l.bytes.size() + kBlockSize - 1) / kBlockSize);
+    s.postingBytes += l.spilled + l.bytes.size();
+    s.blocks += static_cast<uint32_t>((l.spilled + l.bytes.size() + kBlockSize - 1) / kBlockSize);
   }
   s.occurrences = m_occurrences;
   return s;
@@ -246,6 +308,7 @@ bool IndexWriter::Write(const std::string& headerPath, const std::string& postin
   }
   bool ok = true;
   static const uint8_t kZeros[kBlockSize] = {};
+  std::vector<uint8_t> buffer;
   uint32_t block = 0;
   for (uint32_t slot = 0; slot < kSlotCount && ok; ++slot) {
     const List& l = m_lists[slot];
@@ -256,7 +319,8 @@ bool IndexWriter::Write(const std::string& headerPath, const std::string& postin
       last[slot] = last[own];
       continue;
     }
-    uint64_t blocks = (l.bytes.size() + kBlockSize - 1) / kBlockSize;
+    const uint64_t size = l.spilled + l.bytes.size();
+    uint64_t blocks = (size + kBlockSize - 1) / kBlockSize;
     if (block + blocks > UINT32_MAX - 1) {
       ok = false;
       if (error) *error = "too many posting blocks";
@@ -265,13 +329,15 @@ bool IndexWriter::Write(const std::string& headerPath, const std::string& postin
     first[slot] = block;
     last[slot] = l.lastRecord;
     for (uint64_t b = 0; b < blocks; ++b) chain.push_back(b + 1 < blocks ? block + static_cast<uint32_t>(b) + 1 : kNoList);
-    ok = WriteAll(m, l.bytes.data(), l.bytes.size()) &&
-         WriteAll(m, kZeros, blocks * kBlockSize - l.bytes.size());
+    ok = CopySpilled(slot, m, buffer, error) && WriteAll(m, l.bytes.data(), l.bytes.size()) &&
+         WriteAll(m, kZeros, blocks * kBlockSize - size);
     block += static_cast<uint32_t>(blocks);
   }
   ok = std::fclose(m) == 0 && ok;
+  const int written = errno;
+  m_runs.reset();  // removes the run file
   if (!ok) {
-    if (error && error->empty()) *error = postingsPath + ": cannot be written: " + std::strerror(errno);
+    if (error && error->empty()) *error = postingsPath + ": cannot be written: " + std::strerror(written);
     return false;
   }
   FILE* h = std::fopen(headerPath.c_str(), "wb");
@@ -317,34 +383,14 @@ bool WriteVariantFile(const std::string& path, const std::vector<std::vector<uin
 bool WriteDataSet(const std::string& folder, const std::vector<PageRecord>& pages,
                   const std::vector<std::vector<uint32_t>>& groups, std::string* error,
                   uint32_t nameSize, const PairOptions& pairOptions) {
-  VariantMap variants = MakeVariantMap(groups);
-  BookStoreWriter store(nameSize);
-  if (!store.Open(folder, "Index", error)) return false;
-  IndexWriter whole(&variants), main(&variants), notes(&variants);
-  std::vector<IndexedText> texts(pages.size());
-  for (uint32_t r = 0; r < pages.size(); ++r) {
-    const PageRecord& p = pages[r];
-    if (!store.AddRecord(p.name, p.html, error)) return false;
-    int32_t page = 0;
-    PageNumberFromName(p.name.data(), p.name.size(), page);
-    IndexedText& text = texts[r];
-    ExtractIndexedText(p.html, page, text);
-    if (!whole.AddRecord(r, text.whole, error) || !main.AddRecord(r, text.main, error) ||
-        !notes.AddRecord(r, text.notes, error))
-      return false;
-  }
-  store.SetHeaderCount(static_cast<uint32_t>(pages.size()));
-  if (!store.Finish(error)) return false;
-  const std::string base = platform::JoinPath(folder, "Index");
-  if (!whole.Write(base + "-idx.h", base + "-idx.m", error) ||
-      !main.Write(base + IndexSuffix(INDEX_MAIN) + "-idx.h", base + IndexSuffix(INDEX_MAIN) + "-idx.m", error) ||
-      !notes.Write(base + IndexSuffix(INDEX_NOTES) + "-idx.h", base + IndexSuffix(INDEX_NOTES) + "-idx.m", error))
-    return false;
-  for (int32_t kind : {INDEX_WHOLE, INDEX_MAIN, INDEX_NOTES})
-    if (!WritePairFile(base + IndexSuffix(kind), texts, kind, &variants, pairOptions, error)) return false;
-  if (!groups.empty() && !WriteVariantFile(platform::JoinPath(folder, "yitizi.txt"), groups, error))
-    return false;
-  return true;
+  DataSetOptions options;
+  options.nameSize = nameSize;
+  options.pairs = pairOptions;
+  DataSetWriter writer(folder, groups, options);
+  if (!writer.Open(error)) return false;
+  for (const PageRecord& p : pages)
+    if (!writer.AddRecord(p.name, p.html, error)) return false;
+  return writer.Finish(error);
 }
 
 }  // namespace tenseki

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -138,14 +139,39 @@ class IndexWriter {
                  const std::vector<uint32_t>& positions, std::string* error);
   bool Write(const std::string& headerPath, const std::string& postingsPath, std::string* error);
   IndexStats Stats() const;
+  // Bounds the memory the lists take: once they hold more than `budget` bytes
+  // after a record, they are appended to the run file at `path` as one run
+  // and emptied; Write joins each slot's pieces, so the files do not change.
+  // The run file is removed by Write or when the writer goes.
+  void SpillTo(const std::string& path, size_t budget);
 
  private:
   struct List {
     ByteList bytes;
+    uint64_t spilled = 0;  // bytes of the list already in the run file
     uint32_t lastRecord = 0;
     bool any = false;
     uint32_t source = kNoSource;  // group lists: the one character slot filling it, or kMixed
   };
+  // The run file and where each slot's pieces lie in it, run after run.
+  struct Runs {
+    struct Piece {
+      uint32_t slot;
+      uint64_t offset, size;
+    };
+    std::string path;
+    size_t budget = 0;
+    size_t held = 0;  // list bytes in memory
+    FILE* file = nullptr;
+    uint64_t size = 0;
+    std::vector<Piece> pieces;
+    std::vector<uint32_t> order;  // Write's walk through the pieces by slot
+    size_t next = 0;
+    ~Runs();
+  };
+  bool Spill(std::string* error);
+  bool CopySpilled(uint32_t slot, FILE* out, std::vector<uint8_t>& buffer, std::string* error);
+  std::unique_ptr<Runs> m_runs;
   static constexpr uint32_t kNoSource = 0xFFFFFFFF, kMixed = 0xFFFFFFFE;
   // The character slot whose list a group slot shares, or kNoSource.
   uint32_t AliasOf(uint32_t slot) const;

@@ -1,0 +1,137 @@
+#include "core/dataset_writer.h"
+
+#include "core/filelist.h"
+#include "core/index.h"
+#include "platform/os/file.h"
+
+namespace tenseki {
+
+namespace {
+
+constexpr int32_t kKinds[] = {INDEX_WHOLE, INDEX_NOTES, INDEX_MAIN};
+constexpr char kInterrupted[] = "interrupted";
+
+const std::vector<uint32_t>& TextOf(const IndexedText& t, int32_t kind) {
+  return kind == INDEX_MAIN ? t.main : kind == INDEX_NOTES ? t.notes : t.whole;
+}
+
+}  // namespace
+
+DataSetWriter::DataSetWriter(std::string folder, const std::vector<std::vector<uint32_t>>& groups,
+                             DataSetOptions options)
+    : m_folder(std::move(folder)),
+      m_groups(groups),
+      m_options(std::move(options)),
+      m_variants(groups),
+      m_store(m_options.nameSize) {
+  for (size_t k = 0; k < 3; ++k) {
+    m_indexes[k] = std::make_unique<IndexWriter>(&m_variants);
+    if (m_options.indexBudget)
+      m_indexes[k]->SpillTo(platform::JoinPath(m_folder, "Index" + IndexSuffix(kKinds[k]) + "-idx.run"),
+                            m_options.indexBudget);
+    if (m_options.pairs.write) m_pairs.push_back(std::make_unique<PairWriter>(&m_variants, m_options.pairs));
+  }
+}
+
+DataSetWriter::~DataSetWriter() = default;
+
+bool DataSetWriter::Open(std::string* error) { return m_store.Open(m_folder, "Index", error); }
+
+bool DataSetWriter::Tick(std::string* error) {
+  if ((m_records & 1023) != 0 || !m_options.interrupted || !m_options.interrupted()) return true;
+  if (error) *error = kInterrupted;
+  return false;
+}
+
+bool DataSetWriter::AddRecord(const std::string& name, const ByteString& page, std::string* error) {
+  int32_t number = 0;
+  PageNumberFromName(name.data(), name.size(), number);
+  ExtractIndexedText(page, number, m_text);
+  return AddRecord(name, page, m_text, error);
+}
+
+bool DataSetWriter::AddRecord(const std::string& name, const ByteString& page, const IndexedText& text,
+                              std::string* error) {
+  const uint32_t r = m_records;
+  // The whole text holds every character of the other two, so it is the
+  // first to refuse a record.
+  for (size_t k = 0; k < 3; ++k)
+    if (!m_indexes[k]->AddRecord(r, TextOf(text, kKinds[k]), error)) {
+      if (error && error->starts_with("record ")) m_refused = r;
+      return false;
+    }
+  if (!m_store.AddRecord(name, page, error)) return false;
+  for (size_t k = 0; k < m_pairs.size(); ++k) m_pairs[k]->CountRecord(TextOf(text, kKinds[k]));
+  m_characters += text.whole.size();
+  m_noteCharacters += text.notes.size();
+  ++m_records;
+  return Tick(error);
+}
+
+bool DataSetWriter::Finish(std::string* error) {
+  m_store.SetHeaderCount(m_records);
+  m_store.SetHeaderText(m_options.headerText);
+  if (!m_store.Finish(error)) return false;
+  const std::string base = platform::JoinPath(m_folder, "Index");
+  // One index at a time, its lists freed once written.
+  for (size_t k = 0; k < 3; ++k) {
+    const std::string path = base + IndexSuffix(kKinds[k]);
+    if (!m_indexes[k]->Write(path + "-idx.h", path + "-idx.m", error)) return false;
+    m_indexes[k].reset();
+  }
+  if (!m_pairs.empty() && !WritePairFiles(error)) return false;
+  if (!m_groups.empty() && !WriteVariantFile(platform::JoinPath(m_folder, "yitizi.txt"), m_groups, error))
+    return false;
+  return true;
+}
+
+bool DataSetWriter::WritePairFiles(std::string* error) {
+  if (m_options.step) m_options.step(DataSetOptions::Step::ReadBack);
+  const std::string base = platform::JoinPath(m_folder, "Index");
+  // The pages are read back out of the store twice: for the whole text's
+  // pairs, then for the annotations' and main text's, so that the two large
+  // tables are not held at once.
+  const std::vector<size_t> passes[] = {{0}, {1, 2}};
+  CFileList store;
+  if (!store.Open(m_folder, "Index")) {
+    if (error) *error = base + "-fl.h: cannot be read back";
+    return false;
+  }
+  ByteString page;
+  IndexedText text;
+  for (const auto& kinds : passes) {
+    try {
+      for (uint32_t r = 0; r < m_records; ++r) {
+        int32_t number = 0;
+        if (!store.ReadPage(static_cast<int32_t>(r), page, number)) {
+          if (error) *error = base + "-fl.cnt: record " + std::to_string(r) + " cannot be read back";
+          return false;
+        }
+        ExtractIndexedText(page, number, text);
+        for (size_t k : kinds)
+          if (!m_pairs[k]->AddRecord(r, TextOf(text, kKinds[k]), error)) {
+            m_refused = r;
+            return false;
+          }
+        if ((r & 1023) == 1023) {
+          if (m_options.interrupted && m_options.interrupted()) {
+            if (error) *error = kInterrupted;
+            return false;
+          }
+          if (m_options.progress) m_options.progress(1024);
+        }
+      }
+    } catch (const platform::FileException& e) {
+      if (error) *error = e.what();
+      return false;
+    }
+    if (&kinds == &passes[1] && m_options.step) m_options.step(DataSetOptions::Step::PairFiles);
+    for (size_t k : kinds) {
+      if (!m_pairs[k]->Write(base + IndexSuffix(kKinds[k]), error)) return false;
+      m_pairs[k].reset();
+    }
+  }
+  return true;
+}
+
+}  // namespace tenseki

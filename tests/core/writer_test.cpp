@@ -1,0 +1,63 @@
+// The data-set writer: posting lists moved to run files along the way come
+// out as the same files as lists held in memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/dataset_writer.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace tenseki;
+using namespace tenseki::test;
+
+namespace {
+
+std::map<std::string, std::string> FilesOf(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    files[e.path().filename().string()] = ReadFile(e.path().string());
+  return files;
+}
+
+// 300 records: 甲 in the first and the last (a record delta past one byte,
+// across runs), 乙 never (so the group of 甲 and 乙 shares 甲's list), 天 and
+// 地 in turn (their group has a list of its own), and filler that varies.
+std::vector<PageRecord> Pages() {
+  const char* filler[] = {"山", "水", "風", "月", "花"};
+  std::vector<std::string> texts;
+  for (int r = 0; r < 300; ++r) {
+    std::string t = r % 2 ? "天" : "地";
+    for (int i = 0; i <= r % 7; ++i) t += filler[(r + i) % 5];
+    if (r == 0 || r == 299) t = "甲" + t + "甲";
+    texts.push_back(t);
+  }
+  return PagesFromTexts(texts);
+}
+
+}  // namespace
+
+TEST(DataSetWriter, SpilledPostingListsGiveTheSameFiles) {
+  const std::vector<std::vector<uint32_t>> groups = {{0x7532, 0x4E59}, {0x5929, 0x5730}};
+  const std::vector<PageRecord> pages = Pages();
+  TempDir whole;
+  std::string error;
+  ASSERT_TRUE(WriteDataSet(whole.path(), pages, groups, &error)) << error;
+  const auto expected = FilesOf(whole.path());
+  ASSERT_TRUE(expected.count("Index-idx.m") && expected.count("Index-idx.pairs") && expected.count("yitizi.txt"));
+
+  // A run after every record, and runs of several records each.
+  for (size_t budget : {size_t{1}, size_t{200}}) {
+    TempDir dir;
+    DataSetOptions options;
+    options.indexBudget = budget;
+    DataSetWriter writer(dir.path(), groups, options);
+    ASSERT_TRUE(writer.Open(&error)) << error;
+    for (const PageRecord& p : pages) ASSERT_TRUE(writer.AddRecord(p.name, p.html, &error)) << error;
+    ASSERT_TRUE(writer.Finish(&error)) << error;
+    const auto files = FilesOf(dir.path());  // no run file is left
+    ASSERT_EQ(files.size(), expected.size()) << "budget " << budget;
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(files.at(name) == bytes) << name << ", budget " << budget;
+  }
+}
