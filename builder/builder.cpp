@@ -1,11 +1,14 @@
 #include "builder/builder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "builder/corpus.h"
 #include "builder/external.h"
@@ -13,9 +16,9 @@
 #include "builder/outdir.h"
 #include "builder/progress.h"
 #include "core/catalogue.h"
+#include "core/dataset_writer.h"
 #include "core/filelist.h"
 #include "core/index.h"
-#include "core/pairs_writer.h"
 #include "core/slots.h"
 #include "core/writer.h"
 #include "platform/os/file.h"
@@ -34,11 +37,17 @@ constexpr uint32_t kNameSize = 32;
 
 struct PlannedVolume {
   const Book* book;
-  const Volume* volume;
-  std::vector<ByteString> pages;
+  Volume* volume;
+  std::vector<ByteString> pages;  // while its window is being written
+  std::vector<IndexedText> texts;
   int32_t slot = 0;         // one-based catalogue slot
   uint32_t firstRecord = 0;
 };
+
+// Volumes laid out at once (in parallel), written, then dropped.
+constexpr size_t kWindow = 16;
+// Posting bytes each index writer holds before it moves them to a run file.
+constexpr size_t kIndexBudget = size_t{32} << 20;
 
 std::string Where(const PlannedVolume& v) {
   return v.book->name + " / " + v.volume->name + " (" + v.volume->source + ")";
@@ -61,7 +70,7 @@ const std::vector<uint8_t>& BackPicture() {
   return bytes;
 }
 
-bool WriteCollection(const Collection& collection, const std::vector<std::vector<uint32_t>>& groups,
+bool WriteCollection(Collection collection, const std::vector<std::vector<uint32_t>>& groups,
                      const std::string& folder, size_t pageBudget, BuildReport& report,
                      std::string* error, Progress* progress) {
   auto fail = [&](const std::string& why) {
@@ -72,23 +81,81 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
     return fail("variant data makes " + std::to_string(groups.size()) +
                 " groups; at most 11,935 fit the index's slots");
 
-  // 1. Lay out every volume (in parallel).
   std::vector<PlannedVolume> plan;
-  for (const Category& c : collection.categories)
-    for (const Book& b : c.books)
-      for (const Volume& v : b.volumes) plan.push_back(PlannedVolume{&b, &v, {}});
+  for (Category& c : collection.categories)
+    for (Book& b : c.books)
+      for (Volume& v : b.volumes) plan.push_back(PlannedVolume{&b, &v, {}, {}});
   if (progress) progress->Stage("laying out pages", plan.size());
-  ParallelFor(plan.size(), 0, [&](size_t i) {
-    plan[i].pages = LayoutVolume(*plan[i].volume, plan[i].book->name + " " + plan[i].volume->name,
-                                 pageBudget, kMaxVolumePages);
-    if (progress) progress->Add();
-  });
-  if (Interrupted()) return fail(kInterrupted);
 
-  // 2. Catalogue in pre-order; records follow the volumes' order.
-  std::vector<CatalogueEntry> entries;
-  std::vector<size_t> order;  // plan index of each record's volume, per volume in record order
+  // The records go to the writer volume by volume as they are laid out.
   uint32_t records = 0;
+  DataSetOptions options;
+  options.nameSize = kNameSize;
+  options.headerText = "Tenseki data set";
+  options.indexBudget = kIndexBudget;
+  options.interrupted = [] { return Interrupted(); };
+  options.progress = [progress](uint64_t units) {
+    if (progress) progress->Add(units);
+  };
+  options.step = [&](DataSetOptions::Step step) {
+#ifdef __GLIBC__
+    // The corpus, the pages and the posting lists were many small blocks,
+    // freed by now; give their pages back before the pair tables grow.
+    malloc_trim(0);
+#endif
+    if (!progress) return;
+    if (step == DataSetOptions::Step::ReadBack)
+      progress->Stage("extracting text", uint64_t{records} * 2);
+    else
+      progress->Stage("writing the store and indexes", 0);
+  };
+  DataSetWriter writer(folder, groups, options);
+  // The writer's first refusal, kept until every volume has passed the
+  // catalogue's checks (whose messages come first).
+  std::string writeError;
+  bool writing = writer.Open(&writeError);
+  std::vector<size_t> order;  // plan index of each volume written, in record order
+  // A writer's reason for refusing record r ("record R: ..."), naming the page instead.
+  auto onPage = [&](uint32_t r, const std::string& why) {
+    auto at = std::upper_bound(order.begin(), order.end(), r,
+                               [&](uint32_t rec, size_t i) { return rec < plan[i].firstRecord; });
+    const PlannedVolume& pv = plan[*(at - 1)];
+    const std::string prefix = "record " + std::to_string(r);
+    const std::string rest = why.starts_with(prefix + ":") ? why.substr(prefix.size()) : ": " + why;
+    return Where(pv) + " page " + std::to_string(r - pv.firstRecord + 1) + rest;
+  };
+  size_t laidOut = 0;  // end of the window laid out
+  auto layOut = [&](size_t from) {
+    if (from < laidOut) return;
+    laidOut = std::min(plan.size(), from + kWindow);
+    ParallelFor(laidOut - from, 0, [&](size_t k) {
+      PlannedVolume& pv = plan[from + k];
+      pv.pages = LayoutVolume(*pv.volume, pv.book->name + " " + pv.volume->name, pageBudget, kMaxVolumePages);
+      std::vector<Item>().swap(pv.volume->items);  // the source text is not needed again
+      if (writing) {
+        pv.texts.resize(pv.pages.size());
+        for (size_t p = 0; p < pv.pages.size(); ++p)
+          ExtractIndexedText(pv.pages[p], static_cast<int32_t>(p + 1), pv.texts[p]);
+      }
+      if (progress) progress->Add();
+    });
+  };
+  auto write = [&](PlannedVolume& pv) {
+    std::string err;
+    for (uint32_t p = 0; p < pv.pages.size() && writing; ++p) {
+      char name[kNameSize];
+      std::snprintf(name, sizeof name, "%d\\%04u.htm", pv.slot, p + 1);
+      if (!writer.AddRecord(name, pv.pages[p], pv.texts[p], &err)) {
+        writeError = writer.RefusedRecord() == DataSetWriter::kNoRecord ? err : onPage(pv.firstRecord + p, err);
+        writing = false;
+      }
+    }
+    std::vector<ByteString>().swap(pv.pages);
+    std::vector<IndexedText>().swap(pv.texts);
+  };
+
+  // Catalogue in pre-order; records follow the volumes' order.
+  std::vector<CatalogueEntry> entries;
   size_t next = 0;
   report.categories = report.books = report.volumes = 0;
   for (const Category& c : collection.categories) {
@@ -102,6 +169,8 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
       bool bookAny = false;
       entries.emplace_back();
       for (size_t k = 0; k < b.volumes.size(); ++k, ++next) {
+        layOut(next);
+        if (Interrupted()) return fail(kInterrupted);
         PlannedVolume& pv = plan[next];
         if (pv.pages.empty()) {
           report.warnings.push_back(Where(pv) + ": no text, skipped");
@@ -123,6 +192,7 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
         entries.push_back(e);
         order.push_back(next);
         records += static_cast<uint32_t>(pv.pages.size());
+        write(pv);
         bookAny = catAny = true;
         ++report.volumes;
       }
@@ -145,110 +215,21 @@ bool WriteCollection(const Collection& collection, const std::vector<std::vector
     ++report.categories;
   }
   if (records == 0) return fail("the corpus holds no text");
+  if (!writeError.empty()) return fail(writeError);
   report.entries = static_cast<uint32_t>(entries.size());
   report.pages = records;
+  report.characters = writer.Characters();
+  report.noteCharacters = writer.NoteCharacters();
 
-  // Record -> (volume, page) and the record's name.
-  struct RecordRef {
-    const PlannedVolume* volume;
-    uint32_t page;  // one-based
-  };
-  std::vector<RecordRef> refs;
-  refs.reserve(records);
-  for (size_t i : order)
-    for (uint32_t p = 0; p < plan[i].pages.size(); ++p) refs.push_back({&plan[i], p + 1});
-  auto name = [&](uint32_t r) {
-    char buf[kNameSize];
-    std::snprintf(buf, sizeof buf, "%d\\%04u.htm", refs[r].volume->slot, refs[r].page);
-    return std::string(buf);
-  };
-  auto page = [&](uint32_t r) -> const ByteString& { return refs[r].volume->pages[refs[r].page - 1]; };
-  // A writer's reason for refusing record r ("record R: ..."), naming the page instead.
-  auto onPage = [&](uint32_t r, const std::string& why) {
-    const std::string prefix = "record " + std::to_string(r);
-    const std::string rest = why.starts_with(prefix + ":") ? why.substr(prefix.size()) : ": " + why;
-    return Where(*refs[r].volume) + " page " + std::to_string(refs[r].page) + rest;
-  };
-
-  // 3. The indexed text of every page (in parallel), exactly as the index holds it.
-  if (progress) progress->Stage("extracting text", records);
-  std::vector<IndexedText> texts(records);
-  constexpr size_t kChunk = 1024;
-  ParallelFor((records + kChunk - 1) / kChunk, 0, [&](size_t chunk) {
-    uint32_t end = static_cast<uint32_t>(std::min<size_t>(records, (chunk + 1) * kChunk));
-    for (uint32_t r = static_cast<uint32_t>(chunk * kChunk); r < end; ++r)
-      ExtractIndexedText(page(r), static_cast<int32_t>(refs[r].page), texts[r]);
-    if (progress) progress->Add(end - chunk * kChunk);
-  });
+  // The store's directory, the indexes and their pair files.
+  if (std::string err; !writer.Finish(&err))
+    return fail(writer.RefusedRecord() == DataSetWriter::kNoRecord ? err : onPage(writer.RefusedRecord(), err));
   if (Interrupted()) return fail(kInterrupted);
-  report.characters = report.noteCharacters = 0;
-  for (const IndexedText& t : texts) {
-    report.characters += t.whole.size();
-    report.noteCharacters += t.notes.size();
-  }
-
-  // 4. Store and the three indexes: the whole-text index on one thread, the
-  // store and the two smaller indexes on the other.
-  if (progress) progress->Stage("writing the store and indexes", uint64_t{records} * 4);
-  VariantMap variants = MakeVariantMap(groups);
-  const std::string base = platform::JoinPath(folder, "Index");
-  std::string errWhole, errRest;
-  auto buildIndex = [&](int kind, std::string& err) {
-    IndexWriter writer(&variants);
-    for (uint32_t r = 0; r < records; ++r) {
-      const IndexedText& t = texts[r];
-      const auto& cps = kind == INDEX_MAIN ? t.main : kind == INDEX_NOTES ? t.notes : t.whole;
-      if (!writer.AddRecord(r, cps, &err)) {
-        err = onPage(r, err);
-        return false;
-      }
-      if ((r & 1023) == 1023) {
-        if (Interrupted()) {
-          err = kInterrupted;
-          return false;
-        }
-        if (progress) progress->Add(1024);
-      }
-    }
-    std::string suffix = IndexSuffix(kind);
-    if (!writer.Write(base + suffix + "-idx.h", base + suffix + "-idx.m", &err)) return false;
-    uint32_t refused = UINT32_MAX;
-    if (WritePairFile(base + suffix, texts, kind, &variants, PairOptions{}, &err, &refused)) return true;
-    if (refused < records) err = onPage(refused, err);
-    return false;
-  };
-  std::thread whole([&] { buildIndex(INDEX_WHOLE, errWhole); });
-  [&] {
-    BookStoreWriter store(kNameSize);
-    if (!store.Open(folder, "Index", &errRest)) return;
-    for (uint32_t r = 0; r < records; ++r) {
-      if (!store.AddRecord(name(r), page(r), &errRest)) return;
-      if ((r & 1023) == 1023) {
-        if (Interrupted()) {
-          errRest = kInterrupted;
-          return;
-        }
-        if (progress) progress->Add(1024);
-      }
-    }
-    // The header count: the number of pages in the store.
-    store.SetHeaderCount(records);
-    store.SetHeaderText("Tenseki data set");
-    if (!store.Finish(&errRest)) return;
-    if (!buildIndex(INDEX_MAIN, errRest)) return;
-    buildIndex(INDEX_NOTES, errRest);
-  }();
-  whole.join();
-  if (Interrupted()) return fail(kInterrupted);
-  if (!errWhole.empty()) return fail(errWhole);
-  if (!errRest.empty()) return fail(errRest);
 
   // 5. Catalogue, variant file, display picture.
   if (progress) progress->Stage("writing the catalogue", 0);
   std::string err;
   if (!WriteCatalogue(platform::JoinPath(folder, "kvr.dir"), entries, &err)) return fail(err);
-  if (!groups.empty() && !WriteVariantFile(platform::JoinPath(folder, "yitizi.txt"), groups, &err))
-    return fail(err);
   if (!WriteBytes(platform::JoinPath(folder, "Back.gif"), BackPicture(), &err)) return fail(err);
   report.groups = static_cast<uint32_t>(groups.size());
   report.bytes = 0;
@@ -334,7 +315,7 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
     return fail(err);
   if (Interrupted()) return fail(kInterrupted);
 
-  if (!WriteCollection(collection, groups, out.Path(), options.pageBudget, report, &err, &progress)) {
+  if (!WriteCollection(std::move(collection), groups, out.Path(), options.pageBudget, report, &err, &progress)) {
     // Name the folder the user gave, not the hidden one written into.
     std::string folder = options.out;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -67,8 +67,9 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
 
 // Writes a collection into an existing, empty folder (no atomic swap): the
 // store, the three indexes, the catalogue, the variant file (when there are
-// groups) and Back.gif. Counts go into report.
-bool WriteCollection(const Collection& collection, const std::vector<std::vector<uint32_t>>& groups,
+// groups) and Back.gif. Counts go into report. Volumes are laid out and
+// written a few at a time, each one's text dropped once laid out.
+bool WriteCollection(Collection collection, const std::vector<std::vector<uint32_t>>& groups,
                      const std::string& folder, size_t pageBudget, BuildReport& report,
                      std::string* error, Progress* progress = nullptr);
 

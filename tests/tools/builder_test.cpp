@@ -134,12 +134,18 @@ TEST(Builder, FormatLimitsFailClearly) {
   manyPages.categories[0].books[0].volumes[0].items.assign(65536, Poem("", {Repeat("天", 20)}));
   Collection longNote = OneBook(1);
   longNote.categories[0].books[0].volumes[0].items = {Poem("題", {Repeat("之", 70000)})};
+  // Volumes are written as they are laid out, yet a later volume's catalogue
+  // error still comes before an earlier page's refusal.
+  Collection refusedThenLongName = longNote;
+  refusedThenLongName.categories[0].books[0].volumes.push_back(
+      Volume{Repeat("長", 100), "vol1", {Poem("天", {"地"})}});
   std::vector<Case> cases = {
       {"catalogue entries", OneBook(9998), {}, 400, "vol9997): the catalogue passes 9,999 entries"},
       {"volume name", OneBook(1, Repeat("長", 100)), {}, 400, "longer than 99 UTF-16 units"},
       {"variant groups", OneBook(1), std::vector<std::vector<uint32_t>>(11936, {0x4E00, 0x4E01}), 400,
        "at most 11,935"},
       {"position bytes", longNote, {}, 80000, "書 / 卷 (vol0) page 1: more than 65,535 position bytes"},
+      {"catalogue after a refused page", refusedThenLongName, {}, 80000, "(vol1): the volume name is longer"},
       {"pages per volume", manyPages, {}, 20, "書 / 卷 (vol0): more than 65,535 pages; a volume holds at most 65,535 pages"},
   };
   for (Case& c : cases) {
