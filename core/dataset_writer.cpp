@@ -1,5 +1,7 @@
 #include "core/dataset_writer.h"
 
+#include <thread>
+
 #include "core/filelist.h"
 #include "core/index.h"
 #include "platform/os/file.h"
@@ -88,42 +90,68 @@ bool DataSetWriter::Finish(std::string* error) {
 bool DataSetWriter::WritePairFiles(std::string* error) {
   if (m_options.step) m_options.step(DataSetOptions::Step::ReadBack);
   const std::string base = platform::JoinPath(m_folder, "Index");
-  // The pages are read back out of the store twice: for the whole text's
-  // pairs, then for the annotations' and main text's, so that the two large
-  // tables are not held at once.
-  const std::vector<size_t> passes[] = {{0}, {1, 2}};
-  CFileList store;
-  if (!store.Open(m_folder, "Index")) {
-    if (error) *error = base + "-fl.h: cannot be read back";
+  auto fail = [&](const std::string& why, uint32_t record = kNoRecord) {
+    if (error) *error = why;
+    m_refused = record;
     return false;
-  }
+  };
+  CFileList store;
+  if (!store.Open(m_folder, "Index")) return fail(base + "-fl.h: cannot be read back");
+  // The pages of records [from, from + batch size), read back and extracted.
+  constexpr uint32_t kBatch = 1024;
   ByteString page;
-  IndexedText text;
-  for (const auto& kinds : passes) {
+  std::string readError;
+  auto extract = [&](uint32_t from, std::vector<IndexedText>& texts) {
     try {
-      for (uint32_t r = 0; r < m_records; ++r) {
+      for (uint32_t r = from; r < m_records && r < from + kBatch; ++r) {
         int32_t number = 0;
         if (!store.ReadPage(static_cast<int32_t>(r), page, number)) {
-          if (error) *error = base + "-fl.cnt: record " + std::to_string(r) + " cannot be read back";
+          readError = base + "-fl.cnt: record " + std::to_string(r) + " cannot be read back";
           return false;
         }
-        ExtractIndexedText(page, number, text);
-        for (size_t k : kinds)
-          if (!m_pairs[k]->AddRecord(r, TextOf(text, kKinds[k]), error)) {
-            m_refused = r;
-            return false;
-          }
-        if ((r & 1023) == 1023) {
-          if (m_options.interrupted && m_options.interrupted()) {
-            if (error) *error = kInterrupted;
-            return false;
-          }
-          if (m_options.progress) m_options.progress(1024);
-        }
+        ExtractIndexedText(page, number, texts[r - from]);
       }
     } catch (const platform::FileException& e) {
-      if (error) *error = e.what();
+      readError = e.what();
       return false;
+    }
+    return true;
+  };
+  struct Adder {
+    PairWriter::Part part;
+    std::string error;
+    uint32_t refused = kNoRecord;
+  };
+  // The whole text's pairs, then the annotations' and main text's, so that
+  // the two large tables are not held at once. A batch's neighbouring pairs
+  // are added on a second thread while this one adds the rest and reads the
+  // next batch.
+  const std::vector<size_t> passes[] = {{0}, {1, 2}};
+  std::vector<IndexedText> texts[2] = {std::vector<IndexedText>(kBatch), std::vector<IndexedText>(kBatch)};
+  for (const auto& kinds : passes) {
+    for (size_t k : kinds) m_pairs[k]->Plan();
+    auto add = [&](uint32_t from, const std::vector<IndexedText>& batch, Adder& adder) {
+      for (uint32_t r = from; r < m_records && r < from + kBatch; ++r)
+        for (size_t k : kinds)
+          if (!m_pairs[k]->AddRecord(r, TextOf(batch[r - from], kKinds[k]), &adder.error, adder.part)) {
+            adder.refused = r;
+            return false;
+          }
+      return true;
+    };
+    if (!extract(0, texts[0])) return fail(readError);
+    for (uint32_t from = 0; from < m_records; from += kBatch) {
+      const std::vector<IndexedText>& batch = texts[(from / kBatch) & 1];
+      Adder adders[2] = {{PairWriter::Part::Neighbours, {}, kNoRecord}, {PairWriter::Part::Rest, {}, kNoRecord}};
+      std::thread neighbours([&] { add(from, batch, adders[0]); });
+      const bool added = add(from, batch, adders[1]);
+      const bool read = !added || from + kBatch >= m_records || extract(from + kBatch, texts[((from / kBatch) & 1) ^ 1]);
+      neighbours.join();
+      for (const Adder& adder : adders)
+        if (!adder.error.empty()) return fail(adder.error, adder.refused);
+      if (!read) return fail(readError);
+      if (m_options.interrupted && m_options.interrupted()) return fail(kInterrupted);
+      if (m_options.progress) m_options.progress(std::min(kBatch, m_records - from));
     }
     if (&kinds == &passes[1] && m_options.step) m_options.step(DataSetOptions::Step::PairFiles);
     for (size_t k : kinds) {

@@ -165,14 +165,19 @@ void PairWriter::Append(List& list, uint32_t record, uint32_t count) {
 }
 
 bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints,
-                           std::string* error) {
-  if (!m_planned) PlanCoverage();
+                           std::string* error, Part part) {
+  Plan();
   if (record > kMaxNumber) {
     if (error) *error = "record " + std::to_string(record) + ": record number above 4,194,303";
     return false;
   }
-  m_own.clear();
-  m_slots.clear();
+  Scratch& scratch = m_scratch[part == Part::Rest ? 1 : 0];
+  std::vector<uint32_t>& own = scratch.own;
+  std::vector<uint32_t>& slots = scratch.slots;
+  std::vector<uint64_t>& keys = scratch.keys;
+  const bool rest = part != Part::Neighbours, neighbours = part != Part::Rest;
+  own.clear();
+  slots.clear();
   for (uint32_t cp : codepoints) {
     int32_t slot = CharSlot(cp);
     if (slot < 0) {
@@ -180,32 +185,37 @@ bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoi
       return false;
     }
     const uint32_t s = static_cast<uint32_t>(slot);
-    m_own.push_back(s);
-    if (m_slotKept[s]) m_slots.push_back(s);
+    own.push_back(s);
+    if (!rest) continue;
+    if (m_slotKept[s]) slots.push_back(s);
     for (uint32_t g : GroupsOf(s))
-      if (m_slotKept[kVariantSlotBase + g]) m_slots.push_back(kVariantSlotBase + g);
+      if (m_slotKept[kVariantSlotBase + g]) slots.push_back(kVariantSlotBase + g);
   }
   // Counted slot lists: positions per slot in this record.
-  std::sort(m_slots.begin(), m_slots.end());
-  for (size_t i = 0; i < m_slots.size();) {
+  std::sort(slots.begin(), slots.end());
+  for (size_t i = 0; i < slots.size();) {
     size_t j = i;
-    while (j < m_slots.size() && m_slots[j] == m_slots[i]) ++j;
-    Append(m_slotLists[m_slots[i]], record, static_cast<uint32_t>(j - i));
+    while (j < slots.size() && slots[j] == slots[i]) ++j;
+    Append(m_slotLists[slots[i]], record, static_cast<uint32_t>(j - i));
     i = j;
   }
   // Neighbouring pairs of kept characters, then pairs two apart.
-  m_keys.clear();
-  for (size_t i = 0; i + 1 < m_own.size(); ++i) {
-    const uint32_t a = m_own[i], b = m_own[i + 1];
-    if ((m_flags[a] & m_flags[b]) & kPairKept) m_keys.push_back(uint64_t{a} << 32 | b);
+  if (neighbours) {
+    keys.clear();
+    for (size_t i = 0; i + 1 < own.size(); ++i) {
+      const uint32_t a = own[i], b = own[i + 1];
+      if ((m_flags[a] & m_flags[b]) & kPairKept) keys.push_back(uint64_t{a} << 32 | b);
+    }
+    AddKeys(m_pairs, keys, record);
   }
-  AddKeys(m_pairs, m_keys, record);
-  m_keys.clear();
-  for (size_t i = 0; i + 2 < m_own.size(); ++i) {
-    const uint32_t a = m_own[i], b = m_own[i + 2];
-    if ((m_flags[a] & m_flags[b]) & kPairGap) m_keys.push_back(uint64_t{a} << 32 | b);
+  if (rest) {
+    keys.clear();
+    for (size_t i = 0; i + 2 < own.size(); ++i) {
+      const uint32_t a = own[i], b = own[i + 2];
+      if ((m_flags[a] & m_flags[b]) & kPairGap) keys.push_back(uint64_t{a} << 32 | b);
+    }
+    AddKeys(m_gaps, keys, record);
   }
-  AddKeys(m_gaps, m_keys, record);
   return true;
 }
 

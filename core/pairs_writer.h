@@ -19,7 +19,16 @@ class PairWriter {
   // First pass: the indexed characters of one record (every record once).
   void CountRecord(const std::vector<uint32_t>& codepoints);
   // Second pass, records ascending: the i-th code point stands at position i.
-  bool AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints, std::string* error);
+  // The neighbouring pairs and the rest (counted slots, pairs two apart) are
+  // apart: two threads may each add one part of the same records, once Plan
+  // has been called.
+  enum class Part { All, Neighbours, Rest };
+  bool AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints, std::string* error,
+                 Part part = Part::All);
+  // Fixes what the first pass decides; AddRecord calls it when not yet done.
+  void Plan() {
+    if (!m_planned) PlanCoverage();
+  }
   // Writes "<indexBase>-idx.pairs" for the index already written as
   // "<indexBase>-idx.h" and "-idx.m" (it records which index it belongs to).
   bool Write(const std::string& indexBase, std::string* error);
@@ -101,9 +110,12 @@ class PairWriter {
   std::vector<List> m_slotLists;
   PairTable m_pairs;  // neighbouring characters
   PairTable m_gaps;   // characters two apart
-  std::vector<uint64_t> m_keys;  // scratch
-  std::vector<uint32_t> m_slots;  // scratch
-  std::vector<uint32_t> m_own;    // scratch: own slot per position
+  struct Scratch {
+    std::vector<uint64_t> keys;
+    std::vector<uint32_t> slots;
+    std::vector<uint32_t> own;  // own slot per position
+  };
+  Scratch m_scratch[2];  // per part
 };
 
 // Writes the pair file of one index (kind: 0 whole, 1 notes, 2 main) from the
