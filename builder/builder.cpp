@@ -140,15 +140,17 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
       if (progress) progress->Add();
     });
   };
+  std::vector<std::string> names;
   auto write = [&](PlannedVolume& pv) {
-    std::string err;
-    for (uint32_t p = 0; p < pv.pages.size() && writing; ++p) {
+    names.clear();
+    for (uint32_t p = 0; p < pv.pages.size(); ++p) {
       char name[kNameSize];
       std::snprintf(name, sizeof name, "%d\\%04u.htm", pv.slot, p + 1);
-      if (!writer.AddRecord(name, pv.pages[p], pv.texts[p], &err)) {
-        writeError = writer.RefusedRecord() == DataSetWriter::kNoRecord ? err : onPage(pv.firstRecord + p, err);
-        writing = false;
-      }
+      names.push_back(name);
+    }
+    if (std::string err; writing && !writer.AddRecords(names, pv.pages, pv.texts, &err)) {
+      writeError = writer.RefusedRecord() == DataSetWriter::kNoRecord ? err : onPage(writer.RefusedRecord(), err);
+      writing = false;
     }
     std::vector<ByteString>().swap(pv.pages);
     std::vector<IndexedText>().swap(pv.texts);

@@ -55,9 +55,20 @@ bool DataSetWriter::AddRecord(const std::string& name, const ByteString& page, s
 bool DataSetWriter::AddRecord(const std::string& name, const ByteString& page, const IndexedText& text,
                               std::string* error) {
   const uint32_t r = m_records;
-  // The whole text holds every character of the other two, so it is the
-  // first to refuse a record.
-  for (size_t k = 0; k < 3; ++k)
+  // The whole text holds every character of the other two, so its index is
+  // the first to refuse a record.
+  if (!m_indexes[0]->AddRecord(r, text.whole, error)) {
+    if (error && error->starts_with("record ")) m_refused = r;
+    return false;
+  }
+  if (!AddToTheRest(r, name, page, text, error)) return false;
+  ++m_records;
+  return Tick(error);
+}
+
+bool DataSetWriter::AddToTheRest(uint32_t r, const std::string& name, const ByteString& page,
+                                 const IndexedText& text, std::string* error) {
+  for (size_t k = 1; k < 3; ++k)
     if (!m_indexes[k]->AddRecord(r, TextOf(text, kKinds[k]), error)) {
       if (error && error->starts_with("record ")) m_refused = r;
       return false;
@@ -66,8 +77,41 @@ bool DataSetWriter::AddRecord(const std::string& name, const ByteString& page, c
   for (size_t k = 0; k < m_pairs.size(); ++k) m_pairs[k]->CountRecord(TextOf(text, kKinds[k]));
   m_characters += text.whole.size();
   m_noteCharacters += text.notes.size();
-  ++m_records;
-  return Tick(error);
+  return true;
+}
+
+bool DataSetWriter::AddRecords(std::span<const std::string> names, std::span<const ByteString> pages,
+                               std::span<const IndexedText> texts, std::string* error) {
+  const uint32_t first = m_records, n = static_cast<uint32_t>(names.size());
+  std::string wholeError;
+  uint32_t wholeRefused = kNoRecord;
+  std::thread whole([&] {
+    for (uint32_t i = 0; i < n; ++i)
+      if (!m_indexes[0]->AddRecord(first + i, texts[i].whole, &wholeError)) {
+        wholeRefused = first + i;
+        return;
+      }
+  });
+  std::string restError;
+  uint32_t added = 0;
+  while (added < n && AddToTheRest(first + added, names[added], pages[added], texts[added], &restError)) ++added;
+  whole.join();
+  // As one record at a time would: the whole text's index refuses first.
+  if (!wholeError.empty()) {
+    m_refused = wholeError.starts_with("record ") ? wholeRefused : kNoRecord;
+    if (error) *error = wholeError;
+    return false;
+  }
+  if (added < n) {
+    if (error) *error = restError;
+    return false;
+  }
+  m_records += n;
+  if (m_options.interrupted && m_options.interrupted()) {
+    if (error) *error = kInterrupted;
+    return false;
+  }
+  return true;
 }
 
 bool DataSetWriter::Finish(std::string* error) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ class DataSetWriter {
   bool AddRecord(const std::string& name, const ByteString& page, std::string* error);
   bool AddRecord(const std::string& name, const ByteString& page, const IndexedText& text,
                  std::string* error);
+  // Appends several records (a volume's pages, extracted), the whole text's
+  // index taking them on a second thread meanwhile.
+  bool AddRecords(std::span<const std::string> names, std::span<const ByteString> pages,
+                  std::span<const IndexedText> texts, std::string* error);
   // Writes the store's directory, the three indexes, their pair files (from
   // the pages read back out of the store) and, with groups, the variant file.
   bool Finish(std::string* error);
@@ -60,6 +65,10 @@ class DataSetWriter {
 
  private:
   bool Tick(std::string* error);
+  // Record r to the store, the annotations' and main text's indexes and the
+  // pair counts: all but the whole text's index.
+  bool AddToTheRest(uint32_t r, const std::string& name, const ByteString& page, const IndexedText& text,
+                    std::string* error);
   bool WritePairFiles(std::string* error);
 
   std::string m_folder;

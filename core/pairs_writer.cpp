@@ -200,22 +200,16 @@ bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoi
     i = j;
   }
   // Neighbouring pairs of kept characters, then pairs two apart.
-  if (neighbours) {
+  auto addPairs = [&](PairTable& table, size_t apart, uint32_t flag) {
     keys.clear();
-    for (size_t i = 0; i + 1 < own.size(); ++i) {
-      const uint32_t a = own[i], b = own[i + 1];
-      if ((m_flags[a] & m_flags[b]) & kPairKept) keys.push_back(uint64_t{a} << 32 | b);
+    for (size_t i = 0; i + apart < own.size(); ++i) {
+      const uint32_t a = own[i], b = own[i + apart];
+      if ((m_flags[a] & m_flags[b]) & flag) keys.push_back(uint64_t{a} << 32 | b);
     }
-    AddKeys(m_pairs, keys, record);
-  }
-  if (rest) {
-    keys.clear();
-    for (size_t i = 0; i + 2 < own.size(); ++i) {
-      const uint32_t a = own[i], b = own[i + 2];
-      if ((m_flags[a] & m_flags[b]) & kPairGap) keys.push_back(uint64_t{a} << 32 | b);
-    }
-    AddKeys(m_gaps, keys, record);
-  }
+    AddKeys(table, keys, record);
+  };
+  if (neighbours) addPairs(m_pairs, 1, kPairKept);
+  if (rest) addPairs(m_gaps, 2, kPairGap);
   return true;
 }
 
