@@ -76,7 +76,7 @@ void CSearchHistory::Add(std::vector<SearchHistoryEntry>& entries,
 CKeywordHistory::CKeywordHistory(CLeftForm* panel) : QObject(panel), m_pPanel(panel) {
   m_entries = CSearchHistory::Load();
   connect(panel, &CLeftForm::SearchFinished, this, &CKeywordHistory::RecordSearch);
-  CHtmlCtrl* field = panel->m_htmlInput;
+  CHtmlCtrl* field = panel->KeywordField();
   if (!field) return;
 
   m_pModel = new QStandardItemModel(this);
@@ -120,11 +120,12 @@ void CKeywordHistory::Rebuild() {
 
 void CKeywordHistory::RecordSearch() {
   SearchHistoryEntry e;
-  QString keyword = m_pPanel->m_htmlInput ? m_pPanel->m_htmlInput->text() : m_pPanel->m_strKeyword;
+  const PanelQuery q = m_pPanel->Query();
+  QString keyword = m_pPanel->KeywordField() ? m_pPanel->KeywordField()->text() : q.keywords;
   e.keyword = keyword.replace(QChar(0x3000), QChar(0x0020)).trimmed();
-  e.andOr = m_pPanel->m_nAndOr == 1 ? 1 : 0;
-  e.scope = std::clamp(int(m_pPanel->m_nScope), 0, 2);
-  e.variants = m_pPanel->m_bVariants != 0;
+  e.andOr = q.andOr == 1 ? 1 : 0;
+  e.scope = std::clamp(int(q.scope), 0, 2);
+  e.variants = q.variants;
   if (e.keyword.isEmpty()) return;
   CSearchHistory::Add(m_entries, e);
   CSearchHistory::Save(m_entries);
@@ -133,28 +134,19 @@ void CKeywordHistory::RecordSearch() {
 
 void CKeywordHistory::ShowAll() {
   if (!m_pCompleter || m_entries.empty()) return;
-  m_pPanel->m_htmlInput->setFocus(Qt::OtherFocusReason);
+  m_pPanel->KeywordField()->setFocus(Qt::OtherFocusReason);
   m_pCompleter->setCompletionPrefix(QString());
   m_pCompleter->complete();
 }
 
 void CKeywordHistory::Rerun(const SearchHistoryEntry& entry) {
-  CLeftForm* f = m_pPanel;
-  f->m_tabPanel->setCurrentIndex(1);
-  if (entry.scope != f->m_nScope) {
-    if (entry.scope == 1)
-      f->OnScopeMain();
-    else if (entry.scope == 2)
-      f->OnScopeNotes();
-    else
-      f->OnScopeWhole();
-  }
-  f->m_nAndOr = entry.andOr;
-  f->m_nScopeRadio = entry.scope;
-  f->m_bVariants = entry.variants ? 1 : 0;
-  f->UpdateData(false);
-  if (f->m_htmlInput) f->m_htmlInput->setText(entry.keyword);
-  f->OnSearch();
+  CLeftForm::Request r;
+  r.keywords = entry.keyword;
+  r.scope = entry.scope;
+  r.andOr = entry.andOr;
+  r.variants = entry.variants;
+  m_pPanel->FillRequest(r);
+  m_pPanel->OnSearch();
 }
 
 void CKeywordHistory::Clear() {
@@ -188,7 +180,7 @@ bool CKeywordHistory::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  if (watched == m_pPanel->m_htmlInput && key->key() == Qt::Key_Down &&
+  if (watched == m_pPanel->KeywordField() && key->key() == Qt::Key_Down &&
       key->modifiers() == Qt::NoModifier && popup && !popup->isVisible()) {
     ShowAll();
     return true;

@@ -60,16 +60,17 @@ QString KeywordCharacters(const QString& selection, int maxChars) {
 }
 
 bool InsertIntoKeywordField(CLeftForm* panel, const QString& text) {
-  if (!panel || !panel->m_htmlInput || text.isEmpty()) return false;
-  panel->m_tabPanel->setCurrentIndex(1);
-  panel->m_htmlInput->insert(text);
-  panel->m_htmlInput->setFocus(Qt::OtherFocusReason);
+  CHtmlCtrl* field = panel ? panel->KeywordField() : nullptr;
+  if (!field || text.isEmpty()) return false;
+  panel->ShowSearchTab();
+  field->insert(text);
+  field->setFocus(Qt::OtherFocusReason);
   return true;
 }
 
 bool ExpandCodePointsInField(CLeftForm* panel) {
-  if (!panel || !panel->m_htmlInput) return false;
-  CHtmlCtrl* field = panel->m_htmlInput;
+  CHtmlCtrl* field = panel ? panel->KeywordField() : nullptr;
+  if (!field) return false;
   QString value;
   if (field->ReadValue(value) != CHtmlCtrl::Read::Value) return false;
   const QString expanded = ExpandCodePoints(field->text());

@@ -1,5 +1,5 @@
 // CLeftForm: the navigation and search panel; owns the only CIndex and the reading position.
-// The host (IReaderHost) must outlive it; the window's commands use the public members and ShowPage.
+// The host (IReaderHost) must outlive it; the window and its tools use it through IPanelView.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +16,7 @@
 #include "core/index.h"
 #include "panel/contents.h"
 #include "panel/contentstree.h"
+#include "panel/panelview.h"
 #include "panel/readerhost.h"
 
 class QCheckBox;
@@ -32,10 +33,6 @@ class CSortListCtrl;
 class CToolTipResourceButton;
 class CViewForms;
 
-// One row of the result list: labels pointing into the contents tree, the
-// zero-based store record (the row's item data), page number and occurrences.
-using SearchNodeTag = tenseki::scholar::ResultRow;
-
 // Control ids, used as the controls' object names ("1011") and as their
 // "ctrlId" property.
 enum LeftFormControl : int {
@@ -48,7 +45,7 @@ enum LeftFormControl : int {
   IDC_EXCLUDE_LABEL = 1063, IDC_EXCLUDE = 1064, IDC_NEAR = 1065, IDC_NEAR_DISTANCE = 1066,
 };
 
-class CLeftForm : public QWidget {
+class CLeftForm : public QWidget, public IPanelView {
   Q_OBJECT
 
  public:
@@ -67,19 +64,33 @@ class CLeftForm : public QWidget {
 
   // Shows a stored page of the volume in slot (with useFirstPage 1 its first
   // page, else page) through "windows.html" in the page folder.
-  void ShowPage(int slot, int useFirstPage, int page);
+  void ShowPage(int slot, int useFirstPage, int page) override;
 
-  // ---- Reading position and data, read and changed by the window ----
-  int32_t m_nCurPage = 0;   // page being read in the current volume
-  int32_t m_nCurEntry = 0;  // catalogue slot of that volume; 0 none
-  std::vector<CatalogueEntry> m_catalogue;  // kCatalogueSlots entries; slot 0 all zero
-  int32_t m_nNextEntry = 1;                 // entries loaded + 1
-  CContentsTree* m_treeContents = nullptr;  // owned by the panel (Qt parent)
-  int32_t m_nHitCount = 0;  // anchors on the hit page shown last
-  int32_t m_nCurHit = 0;    // current anchor on it, from 0
-  QString m_strHitFile;     // path of the hit page written last
-  int32_t m_nHitRecord = -1;  // store record of that hit page; -1 none
-  CIndex m_index;
+  // ---- IPanelView ----
+  int32_t CurrentEntry() const override { return m_nCurEntry; }
+  int32_t CurrentPage() const override { return m_nCurPage; }
+  void SetPosition(int32_t slot, int32_t page) override {
+    m_nCurEntry = slot;
+    m_nCurPage = page;
+  }
+  const QString& PageFile() const override { return m_strPageFile; }
+  const QString& HitFile() const override { return m_strHitFile; }
+  int32_t HitRecord() const override { return m_nHitRecord; }
+  int32_t HitCount() const override { return m_nHitCount; }
+  int32_t CurrentHit() const override { return m_nCurHit; }
+  void SetCurrentHit(int32_t hit) override { m_nCurHit = hit; }
+  int32_t EntryCount() const override { return m_nNextEntry - 1; }
+  const CatalogueEntry& Entry(int32_t slot) const override;
+  const std::vector<CatalogueEntry>& Catalogue() const override { return m_catalogue; }
+  CContentsTree* ContentsControl() const override { return m_treeContents; }
+  PanelQuery Query() const override;
+  const std::vector<SearchNodeTag>& Rows() const override { return m_vecResults; }
+  CSortListCtrl* ResultList() const override { return m_listResults; }
+  CIndex& Index() override { return m_index; }
+  const CIndex& Index() const override { return m_index; }
+  void SetViewForms(const CViewForms* forms) override { m_pViewForms = forms; }
+  const CViewForms* ViewForms() const override { return m_pViewForms; }
+  bool HasKeywordField() const override { return m_htmlInput != nullptr; }
 
   // ---- Operations (also driven directly by the tests) ----
   void LayoutControls();
@@ -96,12 +107,12 @@ class CLeftForm : public QWidget {
   // Shows the rows of these hits inside range: the list pages, the summary
   // and the first list page.
   void ShowHitRows(const ContentsNodeTag* range, std::vector<uint32_t> records,
-                   std::vector<uint32_t> counts);
+                   std::vector<uint32_t> counts) override;
   // The node a search in range slot covers: the root for kWholeCollection, else
   // the catalogue slot's node; null for 0 and slots outside the slot table.
   const ContentsNodeTag* RangeNode(int slot) const;
   // The contents tree read from the catalogue, its root and a slot's node (null: none).
-  const tenseki::scholar::CatalogueTree& Contents() const { return m_contents; }
+  const tenseki::scholar::CatalogueTree& Contents() const override { return m_contents; }
   const ContentsNodeTag& RootNode() const { return m_contents.Root(); }
   const ContentsNodeTag* SlotNode(int slot) const { return m_contents.Slot(slot); }
   void ShowListPage();
@@ -131,27 +142,50 @@ class CLeftForm : public QWidget {
   std::vector<uint32_t> NearStartsFor(uint32_t record, const QString& keywords, int near, bool variants);
   // Makes catalogue slot `slot` (kWholeCollection: every record) the search
   // range, shown in the tree without opening a page; false when there is no such range.
-  bool SetSearchRange(int slot);
+  bool SetSearchRange(int slot) override;
   // Writes the page file at path again from the page last composed for it,
   // through the view options as they are now; false when there is none.
   bool RewritePageFile(const QString& path);
+
+  // Puts a request into the search tab as the user would: shows the tab, the
+  // text part (reopening the index when it changes), and/or and variants; with
+  // setOptions also near-by with its distance and the exclusion; then the
+  // keywords into the field. OnSearch runs it.
+  struct Request {
+    QString keywords;
+    int32_t scope = 0;
+    int32_t andOr = 0;
+    bool variants = true;
+    bool setOptions = false;
+    bool near = false;
+    int32_t distance = 10;
+    QString excluded;
+  };
+  void FillRequest(const Request& r);
+  // The keyword field (null when not created) and the tab that holds it.
+  CHtmlCtrl* KeywordField() const { return m_htmlInput; }
+  void ShowSearchTab();
 
   // The control with this id (object name), or null.
   QWidget* Control(int id) const;
   // The folder the listing "kvr.txt" goes to (the per-user data folder).
   static QString ListingFolder();
 
-  // ---- Search and list state ----
+  // ---- State and controls the panel tests, the scholar tests and the
+  // benchmarks drive directly; the window and its tools use IPanelView ----
+  int32_t m_nCurPage = 0;   // page being read in the current volume
+  int32_t m_nCurEntry = 0;  // catalogue slot of that volume; 0 none
+  std::vector<CatalogueEntry> m_catalogue;  // kCatalogueSlots entries; slot 0 all zero
+  int32_t m_nNextEntry = 1;                 // entries loaded + 1
+  CContentsTree* m_treeContents = nullptr;  // owned by the panel (Qt parent)
+  int32_t m_nHitCount = 0;  // anchors on the hit page shown last
+  int32_t m_nCurHit = 0;    // current anchor on it, from 0
+  QString m_strHitFile;     // path of the hit page written last
+  int32_t m_nHitRecord = -1;  // store record of that hit page; -1 none
+  CIndex m_index;
   int32_t m_nAndOr = 0;        // 0 and, 1 or
   bool m_bNear = false;        // near-by search (radio 1065) instead of and/or
-  int32_t m_nNearDistance = 10;  // spin box 1066, 1..kMaxNearDistance
   QString m_strExclude;        // exclusion keywords (field 1064); empty: none
-  // Range and text part of the last search run (browsing the tree or choosing
-  // a text part later changes m_nScopeEntry and m_nScope, not these).
-  uint16_t m_nSearchRange = 0;
-  QString m_strSearchRangePath;
-  int32_t m_nSearchScope = SCOPE_WHOLE;
-  int32_t m_nScopeRadio = 0;   // 0 whole, 1 main, 2 notes (radios 1042..1044)
   int32_t m_bVariants = 1;     // check box 1061
   int32_t m_nScope = SCOPE_WHOLE;  // text part for hit marking
   QString m_strKeyword;        // keyword of the last request (U+3000-separated after a query)
@@ -159,18 +193,14 @@ class CLeftForm : public QWidget {
   uint16_t m_nScopeEntry = kWholeCollection;
   QString m_strScopePath = QString::fromUtf16(kWholeCollectionName);
   std::vector<SearchNodeTag> m_vecResults;
-  std::vector<uint32_t> m_arrHitRecords;
-  std::vector<uint32_t> m_arrHitCounts;
   int32_t m_nListPages = 0;
   int32_t m_nCurListPage = 0;  // 1-based; 0 none
-  bool m_bHitFileToggle = true;  // next hit page goes to "windows1.html"
-  QString m_strPageFile, m_strHitFile1, m_strHitFile2;
-  tenseki::scholar::CatalogueTree m_contents;  // slot n is catalogue slot n
-
-  // ---- Controls (children of the panel) ----
+  QString m_strPageFile;
+  // Converts the text of every page written (reader's forms, punctuation);
+  // set by the window, null: pages are written as composed.
+  const CViewForms* m_pViewForms = nullptr;
   QTabWidget* m_tabPanel = nullptr;
   QLabel* m_stcScopePath = nullptr;
-  QGroupBox* m_grpMethod = nullptr;
   QPushButton* m_btnSearch = nullptr;
   CSortListCtrl* m_listResults = nullptr;
   QLabel* m_stcPrompt = nullptr;
@@ -178,24 +208,14 @@ class CLeftForm : public QWidget {
   CHtmlCtrl* m_htmlInput = nullptr;    // keyword field 1041 (null when not created)
   CToolTipResourceButton* m_btnPrevPage = nullptr;
   CToolTipResourceButton* m_btnNextPage = nullptr;
-  QLabel* m_stcPageCount = nullptr;
   QLineEdit* m_editPage = nullptr;
-  QLabel* m_stcSummary = nullptr;
   QCheckBox* m_chkVariants = nullptr;
   QRadioButton* m_radAnd = nullptr;
   QRadioButton* m_radOr = nullptr;
   QRadioButton* m_radNear = nullptr;
   QSpinBox* m_spinNear = nullptr;
-  QLabel* m_stcExclude = nullptr;
   QLineEdit* m_editExclude = nullptr;
-  // Converts the text of every page written (reader's forms, punctuation);
-  // set by the window, null: pages are written as composed.
-  const CViewForms* m_pViewForms = nullptr;
   QRadioButton* m_radScope[3] = {};
-  QGroupBox* m_grpScope = nullptr;
-  QGroupBox* m_grpRange = nullptr;
-  QFrame* m_lineSeparator = nullptr;
-  QIcon m_imgTree;  // tree items: picture 160, 159 while selected
 
  signals:
   // For the window's tools: a search filled the result list; a list page was
@@ -211,6 +231,28 @@ class CLeftForm : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // ---- Search and list state of the panel's own ----
+  int32_t m_nNearDistance = 10;  // spin box 1066, 1..kMaxNearDistance
+  // Range and text part of the last search run (browsing the tree or choosing
+  // a text part later changes m_nScopeEntry and m_nScope, not these).
+  uint16_t m_nSearchRange = 0;
+  QString m_strSearchRangePath;
+  int32_t m_nSearchScope = SCOPE_WHOLE;
+  int32_t m_nScopeRadio = 0;   // 0 whole, 1 main, 2 notes (radios 1042..1044)
+  std::vector<uint32_t> m_arrHitRecords;
+  std::vector<uint32_t> m_arrHitCounts;
+  bool m_bHitFileToggle = true;  // next hit page goes to "windows1.html"
+  QString m_strHitFile1, m_strHitFile2;
+  tenseki::scholar::CatalogueTree m_contents;  // slot n is catalogue slot n
+  QGroupBox* m_grpMethod = nullptr;
+  QLabel* m_stcPageCount = nullptr;
+  QLabel* m_stcSummary = nullptr;
+  QLabel* m_stcExclude = nullptr;
+  QGroupBox* m_grpScope = nullptr;
+  QGroupBox* m_grpRange = nullptr;
+  QFrame* m_lineSeparator = nullptr;
+  QIcon m_imgTree;  // tree items: picture 160, 159 while selected
+
   void CreateControls();
   // Exclusion field and near-by radio with its distance (leftform_options.cpp).
   void CreateSearchOptions();

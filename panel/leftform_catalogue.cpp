@@ -118,6 +118,12 @@ void CLeftForm::OnContentsSelChanged() {
   }
 }
 
+const CatalogueEntry& CLeftForm::Entry(int32_t slot) const {
+  static const CatalogueEntry kEmpty{};
+  if (slot <= 0 || slot >= int32_t(m_catalogue.size())) return kEmpty;
+  return m_catalogue[size_t(slot)];
+}
+
 const ContentsNodeTag* CLeftForm::RangeNode(int slot) const {
   if (slot == kWholeCollection) return &m_contents.Root();
   return m_contents.RangeNode(slot);

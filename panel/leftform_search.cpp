@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "panel/htmlctrl.h"
 #include "panel/keywordinput.h"
@@ -110,6 +111,47 @@ void CLeftForm::OnSearch() {
   // the user learns that more may be missing.
   if (m_index.LastQueryHitCorruption()) tenseki::platform::MessageBox(this, kCorruptIndex);
   emit SearchFinished();
+}
+
+void CLeftForm::ShowSearchTab() { m_tabPanel->setCurrentIndex(1); }
+
+void CLeftForm::FillRequest(const Request& r) {
+  ShowSearchTab();
+  if (r.scope != m_nScope) {
+    if (r.scope == 1)
+      OnScopeMain();
+    else if (r.scope == 2)
+      OnScopeNotes();
+    else
+      OnScopeWhole();
+  }
+  m_nScopeRadio = r.scope;
+  m_nAndOr = r.andOr;
+  m_bVariants = r.variants ? 1 : 0;
+  UpdateData(false);
+  if (r.setOptions) {
+    if (r.near) m_radNear->setChecked(true);
+    m_spinNear->setValue(r.distance);
+    m_editExclude->setText(r.excluded);
+  }
+  if (m_htmlInput) m_htmlInput->setText(r.keywords);
+}
+
+PanelQuery CLeftForm::Query() const {
+  PanelQuery q;
+  q.keywords = m_strKeyword;
+  q.andOr = m_nAndOr;
+  q.near = m_bNear;
+  q.nearDistance = m_nNearDistance;
+  q.excluded = m_strExclude;
+  q.scope = m_nScope;
+  q.variants = m_bVariants != 0;
+  q.rangeSlot = m_nScopeEntry;
+  q.rangePath = m_strScopePath;
+  q.searchRange = m_nSearchRange;
+  q.searchRangePath = m_strSearchRangePath;
+  q.searchScope = m_nSearchScope;
+  return q;
 }
 
 void CLeftForm::Reopen(int32_t kind, int32_t scope) {

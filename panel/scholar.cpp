@@ -42,7 +42,7 @@ CScholar::~CScholar() { StopQueryRun(); }
 
 void CScholar::Attach() {
   if (!m_panel) return;
-  CSortListCtrl* list = m_panel->m_listResults;
+  CSortListCtrl* list = m_panel->ResultList();
   list->setColumnCount(kContextColumn + 1);
   list->headerItem()->setText(kContextColumn, QStringLiteral("文脈"));
   list->setColumnWidth(kContextColumn, 220);
@@ -66,8 +66,8 @@ void CScholar::SetViews(CStatisticsView* statistics, CQueryRunView* queryRun) {
 std::vector<scholar::HitRow> CScholar::Rows() const {
   std::vector<scholar::HitRow> rows;
   if (!m_panel) return rows;
-  rows.reserve(m_panel->m_vecResults.size());
-  for (const SearchNodeTag& r : m_panel->m_vecResults)
+  rows.reserve(m_panel->Rows().size());
+  for (const SearchNodeTag& r : m_panel->Rows())
     rows.push_back({scholar::Name(r.category), scholar::Name(r.book), scholar::Name(r.volume), r.record,
                     r.page, uint32_t(std::max(0, int32_t(r.count)))});
   return rows;
@@ -79,14 +79,15 @@ void CScholar::OnSearchFinished() {
   CLeftForm* p = m_panel;
   m_search = Search{};
   m_search.valid = true;
-  m_search.query = U(p->m_strKeyword);
-  m_search.scope = p->m_nScope;
-  m_search.variants = p->m_bVariants != 0;
-  m_search.rangeSlot = p->m_nScopeEntry;
-  m_search.rangePath = p->m_strScopePath;
+  const PanelQuery q = p->Query();
+  m_search.query = U(q.keywords);
+  m_search.scope = q.scope;
+  m_search.variants = q.variants;
+  m_search.rangeSlot = q.rangeSlot;
+  m_search.rangePath = q.rangePath;
   // The facade still holds the whole hit list the panel just filtered.
-  m_search.records = p->m_index.GetHitRecords();
-  m_search.counts = p->m_index.GetHitCounts();
+  m_search.records = p->Index().GetHitRecords();
+  m_search.counts = p->Index().GetHitCounts();
   ++m_nSearchSerial;
   UpdateStatistics();
   if (m_queryRun) RefreshQueryRun();
@@ -96,29 +97,31 @@ QString CScholar::Description() const {
   return QStringLiteral("検索語「%1」　%2　異体字の関連%3　範囲：%4")
       .arg(Q(m_search.query), QString::fromUtf16(ScopeName(m_search.scope)),
            m_search.variants ? QStringLiteral("あり") : QStringLiteral("なし"),
-           m_panel ? m_panel->m_strScopePath : QString());
+           m_panel ? m_panel->Query().rangePath : QString());
 }
 
 void CScholar::AddNearStarts(KwicRequest& request) const {
   const int near = m_panel ? m_panel->NearDistanceOfSearch() : 0;
   if (!near) return;
+  const QString keywords = m_panel->Query().keywords;
   for (uint32_t record : request.records)
-    request.starts.push_back(m_panel->NearStartsFor(record, m_panel->m_strKeyword, near, request.variants));
+    request.starts.push_back(m_panel->NearStartsFor(record, keywords, near, request.variants));
 }
 
 // ---- The context column ----
 
 void CScholar::OnListPageShown() {
   CLeftForm* p = m_panel;
-  const ContextKey key{p->m_strKeyword, p->m_nScope, p->m_bVariants != 0, p->NearDistanceOfSearch()};
+  const PanelQuery q = p->Query();
+  const ContextKey key{q.keywords, q.scope, q.variants, p->NearDistanceOfSearch()};
   if (!(key == m_contextKey)) {
     // Another query, or another marking scope: what the list shows changes.
     m_contexts.clear();
     m_contextKey = key;
   }
   std::vector<uint32_t> missing;
-  for (int row = 0; row < p->m_listResults->RowCount(); ++row) {
-    const uint32_t record = uint32_t(p->m_listResults->RowRecord(row));
+  for (int row = 0; row < p->ResultList()->RowCount(); ++row) {
+    const uint32_t record = uint32_t(p->ResultList()->RowRecord(row));
     if (!m_contexts.count(record)) missing.push_back(record);
   }
   FillContextColumn();
@@ -159,7 +162,7 @@ void CScholar::OnListChunk(quint64 job, std::shared_ptr<const KwicChunk> chunk) 
 }
 
 void CScholar::FillContextColumn() {
-  CSortListCtrl* list = m_panel->m_listResults;
+  CSortListCtrl* list = m_panel->ResultList();
   for (int row = 0; row < list->RowCount(); ++row) {
     QTreeWidgetItem* item = list->topLevelItem(row);
     auto it = m_contexts.find(uint32_t(list->RowRecord(row)));
@@ -187,15 +190,15 @@ void CScholar::UpdateStatistics() {
     m_statistics->Clear(QStringLiteral("検索するとここに集計が出ます。"));
     return;
   }
-  const auto& cat = m_panel->m_catalogue;
+  const auto& cat = m_panel->Catalogue();
   std::vector<CatalogueEntry> entries(cat.begin() + 1,
-                                      cat.begin() + std::clamp<int32_t>(m_panel->m_nNextEntry, 1, int32_t(cat.size())));
+                                      cat.begin() + std::clamp<int32_t>(m_panel->EntryCount() + 1, 1, int32_t(cat.size())));
   scholar::StatNode root = scholar::HitStatistics(entries, m_search.rangeSlot, m_search.records, m_search.counts);
   m_statistics->SetStatistics(root, m_search.rangePath, m_search.narrowedSlot);
 }
 
 void CScholar::NarrowTo(int slot) {
-  if (!m_search.valid || !m_panel || slot <= 0 || slot >= m_panel->m_nNextEntry) return;
+  if (!m_search.valid || !m_panel || slot <= 0 || slot > m_panel->EntryCount()) return;
   m_search.narrowedSlot = slot == m_search.rangeSlot ? 0 : slot;
   ApplyRange(slot);
 }
@@ -241,7 +244,7 @@ void CScholar::RefreshQueryRun() {
   // thread); the reader's index keeps its hit list.
   auto index = std::make_shared<CIndex>();
   bool opened = false;
-  if (m_panel->m_index.IsOpen()) {
+  if (m_panel->Index().IsOpen()) {
     platform::CoreMessagesHeld held;
     opened = index->Open(QFile::encodeName(platform::DataFolder()).toStdString(), "Index",
                          IndexKindOfScope(m_search.scope));
@@ -296,14 +299,15 @@ CConcordanceWnd* CScholar::OpenConcordance() {
   }
   ConcordanceSource source;
   source.folder = platform::DataFolder();
-  source.query = U(m_panel->m_strKeyword);
-  source.scope = m_panel->m_nScope;
-  source.variants = m_panel->m_bVariants != 0;
+  const PanelQuery q = m_panel->Query();
+  source.query = U(q.keywords);
+  source.scope = q.scope;
+  source.variants = q.variants;
   source.rows = Rows();
   source.near = m_panel->NearDistanceOfSearch();
   if (source.near)
     for (const scholar::HitRow& r : source.rows)
-      source.starts.push_back(m_panel->NearStartsFor(r.record, m_panel->m_strKeyword, source.near, source.variants));
+      source.starts.push_back(m_panel->NearStartsFor(r.record, q.keywords, source.near, source.variants));
   source.description = Description();
   m_concordance->Load(std::move(source));
   m_concordance->show();
@@ -329,7 +333,7 @@ void CScholar::ExportConcordance() {
 }
 
 void CScholar::ExportRows() {
-  if (!m_panel || m_panel->m_vecResults.empty()) {
+  if (!m_panel || m_panel->Rows().empty()) {
     platform::MessageBox(m_window, QStringLiteral("書き出す検索結果がありません。"));
     return;
   }
@@ -343,9 +347,10 @@ bool CScholar::ExportRowsTo(const QString& path, scholar::TableFormat format) {
   const std::vector<scholar::HitRow> rows = Rows();
   KwicRequest request;
   request.folder = platform::DataFolder();
-  request.query = U(m_panel->m_strKeyword);
-  request.scope = m_panel->m_nScope;
-  request.variants = m_panel->m_bVariants != 0;
+  const PanelQuery q = m_panel->Query();
+  request.query = U(q.keywords);
+  request.scope = q.scope;
+  request.variants = q.variants;
   request.context = 10;
   request.firstOnly = true;
   for (const auto& r : rows) request.records.push_back(r.record);
@@ -396,11 +401,11 @@ scholar::CitationSource CScholar::SourceOf(const QString& address, const QString
   const CLeftForm* p = m_panel;
   const QString path = address.section(QLatin1Char('#'), 0, 0);
   const ContentsNodeTag* volume = nullptr;
-  if (!path.isEmpty() && path == p->m_strPageFile) {
-    volume = p->SlotNode(p->m_nCurEntry);
-    if (volume) src.page = p->m_nCurPage;
-  } else if (!path.isEmpty() && path == p->m_strHitFile && p->m_nHitRecord >= 0) {
-    const uint32_t d = uint32_t(p->m_nHitRecord);
+  if (!path.isEmpty() && path == p->PageFile()) {
+    volume = p->SlotNode(p->CurrentEntry());
+    if (volume) src.page = p->CurrentPage();
+  } else if (!path.isEmpty() && path == p->HitFile() && p->HitRecord() >= 0) {
+    const uint32_t d = uint32_t(p->HitRecord());
     HitLabels labels = LabelHit(p->RootNode(), d);
     src.category = scholar::Name(labels.category);
     src.book = scholar::Name(labels.book);

@@ -87,7 +87,7 @@ bool CBookApp::InitInstance(const CommandLine& commandLine) {
   m_pDoc->OnNewDocument();
   m_pMainWnd->OnInitialUpdate();
   // A collection that opened goes into the recent list.
-  if (m_pMainWnd->m_pLeftForm && m_pMainWnd->m_pLeftForm->m_index.IsOpen())
+  if (m_pMainWnd->m_pLeftForm && m_pMainWnd->m_pLeftForm->Index().IsOpen())
     shell::CRecentCollections::Add(platform::DataFolder());
   // The place and size of the last session; the first start fills the screen
   // (the normal geometry too, for desktops that cannot maximize).

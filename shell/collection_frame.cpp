@@ -139,7 +139,7 @@ void CMainFrame::OpenBuildDialog() {
 
 void CMainFrame::ShowCollectionInfo() {
   const CollectionFigures figures =
-      ReadFigures(platform::DataFolder(), m_pLeftForm->m_index, m_pLeftForm->m_catalogue);
+      ReadFigures(platform::DataFolder(), m_pLeftForm->Index(), m_pLeftForm->Catalogue());
   delete m_pInfoDlg;
   m_pInfoDlg = new CCollectionInfoDlg(figures, this);
   m_pInfoDlg->setAttribute(Qt::WA_DeleteOnClose);

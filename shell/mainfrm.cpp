@@ -319,7 +319,7 @@ void CMainFrame::BuildAccelerators() {
 }
 
 bool CMainFrame::HasKeywordField() const {
-  return m_pLeftForm && m_pLeftForm->m_htmlInput;
+  return m_pLeftForm && m_pLeftForm->HasKeywordField();
 }
 
 void CMainFrame::FocusKeywordField() {

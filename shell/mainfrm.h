@@ -129,6 +129,7 @@ class CMainFrame : public QMainWindow, public IReaderHost {
   void OnAbout();
   void StepPage(int delta);
   void StepVolume(bool forward);
+  void StepHit(int delta);
   void SetLabelFromPanel();
 
   // Scholar tools (mainfrm_scholar.cpp): commands, menu items and the dock;

@@ -18,15 +18,9 @@
 using namespace tenseki;
 
 namespace {
-// The catalogue entry of a slot; slot 0 and slots outside the table read as all zero.
-const CatalogueEntry& Slot(const CLeftForm* form, int32_t slot) {
-  static const CatalogueEntry kEmpty{};
-  if (slot <= 0 || slot >= int32_t(form->m_catalogue.size())) return kEmpty;
-  return form->m_catalogue[size_t(slot)];
-}
-bool AnyVolume(const CLeftForm* form, int32_t from, int32_t to) {  // slots from..to
+bool AnyVolume(const IPanelView* form, int32_t from, int32_t to) {  // slots from..to
   for (int32_t s = qMax(from, 1); s <= to; ++s)
-    if (Slot(form, s).level == 3) return true;
+    if (form->Entry(s).level == 3) return true;
   return false;
 }
 }  // namespace
@@ -73,31 +67,31 @@ void CMainFrame::OnAbout() {
 
 
 bool CMainFrame::CanPrevPage() const {
-  const CLeftForm* f = m_pLeftForm;
-  return f && int32_t(uint32_t(f->m_nCurPage) - Slot(f, f->m_nCurEntry).curFileName) >= 1;
+  const IPanelView* f = m_pLeftForm;
+  return f && int32_t(uint32_t(f->CurrentPage()) - f->Entry(f->CurrentEntry()).curFileName) >= 1;
 }
 
 bool CMainFrame::CanNextPage() const {
-  const CLeftForm* f = m_pLeftForm;
-  if (!f || f->m_nCurEntry == 0) return false;
-  const CatalogueEntry& e = Slot(f, f->m_nCurEntry);
-  return uint32_t(f->m_nCurPage) - e.curFileName + 1 < uint32_t(e.docNo);
+  const IPanelView* f = m_pLeftForm;
+  if (!f || f->CurrentEntry() == 0) return false;
+  const CatalogueEntry& e = f->Entry(f->CurrentEntry());
+  return uint32_t(f->CurrentPage()) - e.curFileName + 1 < uint32_t(e.docNo);
 }
 
 bool CMainFrame::CanPrevVolume() const {
-  const CLeftForm* f = m_pLeftForm;
-  return f && f->m_nCurEntry != 0 && AnyVolume(f, 1, f->m_nCurEntry - 1);
+  const IPanelView* f = m_pLeftForm;
+  return f && f->CurrentEntry() != 0 && AnyVolume(f, 1, f->CurrentEntry() - 1);
 }
 
 bool CMainFrame::CanNextVolume() const {
-  const CLeftForm* f = m_pLeftForm;
-  return f && f->m_nCurEntry != 0 && AnyVolume(f, f->m_nCurEntry + 1, f->m_nNextEntry - 1);
+  const IPanelView* f = m_pLeftForm;
+  return f && f->CurrentEntry() != 0 && AnyVolume(f, f->CurrentEntry() + 1, f->EntryCount());
 }
 
-bool CMainFrame::CanPrevHit() const { return m_pLeftForm && m_pLeftForm->m_nCurHit - 1 >= 0; }
+bool CMainFrame::CanPrevHit() const { return m_pLeftForm && m_pLeftForm->CurrentHit() - 1 >= 0; }
 
 bool CMainFrame::CanNextHit() const {
-  return m_pLeftForm && m_pLeftForm->m_nCurHit + 1 < m_pLeftForm->m_nHitCount;
+  return m_pLeftForm && m_pLeftForm->CurrentHit() + 1 < m_pLeftForm->HitCount();
 }
 
 void CMainFrame::SetLabelFromPanel() {
@@ -105,35 +99,36 @@ void CMainFrame::SetLabelFromPanel() {
 }
 
 void CMainFrame::StepPage(int delta) {
-  CLeftForm* f = m_pLeftForm;
-  f->m_nCurPage += delta;
-  f->ShowPage(f->m_nCurEntry, 0, f->m_nCurPage);
-  SetPageSliderPos(f->m_nCurPage);
+  IPanelView* f = m_pLeftForm;
+  const int32_t page = f->CurrentPage() + delta;
+  f->SetPosition(f->CurrentEntry(), page);
+  f->ShowPage(f->CurrentEntry(), 0, page);
+  SetPageSliderPos(page);
   SetLabelFromPanel();
 }
 
 void CMainFrame::StepVolume(bool forward) {
-  CLeftForm* f = m_pLeftForm;
-  const int32_t s0 = f->m_nCurEntry;
+  IPanelView* f = m_pLeftForm;
   // The next (previous) volume in catalogue order, across books and categories.
+  int32_t slot = f->CurrentEntry();
+  const int32_t end = f->EntryCount() + 1;
   do {
-    f->m_nCurEntry += forward ? 1 : -1;
-  } while (forward ? (f->m_nCurEntry < f->m_nNextEntry && Slot(f, f->m_nCurEntry).level != 3)
-                   : (f->m_nCurEntry > 0 && Slot(f, f->m_nCurEntry).level != 3));
-  if (forward ? f->m_nCurEntry >= f->m_nNextEntry : f->m_nCurEntry <= 0) {
+    slot += forward ? 1 : -1;
+  } while (forward ? (slot < end && f->Entry(slot).level != 3) : (slot > 0 && f->Entry(slot).level != 3));
+  if (forward ? slot >= end : slot <= 0) {
     platform::MessageBox(this, forward ? QStringLiteral("もう最後の巻まで至りました。")
                                        : QStringLiteral("これ以上戻れません。もう巻一に至っています。"));
-    f->m_nCurEntry = s0;
     return;
   }
-  const CatalogueEntry& e = Slot(f, f->m_nCurEntry);
-  f->ShowPage(f->m_nCurEntry, 1, 1);
-  f->m_nCurPage = e.curFileName;
+  const CatalogueEntry& e = f->Entry(slot);
+  f->SetPosition(slot, f->CurrentPage());
+  f->ShowPage(slot, 1, 1);
+  f->SetPosition(slot, e.curFileName);
   SetPageSliderRange(e.curFileName, e.curFileName + e.docNo - 1, true);
   SetPageSliderPos(e.curFileName);
   // The tree follows to the same volume, so the search range is the volume read.
-  if (CContentsTree* tree = f->m_treeContents)
-    if (QTreeWidgetItem* item = tree->FindSlot(f->m_nCurEntry)) tree->SelectItem(item);
+  if (CContentsTree* tree = f->ContentsControl())
+    if (QTreeWidgetItem* item = tree->FindSlot(slot)) tree->SelectItem(item);
   SetLabelFromPanel();
 }
 
@@ -142,13 +137,12 @@ void CMainFrame::OnNextPage() { StepPage(1); }
 void CMainFrame::OnPrevVolume() { StepVolume(false); }
 void CMainFrame::OnNextVolume() { StepVolume(true); }
 
-void CMainFrame::OnPrevHit() {
-  m_pLeftForm->m_nCurHit -= 1;
-  Navigate2(m_pLeftForm->m_strHitFile + QString::asprintf("#%04d", m_pLeftForm->m_nCurHit));
-}
+void CMainFrame::OnPrevHit() { StepHit(-1); }
+void CMainFrame::OnNextHit() { StepHit(1); }
 
-void CMainFrame::OnNextHit() {
-  m_pLeftForm->m_nCurHit += 1;
-  Navigate2(m_pLeftForm->m_strHitFile + QString::asprintf("#%04d", m_pLeftForm->m_nCurHit));
+void CMainFrame::StepHit(int delta) {
+  IPanelView* f = m_pLeftForm;
+  f->SetCurrentHit(f->CurrentHit() + delta);
+  Navigate2(f->HitFile() + QString::asprintf("#%04d", f->CurrentHit()));
 }
 

@@ -67,7 +67,7 @@ void CMainFrame::BuildScholarTools() {
   });
 
   auto searched = [this] { return m_pScholar->HasSearch(); };
-  auto rows = [this] { return m_pLeftForm && !m_pLeftForm->m_vecResults.empty(); };
+  auto rows = [this] { return m_pLeftForm && !m_pLeftForm->Rows().empty(); };
   auto tabShown = [this](int tab) {
     auto* t = static_cast<QTabWidget*>(m_pScholarDock->widget());
     return m_pScholarDock->isVisible() && t->currentIndex() == tab;

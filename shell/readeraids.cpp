@@ -227,7 +227,7 @@ void CReaderAids::AddViewOptionItems() {
 void CReaderAids::AddSavedSearchItems() {
   CMainFrame* f = m_pFrame;
   auto hasPanel = [this] { return Panel() != nullptr; };
-  f->AddCommand(ID_SEARCH_SAVE, [this] { return Panel() && !Panel()->m_strKeyword.isEmpty(); },
+  f->AddCommand(ID_SEARCH_SAVE, [this] { return Panel() && !Panel()->Query().keywords.isEmpty(); },
                 [this, f] { SaveLastSearch(f, m_searches, *Panel()); });
   f->AddCommand(ID_SEARCH_SAVED, hasPanel, [this] { ShowSavedSearches(); });
   if (QMenu* menu = Menu(QStringLiteral("研究(&R)"))) {
@@ -314,54 +314,53 @@ void CReaderAids::RestoreLastPosition() {
 }
 
 CReaderAids::Position CReaderAids::CurrentPosition() const {
-  const CLeftForm* f = Panel();
+  const IPanelView* f = Panel();
   const CBookView* view = m_pFrame->m_pBookView;
   if (!f || !view || view->IsBlank()) return {};
   const QString path = view->GetLocationURL().section(QLatin1Char('#'), 0, 0);
-  if (!path.isEmpty() && path == f->m_strHitFile && f->m_nHitRecord >= 0) {
-    const int64_t d = f->m_nHitRecord;
-    for (int32_t s = 1; s < f->m_nNextEntry && s < int32_t(f->m_catalogue.size()); ++s) {
-      const ContentsNodeTag* v = f->SlotNode(s);
+  if (!path.isEmpty() && path == f->HitFile() && f->HitRecord() >= 0) {
+    const int64_t d = f->HitRecord();
+    for (int32_t s = 1; s <= f->EntryCount() && s < int32_t(f->Catalogue().size()); ++s) {
+      const ContentsNodeTag* v = f->Contents().Slot(s);
       if (v && v->level == 3 && int64_t(v->docID) - 1 <= d && d <= int64_t(v->docID) + v->docNo - 2)
         return {s, int32_t(v->PageOf(uint32_t(d)))};
     }
     return {};
   }
-  if (f->m_nCurEntry > 0) return {f->m_nCurEntry, f->m_nCurPage};
+  if (f->CurrentEntry() > 0) return {f->CurrentEntry(), f->CurrentPage()};
   return {};
 }
 
 QString CReaderAids::VolumePath(int32_t slot) const {
-  const CLeftForm* f = Panel();
-  if (!f || !f->SlotNode(slot)) return {};
+  const IPanelView* f = Panel();
+  if (!f || !f->Contents().Slot(slot)) return {};
   QStringList names;
-  for (const ContentsNodeTag* n = f->SlotNode(slot); n && n->level > 0; n = n->pParent)
+  for (const ContentsNodeTag* n = f->Contents().Slot(slot); n && n->level > 0; n = n->pParent)
     names.prepend(NodeText(n));
   return names.join(QLatin1Char('\\'));
 }
 
 int32_t CReaderAids::FindVolume(const QString& path) const {
-  const CLeftForm* f = Panel();
+  const IPanelView* f = Panel();
   if (!f || path.isEmpty()) return 0;
-  for (int32_t s = 1; s < f->m_nNextEntry && s < int32_t(f->m_catalogue.size()); ++s)
-    if (f->m_catalogue[size_t(s)].level == 3 && VolumePath(s) == path) return s;
+  for (int32_t s = 1; s <= f->EntryCount() && s < int32_t(f->Catalogue().size()); ++s)
+    if (f->Entry(s).level == 3 && VolumePath(s) == path) return s;
   return 0;
 }
 
 bool CReaderAids::GoTo(int32_t slot, int32_t page) {
-  CLeftForm* f = Panel();
-  if (!f || slot <= 0 || slot >= f->m_nNextEntry || slot >= int32_t(f->m_catalogue.size()))
+  IPanelView* f = Panel();
+  if (!f || slot <= 0 || slot > f->EntryCount() || slot >= int32_t(f->Catalogue().size()))
     return false;
-  const CatalogueEntry& e = f->m_catalogue[size_t(slot)];
+  const CatalogueEntry& e = f->Entry(slot);
   const int64_t first = e.curFileName, last = int64_t(e.curFileName) + e.docNo - 1;
   if (e.level != 3 || page < first || page > last) return false;
   // The tree follows, so the search range is the volume read.
-  if (CContentsTree* tree = f->m_treeContents) {
+  if (CContentsTree* tree = f->ContentsControl()) {
     QTreeWidgetItem* item = tree->FindSlot(slot);
     if (item && item != tree->SelectedItem()) tree->SelectItem(item);
   }
-  f->m_nCurEntry = slot;
-  f->m_nCurPage = page;
+  f->SetPosition(slot, page);
   f->ShowPage(slot, 0, page);
   m_pFrame->SetPageSliderRange(int(first), int(last), true);
   m_pFrame->SetPageSliderPos(page);
@@ -443,11 +442,11 @@ void CReaderAids::ShowCharacterInfo() {
   const QString picked = panel::KeywordCharacters(SelectedText(), 1);
   const char32_t cp = picked.isEmpty() ? 0 : char32_t(picked.toUcs4().value(0));
   static const char16_t* names[3] = {u"全文", u"正文", u"注釈"};
-  const QString indexName =
-      QString::fromUtf16(names[f->m_nScope >= 0 && f->m_nScope <= 2 ? f->m_nScope : 0]);
+  const int32_t scope = f->Query().scope;
+  const QString indexName = QString::fromUtf16(names[scope >= 0 && scope <= 2 ? scope : 0]);
   // One window at a time; it follows the index that is open now.
   if (m_pCharInfo) delete m_pCharInfo;
-  m_pCharInfo = new CCharInfoDlg(f->m_index, indexName, cp, m_pFrame);
+  m_pCharInfo = new CCharInfoDlg(f->Index(), indexName, cp, m_pFrame);
   m_pCharInfo->setAttribute(Qt::WA_DeleteOnClose);
   m_pCharInfo->SetInsertHandler(
       [f](const QString& character) { panel::InsertIntoKeywordField(f, character); });

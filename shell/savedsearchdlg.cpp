@@ -70,18 +70,19 @@ QString DescribeSearch(const SavedSearch& s) {
                          s.variants ? QStringLiteral("あり") : QStringLiteral("なし"), s.rangePath);
 }
 
-bool LastSearch(const CLeftForm& panel, const QString& name, SavedSearch& out) {
-  if (panel.m_strKeyword.trimmed().isEmpty()) return false;
+bool LastSearch(const IPanelView& panel, const QString& name, SavedSearch& out) {
+  const PanelQuery q = panel.Query();
+  if (q.keywords.trimmed().isEmpty()) return false;
   out = SavedSearch{};
   out.name = name;
-  out.keywords = QString(panel.m_strKeyword).replace(QChar(0x3000), QChar(0x0020)).trimmed();
-  out.method = panel.m_bNear ? 2 : panel.m_nAndOr == 1 ? 1 : 0;
-  out.distance = panel.m_nNearDistance;
-  out.excluded = panel.m_strExclude;
-  out.scope = panel.m_nSearchScope;
-  out.variants = panel.m_bVariants != 0;
-  out.rangeSlot = panel.m_nSearchRange;
-  out.rangePath = panel.m_strSearchRangePath;
+  out.keywords = QString(q.keywords).replace(QChar(0x3000), QChar(0x0020)).trimmed();
+  out.method = q.near ? 2 : q.andOr == 1 ? 1 : 0;
+  out.distance = q.nearDistance;
+  out.excluded = q.excluded;
+  out.scope = q.searchScope;
+  out.variants = q.variants;
+  out.rangeSlot = q.searchRange;
+  out.rangePath = q.searchRangePath;
   out.created = QDateTime::currentDateTimeUtc();
   return true;
 }
@@ -91,12 +92,12 @@ bool RunSavedSearch(CLeftForm& panel, const SavedSearch& s) {
   int slot = s.rangeSlot;
   auto pathOf = [&panel](int n) {
     if (n == kWholeCollection) return QString::fromUtf16(kWholeCollectionName);
-    QTreeWidgetItem* item = panel.m_treeContents->FindSlot(n);
+    QTreeWidgetItem* item = panel.ContentsControl()->FindSlot(n);
     return item ? CContentsTree::ItemPath(item) : QString();
   };
   if (!panel.RangeNode(slot) || (!s.rangePath.isEmpty() && pathOf(slot) != s.rangePath)) {
     slot = 0;
-    for (int n = 1; n < panel.m_nNextEntry && !slot; ++n)
+    for (int n = 1; n <= panel.EntryCount() && !slot; ++n)
       if (pathOf(n) == s.rangePath) slot = n;
   }
   if (!slot || !panel.SetSearchRange(slot)) {
@@ -104,23 +105,16 @@ bool RunSavedSearch(CLeftForm& panel, const SavedSearch& s) {
                                      .arg(s.rangePath));
     return false;
   }
-  panel.m_tabPanel->setCurrentIndex(1);
-  if (s.scope != panel.m_nScope) {
-    if (s.scope == 1)
-      panel.OnScopeMain();
-    else if (s.scope == 2)
-      panel.OnScopeNotes();
-    else
-      panel.OnScopeWhole();
-  }
-  panel.m_nScopeRadio = s.scope;
-  panel.m_nAndOr = s.method == 1 ? 1 : 0;
-  panel.m_bVariants = s.variants ? 1 : 0;
-  panel.UpdateData(false);
-  if (s.method == 2) panel.m_radNear->setChecked(true);
-  panel.m_spinNear->setValue(s.distance);
-  panel.m_editExclude->setText(s.excluded);
-  if (panel.m_htmlInput) panel.m_htmlInput->setText(s.keywords);
+  CLeftForm::Request r;
+  r.keywords = s.keywords;
+  r.scope = s.scope;
+  r.andOr = s.method == 1 ? 1 : 0;
+  r.variants = s.variants;
+  r.setOptions = true;
+  r.near = s.method == 2;
+  r.distance = s.distance;
+  r.excluded = s.excluded;
+  panel.FillRequest(r);
   panel.OnSearch();
   return true;
 }
@@ -132,7 +126,7 @@ bool PrepareSavedSearchFile(QWidget* parent, CSavedSearchFile& file) {
   return PrepareJsonList(parent, file.Path(), status, why, QStringLiteral("保存した検索"));
 }
 
-bool SaveLastSearch(QWidget* parent, CSavedSearchFile& file, const CLeftForm& panel) {
+bool SaveLastSearch(QWidget* parent, CSavedSearchFile& file, const IPanelView& panel) {
   SavedSearch search;
   if (!LastSearch(panel, QString(), search)) {
     platform::MessageBox(parent, QStringLiteral("先に検索をして下さい。"));

@@ -9,13 +9,14 @@
 #include "shell/savedsearches.h"
 
 class CLeftForm;
+class IPanelView;
 class QPushButton;
 class QTreeWidget;
 
 namespace tenseki::shell {
 
 // The panel's last search with all its options, named; false when there was none.
-bool LastSearch(const CLeftForm& panel, const QString& name, SavedSearch& out);
+bool LastSearch(const IPanelView& panel, const QString& name, SavedSearch& out);
 // Sets the panel's keyword field and options to the search and runs it; false,
 // with a message, when its range is no longer in the collection.
 bool RunSavedSearch(CLeftForm& panel, const SavedSearch& search);
@@ -25,7 +26,7 @@ bool RunSavedSearch(CLeftForm& panel, const SavedSearch& search);
 bool PrepareSavedSearchFile(QWidget* parent, CSavedSearchFile& file);
 // Asks for a name and saves the panel's last search under it (asking before
 // replacing one of the same name); false when nothing was saved.
-bool SaveLastSearch(QWidget* parent, CSavedSearchFile& file, const CLeftForm& panel);
+bool SaveLastSearch(QWidget* parent, CSavedSearchFile& file, const IPanelView& panel);
 
 class CSavedSearchDlg : public QDialog {
   Q_OBJECT

@@ -66,19 +66,20 @@ void CSCrollToolBar::SetPageLabel(const QString& text) {
 }
 
 void CSCrollToolBar::OnEndTrack() {
-  if (!m_pLeftForm || !m_wndPageSlider || m_pLeftForm->m_nCurEntry == 0) return;
+  IPanelView* f = m_pLeftForm;
+  if (!f || !m_wndPageSlider || f->CurrentEntry() == 0) return;
   const int page = m_wndPageSlider->value();
-  m_pLeftForm->ShowPage(m_pLeftForm->m_nCurEntry, 0, page);
-  m_pLeftForm->m_nCurPage = page;
+  f->ShowPage(f->CurrentEntry(), 0, page);
+  f->SetPosition(f->CurrentEntry(), page);
   ShowReadingPosition();
 }
 
 void CSCrollToolBar::ShowReadingPosition() {
-  const CLeftForm* f = m_pLeftForm;
-  if (f && f->m_nCurEntry > 0 && size_t(f->m_nCurEntry) < f->m_catalogue.size()) {
+  const IPanelView* f = m_pLeftForm;
+  if (f && f->CurrentEntry() > 0 && size_t(f->CurrentEntry()) < f->Catalogue().size()) {
     // The page counts from the volume's first page number, which need not be 1.
-    const CatalogueEntry& e = f->m_catalogue[size_t(f->m_nCurEntry)];
-    SetPageLabel(QStringLiteral("%1/%2").arg(int64_t{f->m_nCurPage} - e.curFileName + 1).arg(e.docNo));
+    const CatalogueEntry& e = f->Entry(f->CurrentEntry());
+    SetPageLabel(QStringLiteral("%1/%2").arg(int64_t{f->CurrentPage()} - e.curFileName + 1).arg(e.docNo));
     return;
   }
   SetPageLabel(QString());

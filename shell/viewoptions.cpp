@@ -22,11 +22,11 @@ CViewOptions::CViewOptions(CMainFrame* frame) : QObject(frame), m_pFrame(frame) 
   m_forms.SetForm(m_forms.Available(wanted) ? wanted : ViewForm::Stored);
   m_forms.SetPunctuation(profile->value(kPunctuationKey, true).toBool());
   m_pPanel = frame->m_pLeftForm;
-  if (m_pPanel) m_pPanel->m_pViewForms = &m_forms;
+  if (m_pPanel) m_pPanel->SetViewForms(&m_forms);
 }
 
 CViewOptions::~CViewOptions() {
-  if (m_pPanel && m_pPanel->m_pViewForms == &m_forms) m_pPanel->m_pViewForms = nullptr;
+  if (m_pPanel && m_pPanel->ViewForms() == &m_forms) m_pPanel->SetViewForms(nullptr);
 }
 
 bool CViewOptions::SetForm(ViewForm form) {
