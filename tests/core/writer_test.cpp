@@ -1,7 +1,8 @@
-// The data-set writer: posting lists moved to run files along the way come
-// out as the same files as lists held in memory.
+// The data-set writer: posting lists moved to run files along the way, and
+// records given a batch at a time, come out as the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -47,17 +48,34 @@ TEST(DataSetWriter, SpilledPostingListsGiveTheSameFiles) {
   const auto expected = FilesOf(whole.path());
   ASSERT_TRUE(expected.count("Index-idx.m") && expected.count("Index-idx.pairs") && expected.count("yitizi.txt"));
 
-  // A run after every record, and runs of several records each.
-  for (size_t budget : {size_t{1}, size_t{200}}) {
+  // A run after every record, runs of several records each, and records
+  // given a batch at a time (the whole text's index on its own thread).
+  struct Case {
+    size_t budget, batch;
+  };
+  for (const Case c : {Case{1, 1}, Case{200, 1}, Case{0, 7}, Case{200, 64}}) {
     TempDir dir;
     DataSetOptions options;
-    options.indexBudget = budget;
+    options.indexBudget = c.budget;
     DataSetWriter writer(dir.path(), groups, options);
     ASSERT_TRUE(writer.Open(&error)) << error;
-    for (const PageRecord& p : pages) ASSERT_TRUE(writer.AddRecord(p.name, p.html, &error)) << error;
+    for (size_t at = 0; at < pages.size(); at += c.batch) {
+      std::vector<std::string> names;
+      std::vector<ByteString> html;
+      std::vector<IndexedText> texts;
+      for (size_t i = at; i < std::min(pages.size(), at + c.batch); ++i) {
+        names.push_back(pages[i].name);
+        html.push_back(pages[i].html);
+        ExtractIndexedText(pages[i].html, static_cast<int32_t>(i + 1), texts.emplace_back());
+      }
+      ASSERT_TRUE(c.batch == 1 ? writer.AddRecord(names[0], html[0], &error)
+                               : writer.AddRecords(names, html, texts, &error))
+          << error;
+    }
     ASSERT_TRUE(writer.Finish(&error)) << error;
     const auto files = FilesOf(dir.path());  // no run file is left
-    ASSERT_EQ(files.size(), expected.size()) << "budget " << budget;
-    for (const auto& [name, bytes] : expected) EXPECT_TRUE(files.at(name) == bytes) << name << ", budget " << budget;
+    ASSERT_EQ(files.size(), expected.size()) << "budget " << c.budget;
+    for (const auto& [name, bytes] : expected)
+      EXPECT_TRUE(files.at(name) == bytes) << name << ", budget " << c.budget << ", batch " << c.batch;
   }
 }
