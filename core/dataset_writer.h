@@ -28,7 +28,8 @@ struct DataSetOptions {
   enum class Step { ReadBack, PairFiles };
   std::function<void(Step)> step;
   std::function<void(uint64_t)> progress;  // units done in the current step
-  // Asked every 1,024 records; true stops the writer with "interrupted".
+  // Asked every 1,024 records and after each AddRecords; true stops the
+  // writer with "interrupted".
   std::function<bool()> interrupted;
 };
 
@@ -36,6 +37,7 @@ class DataSetWriter {
  public:
   static constexpr uint32_t kNoRecord = UINT32_MAX;
 
+  // Writes into `folder` (which exists); `groups` must outlive the writer.
   DataSetWriter(std::string folder, const std::vector<std::vector<uint32_t>>& groups,
                 DataSetOptions options = {});
   ~DataSetWriter();
