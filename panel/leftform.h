@@ -173,8 +173,6 @@ class CLeftForm : public QWidget, public IPanelView {
 
   // ---- State and controls the panel tests, the scholar tests and the
   // benchmarks drive directly; the window and its tools use IPanelView ----
-  int32_t m_nCurPage = 0;   // page being read in the current volume
-  int32_t m_nCurEntry = 0;  // catalogue slot of that volume; 0 none
   std::vector<CatalogueEntry> m_catalogue;  // kCatalogueSlots entries; slot 0 all zero
   int32_t m_nNextEntry = 1;                 // entries loaded + 1
   CContentsTree* m_treeContents = nullptr;  // owned by the panel (Qt parent)
@@ -183,22 +181,12 @@ class CLeftForm : public QWidget, public IPanelView {
   QString m_strHitFile;     // path of the hit page written last
   int32_t m_nHitRecord = -1;  // store record of that hit page; -1 none
   CIndex m_index;
-  int32_t m_nAndOr = 0;        // 0 and, 1 or
-  bool m_bNear = false;        // near-by search (radio 1065) instead of and/or
-  QString m_strExclude;        // exclusion keywords (field 1064); empty: none
-  int32_t m_bVariants = 1;     // check box 1061
-  int32_t m_nScope = SCOPE_WHOLE;  // text part for hit marking
-  QString m_strKeyword;        // keyword of the last request (U+3000-separated after a query)
   // Catalogue slot of the search range, kWholeCollection for every record; 0 none.
   uint16_t m_nScopeEntry = kWholeCollection;
-  QString m_strScopePath = QString::fromUtf16(kWholeCollectionName);
   std::vector<SearchNodeTag> m_vecResults;
   int32_t m_nListPages = 0;
   int32_t m_nCurListPage = 0;  // 1-based; 0 none
   QString m_strPageFile;
-  // Converts the text of every page written (reader's forms, punctuation);
-  // set by the window, null: pages are written as composed.
-  const CViewForms* m_pViewForms = nullptr;
   QTabWidget* m_tabPanel = nullptr;
   QLabel* m_stcScopePath = nullptr;
   QPushButton* m_btnSearch = nullptr;
@@ -231,7 +219,19 @@ class CLeftForm : public QWidget, public IPanelView {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // ---- Search and list state of the panel's own ----
+  // ---- Reading position, request and range of the panel's own ----
+  int32_t m_nCurPage = 0;   // page being read in the current volume
+  int32_t m_nCurEntry = 0;  // catalogue slot of that volume; 0 none
+  int32_t m_nAndOr = 0;        // 0 and, 1 or
+  bool m_bNear = false;        // near-by search (radio 1065) instead of and/or
+  QString m_strExclude;        // exclusion keywords (field 1064); empty: none
+  int32_t m_bVariants = 1;     // check box 1061
+  int32_t m_nScope = SCOPE_WHOLE;  // text part for hit marking
+  QString m_strKeyword;        // keyword of the last request (U+3000-separated after a query)
+  QString m_strScopePath = QString::fromUtf16(kWholeCollectionName);
+  // Converts the text of every page written (reader's forms, punctuation);
+  // set by the window, null: pages are written as composed.
+  const CViewForms* m_pViewForms = nullptr;
   int32_t m_nNearDistance = 10;  // spin box 1066, 1..kMaxNearDistance
   // Range and text part of the last search run (browsing the tree or choosing
   // a text part later changes m_nScopeEntry and m_nScope, not these).

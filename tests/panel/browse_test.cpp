@@ -29,10 +29,10 @@ TEST_F(BrowseTest, ChoosingAVolumeShowsItsFirstPage) {
   panel->m_treeContents->SelectItem(volume);
 
   EXPECT_EQ(panel->m_nScopeEntry, 3);
-  EXPECT_EQ(panel->m_strScopePath, QStringLiteral("經部\\論語\\學而第一"));
-  EXPECT_EQ(panel->m_stcScopePath->text(), panel->m_strScopePath);
-  EXPECT_EQ(panel->m_nCurEntry, 3);
-  EXPECT_EQ(panel->m_nCurPage, 7);
+  EXPECT_EQ(panel->Query().rangePath, QStringLiteral("經部\\論語\\學而第一"));
+  EXPECT_EQ(panel->m_stcScopePath->text(), panel->Query().rangePath);
+  EXPECT_EQ(panel->CurrentEntry(), 3);
+  EXPECT_EQ(panel->CurrentPage(), 7);
   ASSERT_EQ(host.navigations, QStringList({PageFile()}));
   EXPECT_EQ(ReadFile(PageFile().toStdString()), Record(0));
   EXPECT_EQ(host.sliderMin, 7);
@@ -55,7 +55,7 @@ TEST_F(BrowseTest, ChoosingABookOrCategoryChangesOnlyTheRange) {
   EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部\\論語"));
   panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(1));
   EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部"));
-  EXPECT_EQ(panel->m_nCurEntry, 0);
+  EXPECT_EQ(panel->CurrentEntry(), 0);
   EXPECT_TRUE(host.navigations.isEmpty());
   EXPECT_EQ(host.sliderPos, -1);
 }
@@ -95,11 +95,11 @@ TEST_F(BrowseTest, TheWholeCollectionHeadsTheTreeAndIsARangeOnly) {
   ASSERT_EQ(host.navigations.size(), 1);
   tree->SelectItem(whole);
   EXPECT_EQ(panel->m_nScopeEntry, kWholeCollection);
-  EXPECT_EQ(panel->m_strScopePath, QStringLiteral("全て"));
+  EXPECT_EQ(panel->Query().rangePath, QStringLiteral("全て"));
   EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("全て"));
   EXPECT_EQ(host.navigations.size(), 1);
-  EXPECT_EQ(panel->m_nCurEntry, 3);
-  EXPECT_EQ(panel->m_nCurPage, 7);
+  EXPECT_EQ(panel->CurrentEntry(), 3);
+  EXPECT_EQ(panel->CurrentPage(), 7);
   EXPECT_EQ(host.sliderPos, 7);
   EXPECT_TRUE(messages.isEmpty());
 

@@ -96,8 +96,8 @@ TEST_F(ScholarOptionsTest, BadOptionsAreRefusedAndTheLastResultsStay) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.message))) << messages[0].toStdString();
     EXPECT_EQ(Pages().size(), 3);
-    EXPECT_FALSE(panel->m_bNear);
-    EXPECT_TRUE(panel->m_strExclude.isEmpty());
+    EXPECT_FALSE(panel->Query().near);
+    EXPECT_TRUE(panel->Query().excluded.isEmpty());
   }
 }
 
@@ -131,7 +131,7 @@ TEST_F(ScholarOptionsTest, NearSearchKeepsPagesWithinTheDistanceAndMarksOnlyThos
   QTest::mouseClick(panel->m_radAnd, Qt::LeftButton);
   EXPECT_FALSE(panel->m_spinNear->isEnabled());
   Search(QStringLiteral("天 地"));
-  EXPECT_FALSE(panel->m_bNear);
+  EXPECT_FALSE(panel->Query().near);
   EXPECT_EQ(AnchorsOnHitPage(0), 3);
 }
 

@@ -94,7 +94,7 @@ TEST_F(SearchTest, SearchListsRowsAndOpensHitPages) {
     EXPECT_NE(html.find(kHighlightStart), std::string::npos);
   }
   // The reading position is left alone by hit pages.
-  EXPECT_EQ(panel->m_nCurEntry, 0);
+  EXPECT_EQ(panel->CurrentEntry(), 0);
 }
 
 TEST_F(SearchTest, RangeLevelDecidesLabelsAndHits) {
@@ -132,12 +132,12 @@ TEST_F(SearchTest, IdeographicAndOrdinarySpacesSearchAlike) {
   panel->m_radOr->setChecked(true);
   Search(QStringLiteral("說　德"));
   QStringList ideographic = Rows();
-  EXPECT_EQ(panel->m_strKeyword, QStringLiteral("說　德"));
+  EXPECT_EQ(panel->Query().keywords, QStringLiteral("說　德"));
   Search(QStringLiteral("說 德"));
   EXPECT_EQ(Rows(), ideographic);
   EXPECT_EQ(ideographic.size(), 2);
-  EXPECT_EQ(panel->m_strKeyword, QStringLiteral("說　德"));  // U+3000 after the query
-  EXPECT_EQ(panel->m_nAndOr, 1);
+  EXPECT_EQ(panel->Query().keywords, QStringLiteral("說　德"));  // U+3000 after the query
+  EXPECT_EQ(panel->Query().andOr, 1);
 
   panel->m_radAnd->setChecked(true);
   Search(QStringLiteral("說 德"));
@@ -172,7 +172,7 @@ TEST_F(SearchTest, RequestsThatCannotRunSaySoAndKeepThePreviousSearch) {
       EXPECT_TRUE(messages[0].contains(QStringLiteral("英字"))) << messages[0].toStdString();
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(Summary(), summary);
-    EXPECT_EQ(panel->m_strKeyword, QStringLiteral("學而"));  // hit pages still mark it
+    EXPECT_EQ(panel->Query().keywords, QStringLiteral("學而"));  // hit pages still mark it
   }
 
   // No range chosen: the message, and the options are written back.
@@ -201,7 +201,7 @@ TEST_F(SearchTest, TextPartRadiosReopenTheIndexAndMarkLaterHitPages) {
   EXPECT_EQ(Rows(), QStringList({"經部/論語/學而第一/3"}));
 
   QTest::mouseClick(panel->m_radScope[1], Qt::LeftButton);  // 正文
-  EXPECT_EQ(panel->m_nScope, 1);
+  EXPECT_EQ(panel->Query().scope, 1);
   EXPECT_EQ(Rows().size(), 1);  // earlier results stay
   Search(QStringLiteral("乙"));
   EXPECT_EQ(Rows(), QStringList());
@@ -209,7 +209,7 @@ TEST_F(SearchTest, TextPartRadiosReopenTheIndexAndMarkLaterHitPages) {
   EXPECT_EQ(Rows().size(), 1);
 
   QTest::mouseClick(panel->m_radScope[2], Qt::LeftButton);  // 注釈
-  EXPECT_EQ(panel->m_nScope, 2);
+  EXPECT_EQ(panel->Query().scope, 2);
   SelectRow(0);  // 甲 stands in the main text: nothing to mark in the notes
   EXPECT_EQ(panel->m_nHitCount, 0);
   Search(QStringLiteral("乙"));
@@ -218,7 +218,7 @@ TEST_F(SearchTest, TextPartRadiosReopenTheIndexAndMarkLaterHitPages) {
   EXPECT_EQ(panel->m_nHitCount, 1);
 
   QTest::mouseClick(panel->m_radScope[0], Qt::LeftButton);
-  EXPECT_EQ(panel->m_nScope, 0);
+  EXPECT_EQ(panel->Query().scope, 0);
   Search(QStringLiteral("甲"));
   EXPECT_EQ(Rows().size(), 1);
   EXPECT_TRUE(messages.isEmpty());
@@ -233,7 +233,7 @@ TEST_F(SearchTest, VariantsCheckBoxJoinsVariantForms) {
   panel->m_chkVariants->setChecked(false);
   Search(QStringLiteral("学而"));
   EXPECT_EQ(Rows().size(), 0);
-  EXPECT_EQ(panel->m_bVariants, 0);
+  EXPECT_FALSE(panel->Query().variants);
 }
 
 TEST_F(SearchTest, SearchBeforeAnyChoiceCoversTheWholeCollection) {

@@ -138,7 +138,7 @@ TEST_F(CollectionTest, OpensAFolderInPlaceOfTheCurrentCollection) {
   EXPECT_TRUE(Panel()->m_vecResults.empty());
   EXPECT_EQ(Panel()->m_listResults->topLevelItemCount(), 0);
   EXPECT_EQ(Panel()->m_htmlInput->text(), QString());
-  EXPECT_EQ(Panel()->m_nCurEntry, 0);
+  EXPECT_EQ(Panel()->CurrentEntry(), 0);
   EXPECT_EQ(Panel()->m_nScopeEntry, kWholeCollection);
   EXPECT_TRUE(frame->m_pBookView->IsBlank());
   EXPECT_FALSE(frame->IsCommandEnabled(ID_NEXT_PAGE));
@@ -148,7 +148,7 @@ TEST_F(CollectionTest, OpensAFolderInPlaceOfTheCurrentCollection) {
   // A volume of the new tree opens its page.
   Panel()->m_treeContents->SelectItem(Panel()->m_treeContents->FindSlot(4));
   ASSERT_TRUE(WaitFor([&] { return !frame->m_pBookView->IsBlank(); }));
-  EXPECT_EQ(Panel()->m_nCurEntry, 4);
+  EXPECT_EQ(Panel()->CurrentEntry(), 4);
 
   // A local folder dropped on the window opens too; a file does not.
   // The reading view's page would take a drop itself: the window catches it there too.

@@ -79,13 +79,13 @@ TEST_F(CommandsTest, NothingToStepBeforeAVolumeIsChosen) {
   EXPECT_EQ(Slider()->minimum(), 0);
   EXPECT_EQ(Slider()->maximum(), 0);
   emit Slider()->EndTrack();  // no volume: shows nothing
-  EXPECT_EQ(Panel()->m_nCurPage, 0);
+  EXPECT_EQ(Panel()->CurrentPage(), 0);
   EXPECT_TRUE(frame->m_pBookView->IsBlank());
 }
 
 TEST_F(CommandsTest, PagesStepWithinTheVolumeByMenuToolbarAndSlider) {
   Select(kVolume1);
-  EXPECT_EQ(Panel()->m_nCurEntry, kVolume1);
+  EXPECT_EQ(Panel()->CurrentEntry(), kVolume1);
   EXPECT_EQ(Slider()->minimum(), 1);
   EXPECT_EQ(Slider()->maximum(), 3);
   EXPECT_EQ(Label(), "1/3");
@@ -93,13 +93,13 @@ TEST_F(CommandsTest, PagesStepWithinTheVolumeByMenuToolbarAndSlider) {
   EXPECT_TRUE(Enabled(ID_NEXT_PAGE));
 
   QTest::mouseClick(Button(ID_NEXT_PAGE), Qt::LeftButton);
-  EXPECT_EQ(Panel()->m_nCurPage, 2);
+  EXPECT_EQ(Panel()->CurrentPage(), 2);
   EXPECT_EQ(Slider()->value(), 2);
   EXPECT_EQ(Label(), "2/3");
   EXPECT_EQ(frame->m_pBookView->GetLocationURL(), Panel()->m_strPageFile);
 
   frame->Action(ID_NEXT_PAGE)->trigger();
-  EXPECT_EQ(Panel()->m_nCurPage, 3);
+  EXPECT_EQ(Panel()->CurrentPage(), 3);
   EXPECT_FALSE(Enabled(ID_NEXT_PAGE)) << "last page of the volume";
   EXPECT_FALSE(Button(ID_NEXT_PAGE)->isEnabled());
   EXPECT_TRUE(Enabled(ID_PREV_PAGE));
@@ -109,17 +109,17 @@ TEST_F(CommandsTest, PagesStepWithinTheVolumeByMenuToolbarAndSlider) {
   QTest::keyPress(Slider(), Qt::Key_Left);
   QTest::keyPress(Slider(), Qt::Key_Left);
   EXPECT_EQ(Slider()->value(), 1);
-  EXPECT_EQ(Panel()->m_nCurPage, 3);
+  EXPECT_EQ(Panel()->CurrentPage(), 3);
   QTest::keyRelease(Slider(), Qt::Key_Left);
-  EXPECT_EQ(Panel()->m_nCurPage, 1);
+  EXPECT_EQ(Panel()->CurrentPage(), 1);
   EXPECT_EQ(Label(), "1/3");
   // Dragging: nothing while the button is down, the page once on release.
   Slider()->setSliderDown(true);
   Slider()->setSliderPosition(2);
-  EXPECT_EQ(Panel()->m_nCurPage, 1);
+  EXPECT_EQ(Panel()->CurrentPage(), 1);
   Slider()->setSliderDown(false);
   QTest::mouseRelease(Slider(), Qt::LeftButton, {}, QPoint(1, 1));
-  EXPECT_EQ(Panel()->m_nCurPage, Slider()->value());
+  EXPECT_EQ(Panel()->CurrentPage(), Slider()->value());
 }
 
 TEST_F(CommandsTest, PageLabelCountsPagesWithinTheVolume) {
@@ -154,12 +154,12 @@ TEST_F(CommandsTest, VolumesCrossBookAndCategoryBordersAndTheTreeFollows) {
   Select(kVolume1);
   EXPECT_FALSE(Enabled(ID_PREV_VOLUME)) << "first volume of the catalogue";
   ASSERT_TRUE(frame->RunCommand(ID_NEXT_VOLUME));
-  EXPECT_EQ(Panel()->m_nCurEntry, kVolume2);
+  EXPECT_EQ(Panel()->CurrentEntry(), kVolume2);
   EXPECT_EQ(SelectedSlot(), kVolume2);
 
   // From the last volume of the last book of a category into the next category.
   ASSERT_TRUE(frame->RunCommand(ID_NEXT_VOLUME));
-  EXPECT_EQ(Panel()->m_nCurEntry, kVolume3);
+  EXPECT_EQ(Panel()->CurrentEntry(), kVolume3);
   EXPECT_EQ(SelectedSlot(), kVolume3);
   EXPECT_EQ(Panel()->m_nScopeEntry, kVolume3) << "the search range follows";
   // A volume of one page: neither page command.
@@ -167,8 +167,8 @@ TEST_F(CommandsTest, VolumesCrossBookAndCategoryBordersAndTheTreeFollows) {
   EXPECT_FALSE(Enabled(ID_NEXT_PAGE));
 
   ASSERT_TRUE(frame->RunCommand(ID_NEXT_VOLUME));
-  EXPECT_EQ(Panel()->m_nCurEntry, kVolume4);
-  EXPECT_EQ(Panel()->m_nCurPage, 5);
+  EXPECT_EQ(Panel()->CurrentEntry(), kVolume4);
+  EXPECT_EQ(Panel()->CurrentPage(), 5);
   EXPECT_EQ(Slider()->minimum(), 5);
   EXPECT_EQ(Slider()->maximum(), 6);
   EXPECT_EQ(Label(), "1/2");
@@ -176,12 +176,12 @@ TEST_F(CommandsTest, VolumesCrossBookAndCategoryBordersAndTheTreeFollows) {
   EXPECT_FALSE(frame->RunCommand(ID_NEXT_VOLUME));
 
   QTest::mouseClick(Button(ID_PREV_VOLUME), Qt::LeftButton);
-  EXPECT_EQ(Panel()->m_nCurEntry, kVolume3);
+  EXPECT_EQ(Panel()->CurrentEntry(), kVolume3);
   ASSERT_TRUE(frame->RunCommand(ID_PREV_VOLUME));
-  EXPECT_EQ(Panel()->m_nCurEntry, kVolume2);
+  EXPECT_EQ(Panel()->CurrentEntry(), kVolume2);
   EXPECT_EQ(SelectedSlot(), kVolume2);
   ASSERT_TRUE(frame->RunCommand(ID_PREV_VOLUME));
-  EXPECT_EQ(Panel()->m_nCurEntry, kVolume1);
+  EXPECT_EQ(Panel()->CurrentEntry(), kVolume1);
   EXPECT_FALSE(Enabled(ID_PREV_VOLUME));
   EXPECT_TRUE(log.texts.isEmpty());
 }
@@ -209,7 +209,7 @@ TEST_F(CommandsTest, HitsStepByKeysAndStopAtTheEnds) {
   EXPECT_TRUE(Enabled(ID_NEXT_HIT));
   frame->RunCommand(ID_NEXT_HIT);
   EXPECT_TRUE(frame->m_pBookView->GetLocationURL().endsWith("hits.html#0002"));
-  EXPECT_EQ(Panel()->m_nCurPage, 2);
+  EXPECT_EQ(Panel()->CurrentPage(), 2);
 }
 
 TEST_F(CommandsTest, ToolbarHasItsButtonsAndCanBeHidden) {

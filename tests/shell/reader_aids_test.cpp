@@ -148,7 +148,7 @@ TEST_F(AidsWindowTest, VerticalTextKeepsThePagesAndStepsThroughHitsAlongTheColum
   ByteString expected;
   const int32_t anchors =
       RenderHitPage(Panel()->m_index, int32_t(Panel()->m_vecResults[0].record), expected,
-                                     Panel()->m_strKeyword.toStdU16String(), SCOPE_WHOLE, true);
+                                     Panel()->Query().keywords.toStdU16String(), SCOPE_WHOLE, true);
   EXPECT_EQ(anchors, 6);
   EXPECT_EQ(Panel()->m_nHitCount, 6);
   EXPECT_EQ(FileBytes(Panel()->m_strHitFile),
@@ -356,7 +356,7 @@ TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
   QTest::keyClick(popup, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return Panel()->m_vecResults.size() == 3; }));
   EXPECT_EQ(Panel()->m_htmlInput->text(), "學");
-  EXPECT_EQ(Panel()->m_nScope, 0);
+  EXPECT_EQ(Panel()->Query().scope, 0);
   EXPECT_TRUE(Panel()->m_radScope[0]->isChecked());
   EXPECT_TRUE(Panel()->m_radAnd->isChecked());
   EXPECT_TRUE(Panel()->m_chkVariants->isChecked());
@@ -369,7 +369,7 @@ TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
   QApplication::sendEvent(Panel()->m_htmlInput, &typed);
   ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
   QTest::keyClick(popup, Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return Panel()->m_strKeyword == "為"; }));
+  ASSERT_TRUE(WaitFor([&] { return Panel()->Query().keywords == "為"; }));
   EXPECT_EQ(history->Entries()[0].keyword, "為");
 
   // Typed text opens the drop-down; a click on an option control closes it and
@@ -407,7 +407,7 @@ TEST_F(AidsWindowTest, TheLastPositionReturnsOnlyWhenTheUserAsksForIt) {
   ASSERT_TRUE(frame->RunCommand(ID_NEXT_PAGE));
   Restart();
   EXPECT_TRUE(View()->IsBlank()) << "by default every run starts as it always did";
-  EXPECT_EQ(Panel()->m_nCurEntry, 0);
+  EXPECT_EQ(Panel()->CurrentEntry(), 0);
 
   ASSERT_TRUE(frame->RunCommand(ID_RESTORE_POSITION));
   frame->UpdateCommandUI();
@@ -417,8 +417,8 @@ TEST_F(AidsWindowTest, TheLastPositionReturnsOnlyWhenTheUserAsksForIt) {
   ASSERT_TRUE(frame->RunCommand(ID_NEXT_PAGE));
   Restart();
   ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
-  EXPECT_EQ(Panel()->m_nCurEntry, kAidsVolumeA);
-  EXPECT_EQ(Panel()->m_nCurPage, 3);
+  EXPECT_EQ(Panel()->CurrentEntry(), kAidsVolumeA);
+  EXPECT_EQ(Panel()->CurrentPage(), 3);
   EXPECT_EQ(CContentsTree::ItemSlot(Panel()->m_treeContents->SelectedItem()), kAidsVolumeA);
   EXPECT_EQ(frame->m_wndToolBar->m_wndPageSlider->value(), 3);
   EXPECT_EQ(frame->m_wndToolBar->m_wndPageLabel->text(), "3/3");
@@ -433,8 +433,8 @@ TEST_F(AidsWindowTest, TheLastPositionReturnsOnlyWhenTheUserAsksForIt) {
   EXPECT_EQ(at.page, 1);
   Restart();
   ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
-  EXPECT_EQ(Panel()->m_nCurEntry, kAidsVolumeB);
-  EXPECT_EQ(Panel()->m_nCurPage, 1);
+  EXPECT_EQ(Panel()->CurrentEntry(), kAidsVolumeB);
+  EXPECT_EQ(Panel()->CurrentPage(), 1);
 }
 
 TEST_F(AidsWindowTest, BookmarksMarkThePageReadAndLeadBackToIt) {
@@ -477,8 +477,8 @@ TEST_F(AidsWindowTest, BookmarksMarkThePageReadAndLeadBackToIt) {
   list->List()->setCurrentItem(list->List()->topLevelItem(0));
   ASSERT_TRUE(list->OpenSelected());
   ASSERT_TRUE(WaitForPage(Panel()->m_strPageFile));
-  EXPECT_EQ(Panel()->m_nCurEntry, kAidsVolumeA);
-  EXPECT_EQ(Panel()->m_nCurPage, 2);
+  EXPECT_EQ(Panel()->CurrentEntry(), kAidsVolumeA);
+  EXPECT_EQ(Panel()->CurrentPage(), 2);
   EXPECT_TRUE(FileBytes(Panel()->m_strPageFile).contains("學則不固"));
 
   ASSERT_TRUE(list->EditSelectedNote("注を確かめる"));
@@ -499,7 +499,7 @@ TEST_F(AidsWindowTest, BookmarksMarkThePageReadAndLeadBackToIt) {
   // Its slot moved: found by its path.
   Bookmark moved = tenseki::shell::MakeBookmark(kAidsVolumeA, 1, "經部\\論語\\為政", "");
   EXPECT_TRUE(Aids()->OpenBookmark(moved));
-  EXPECT_EQ(Panel()->m_nCurEntry, kAidsVolumeB);
+  EXPECT_EQ(Panel()->CurrentEntry(), kAidsVolumeB);
 
   // A damaged file is kept under another name and a new list begins.
   list->close();

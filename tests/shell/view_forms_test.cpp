@@ -22,11 +22,11 @@ TEST_F(ScholarViewTest, FormsAndPunctuationChangeTheTextOnlyAndAreKept) {
   const QString file = Panel()->m_strPageFile;
   ASSERT_TRUE(WaitForPage(file));
   // The page as composed: written with no view options at all.
-  const CViewForms* forms = Panel()->m_pViewForms;
-  Panel()->m_pViewForms = nullptr;
+  const CViewForms* forms = Panel()->ViewForms();
+  Panel()->SetViewForms(nullptr);
   ASSERT_TRUE(Panel()->RewritePageFile(file));
   const QByteArray composed = ReadAll(file);
-  Panel()->m_pViewForms = forms;
+  Panel()->SetViewForms(forms);
   ASSERT_TRUE(composed.contains("学而时习之"));
 
   struct Case {
