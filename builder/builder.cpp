@@ -85,7 +85,7 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
   for (Category& c : collection.categories)
     for (Book& b : c.books)
       for (Volume& v : b.volumes) plan.push_back(PlannedVolume{&b, &v, {}, {}});
-  if (progress) progress->Stage("laying out pages", plan.size());
+  if (progress) progress->Stage("laying out and indexing pages", plan.size());
 
   // The records go to the writer volume by volume as they are laid out.
   uint32_t records = 0;
@@ -105,9 +105,9 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
 #endif
     if (!progress) return;
     if (step == DataSetOptions::Step::ReadBack)
-      progress->Stage("extracting text", uint64_t{records} * 2);
+      progress->Stage("indexing character pairs", uint64_t{records} * 2);
     else
-      progress->Stage("writing the store and indexes", 0);
+      progress->Stage("writing the pair files", 0);
   };
   DataSetWriter writer(folder, groups, options);
   // The writer's first refusal, kept until every volume has passed the

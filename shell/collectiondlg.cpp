@@ -29,9 +29,9 @@ QString StageName(const QString& label) {
   static const std::pair<const char*, const char16_t*> kNames[] = {
       {"reading variant data", u"異体字のデータを読んでいます"},
       {"reading the texts", u"テキストを読んでいます"},
-      {"laying out pages", u"頁を組んでいます"},
-      {"extracting text", u"本文を取り出しています"},
-      {"writing the store and indexes", u"書庫と索引を書いています"},
+      {"laying out and indexing pages", u"頁を組んで索引に入れています"},
+      {"indexing character pairs", u"隣り合う字の索引を作っています"},
+      {"writing the pair files", u"隣り合う字の索引を書いています"},
       {"writing the catalogue", u"目録を書いています"},
       {"replacing the output folder", u"出力フォルダーを置き換えています"},
   };

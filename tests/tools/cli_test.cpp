@@ -424,8 +424,8 @@ TEST(CliBuild, ProgressLinesNameEachStage) {
       closing = line;
     }
   }
-  EXPECT_EQ(stages, (std::vector<std::string>{"reading variant data", "reading the texts", "laying out pages",
-                                              "extracting text", "writing the store and indexes",
+  EXPECT_EQ(stages, (std::vector<std::string>{"reading variant data", "reading the texts", "laying out and indexing pages",
+                                              "indexing character pairs", "writing the pair files",
                                               "writing the catalogue", "replacing the output folder"}));
   EXPECT_EQ(closing.rfind("Built ", 0), 0u) << built.out;
 }
