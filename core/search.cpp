@@ -222,6 +222,45 @@ RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uin
   }
 }
 
+// Two one-character segments (春*秋): the general steps for this shape, with
+// the runs of passes that move one cursor alone taken as tight loops. Same
+// passes, same reads, same order of reads.
+RecordResult EvaluateStarPair(KeyChar& a, KeyChar& b, uint32_t R, bool count, std::vector<uint32_t>& recs,
+                              std::vector<uint32_t>& cnts) {
+  bool matched = false;
+  for (;;) {
+    if (b.v < a.v) {
+      // The second segment stands before the first: it moves up to it.
+      do {
+        if (b.cur.left == 0) return RecordResult::Done;
+        b.v += b.cur.ReadPositionDelta();
+        if (b.cur.bad) return RecordResult::Corrupt;
+      } while (b.v < a.v);
+      continue;
+    }
+    if (b.v - a.v > kMaxWildcardGap) {
+      // Too far apart: the first moves up to 300 before the second.
+      const uint32_t T = b.v - kMaxWildcardGap;
+      do {
+        if (a.cur.left == 0) return RecordResult::Done;
+        a.v += a.cur.ReadPositionDelta();
+        if (a.cur.bad) return RecordResult::Corrupt;
+      } while (a.v < T);
+      continue;
+    }
+    const uint32_t T = a.v;
+    if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
+    if (a.cur.left == 0) return RecordResult::Done;
+    a.v += a.cur.ReadPositionDelta();
+    if (a.cur.bad) return RecordResult::Corrupt;
+    if (b.v <= T) {
+      if (b.cur.left == 0) return RecordResult::Done;
+      b.v += b.cur.ReadPositionDelta();
+      if (b.cur.bad) return RecordResult::Corrupt;
+    }
+  }
+}
+
 // Evaluates record R for all cursors standing on it; appends to the result.
 RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>& seg,
                             uint32_t R, bool count, std::vector<uint32_t>& recs,
@@ -230,6 +269,7 @@ RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>
   for (const KeyChar& k : ch)
     if (k.cur.bad) return RecordResult::Corrupt;
   if (seg.size() == 1) return EvaluatePhrase(ch, R, count, recs, cnts);
+  if (seg.size() == 2 && ch.size() == 2) return EvaluateStarPair(ch[0], ch[1], R, count, recs, cnts);
   if (seg.size() == ch.size()) return EvaluateSegments(ch, SingleSegments{seg.size()}, R, count, recs, cnts);
   return EvaluateSegments(ch, TableSegments{seg}, R, count, recs, cnts);
 }
