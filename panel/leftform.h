@@ -168,6 +168,10 @@ class CLeftForm : public QWidget, public IPanelView {
 
   // The control with this id (object name), or null.
   QWidget* Control(int id) const;
+  template <class T>
+  T* ControlAs(int id) const {
+    return qobject_cast<T*>(Control(id));
+  }
   // The folder the listing "kvr.txt" goes to (the per-user data folder).
   static QString ListingFolder();
 
@@ -188,21 +192,13 @@ class CLeftForm : public QWidget, public IPanelView {
   int32_t m_nCurListPage = 0;  // 1-based; 0 none
   QString m_strPageFile;
   QTabWidget* m_tabPanel = nullptr;
-  QLabel* m_stcScopePath = nullptr;
   QPushButton* m_btnSearch = nullptr;
   CSortListCtrl* m_listResults = nullptr;
-  QLabel* m_stcPrompt = nullptr;
   QLineEdit* m_editKeyword = nullptr;  // hidden 1001
   CHtmlCtrl* m_htmlInput = nullptr;    // keyword field 1041 (null when not created)
-  CToolTipResourceButton* m_btnPrevPage = nullptr;
-  CToolTipResourceButton* m_btnNextPage = nullptr;
-  QLineEdit* m_editPage = nullptr;
   QCheckBox* m_chkVariants = nullptr;
-  QRadioButton* m_radAnd = nullptr;
-  QRadioButton* m_radOr = nullptr;
   QRadioButton* m_radNear = nullptr;
   QSpinBox* m_spinNear = nullptr;
-  QLineEdit* m_editExclude = nullptr;
   QRadioButton* m_radScope[3] = {};
 
  signals:
@@ -245,6 +241,14 @@ class CLeftForm : public QWidget, public IPanelView {
   QString m_strHitFile1, m_strHitFile2;
   tenseki::scholar::CatalogueTree m_contents;  // slot n is catalogue slot n
   QGroupBox* m_grpMethod = nullptr;
+  QLabel* m_stcScopePath = nullptr;
+  QLabel* m_stcPrompt = nullptr;
+  CToolTipResourceButton* m_btnPrevPage = nullptr;
+  CToolTipResourceButton* m_btnNextPage = nullptr;
+  QLineEdit* m_editPage = nullptr;
+  QRadioButton* m_radAnd = nullptr;
+  QRadioButton* m_radOr = nullptr;
+  QLineEdit* m_editExclude = nullptr;
   QLabel* m_stcPageCount = nullptr;
   QLabel* m_stcSummary = nullptr;
   QLabel* m_stcExclude = nullptr;

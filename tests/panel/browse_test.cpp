@@ -30,7 +30,7 @@ TEST_F(BrowseTest, ChoosingAVolumeShowsItsFirstPage) {
 
   EXPECT_EQ(panel->m_nScopeEntry, 3);
   EXPECT_EQ(panel->Query().rangePath, QStringLiteral("經部\\論語\\學而第一"));
-  EXPECT_EQ(panel->m_stcScopePath->text(), panel->Query().rangePath);
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->text(), panel->Query().rangePath);
   EXPECT_EQ(panel->CurrentEntry(), 3);
   EXPECT_EQ(panel->CurrentPage(), 7);
   ASSERT_EQ(host.navigations, QStringList({PageFile()}));
@@ -52,9 +52,9 @@ TEST_F(BrowseTest, ChoosingABookOrCategoryChangesOnlyTheRange) {
   auto panel = MakePanel();
   panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(2));
   EXPECT_EQ(panel->m_nScopeEntry, 2);
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部\\論語"));
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->text(), QStringLiteral("經部\\論語"));
   panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(1));
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部"));
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->text(), QStringLiteral("經部"));
   EXPECT_EQ(panel->CurrentEntry(), 0);
   EXPECT_TRUE(host.navigations.isEmpty());
   EXPECT_EQ(host.sliderPos, -1);
@@ -65,13 +65,13 @@ TEST_F(BrowseTest, FocusingTheTreeChoosesNothing) {
   QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
   QApplication::sendEvent(panel->m_treeContents, &focus);
   ASSERT_NE(panel->m_treeContents->currentItem(), nullptr);
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("全て"));
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->text(), QStringLiteral("全て"));
   // The arrow keys then choose, as a click does.
   panel->m_treeContents->expandAll();
   QTest::keyClick(panel->m_treeContents, Qt::Key_Down);
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部"));
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->text(), QStringLiteral("經部"));
   QTest::keyClick(panel->m_treeContents, Qt::Key_Down);
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部\\論語"));
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->text(), QStringLiteral("經部\\論語"));
 }
 
 TEST_F(BrowseTest, TheWholeCollectionHeadsTheTreeAndIsARangeOnly) {
@@ -96,7 +96,7 @@ TEST_F(BrowseTest, TheWholeCollectionHeadsTheTreeAndIsARangeOnly) {
   tree->SelectItem(whole);
   EXPECT_EQ(panel->m_nScopeEntry, kWholeCollection);
   EXPECT_EQ(panel->Query().rangePath, QStringLiteral("全て"));
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("全て"));
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->text(), QStringLiteral("全て"));
   EXPECT_EQ(host.navigations.size(), 1);
   EXPECT_EQ(panel->CurrentEntry(), 3);
   EXPECT_EQ(panel->CurrentPage(), 7);
@@ -106,7 +106,7 @@ TEST_F(BrowseTest, TheWholeCollectionHeadsTheTreeAndIsARangeOnly) {
   // A category chosen afterwards is the range as before.
   tree->SelectItem(tree->FindSlot(1));
   EXPECT_EQ(panel->m_nScopeEntry, 1);
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("經部"));
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->text(), QStringLiteral("經部"));
 }
 
 TEST_F(BrowseTest, PageNotInTheStoreShowsANotice) {

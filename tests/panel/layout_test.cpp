@@ -40,12 +40,12 @@ TEST_F(LayoutTest, FreshStart) {
   EXPECT_EQ(panel->m_tabPanel->tabText(0), QStringLiteral("目録"));
   EXPECT_EQ(panel->m_tabPanel->tabText(1), QStringLiteral("検索"));
   EXPECT_EQ(panel->m_tabPanel->currentIndex(), 0);
-  EXPECT_TRUE(panel->m_radAnd->isChecked());
+  EXPECT_TRUE(panel->ControlAs<QRadioButton>(IDC_AND)->isChecked());
   EXPECT_TRUE(panel->m_radScope[0]->isChecked());
   EXPECT_TRUE(panel->m_chkVariants->isChecked());
   EXPECT_EQ(panel->m_chkVariants->text(), QStringLiteral("簡繁・中日等の異体字の関連"));
-  EXPECT_EQ(panel->m_stcScopePath->text(), QStringLiteral("全て"));
-  EXPECT_EQ(panel->m_stcScopePath->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->text(), QStringLiteral("全て"));
+  EXPECT_EQ(panel->ControlAs<QLabel>(IDC_SCOPE_PATH)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_EQ(panel->m_nScopeEntry, kWholeCollection);
   EXPECT_EQ(Text(panel->Control(IDC_SUMMARY)), QStringLiteral("検索集計："));
   EXPECT_EQ(host.caption, platform::ProductTitle());
@@ -110,7 +110,7 @@ TEST_F(LayoutTest, SearchTabPlacesEveryControl) {
     };
     for (const Place& p : places)
       EXPECT_EQ(panel->Control(p.id)->geometry(), p.rect) << p.id;
-    EXPECT_EQ(Text(panel->m_stcPrompt), QStringLiteral("キーワードを入力して下さい。"));
+    EXPECT_EQ(Text(panel->ControlAs<QLabel>(IDC_PROMPT)), QStringLiteral("キーワードを入力して下さい。"));
     EXPECT_EQ(Text(panel->m_btnSearch), QStringLiteral("検索"));
 
     // Back on the contents tab the keyword field hides with its text.
@@ -151,19 +151,19 @@ TEST_F(LayoutTest, PagingRowAppearsWithListPages) {
     panel->ArrangeResultArea();
     const int y = 700 - 34 - 3;
     const int x = (300 - 139) / 2 + 37;
-    EXPECT_EQ(panel->m_btnPrevPage->geometry(), QRect(5, y, 32, 32));
-    EXPECT_EQ(panel->m_btnNextPage->geometry(), QRect(300 - 32 - 5, y, 32, 32));
-    EXPECT_EQ(panel->m_editPage->geometry(), QRect(x, y + 6, 35, 20));
+    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->geometry(), QRect(5, y, 32, 32));
+    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->geometry(), QRect(300 - 32 - 5, y, 32, 32));
+    EXPECT_EQ(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->geometry(), QRect(x, y + 6, 35, 20));
     EXPECT_EQ(panel->Control(IDC_PAGE_COUNT)->geometry(), QRect(x + 37, y + 8, 30, 24));
     EXPECT_EQ(panel->m_listResults->geometry(), QRect(5, 277, 290, 700 - 277 - 4 - 34));
-    EXPECT_EQ(panel->m_btnPrevPage->isEnabled(), c.prevEnabled);
-    EXPECT_EQ(panel->m_btnNextPage->isEnabled(), c.nextEnabled);
-    EXPECT_EQ(panel->m_editPage->isReadOnly(), c.readOnly);
-    EXPECT_EQ(panel->m_editPage->text(), QString::number(c.current));
+    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->isEnabled(), c.prevEnabled);
+    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->isEnabled(), c.nextEnabled);
+    EXPECT_EQ(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->isReadOnly(), c.readOnly);
+    EXPECT_EQ(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->text(), QString::number(c.current));
     EXPECT_EQ(Text(panel->Control(IDC_PAGE_COUNT)), QStringLiteral("/%1").arg(c.pages));
-    EXPECT_EQ(panel->m_btnPrevPage->toolTip(), QStringLiteral("Previous Page"));
-    EXPECT_EQ(panel->m_btnNextPage->toolTip(), QStringLiteral("Next Page"));
-    EXPECT_EQ(panel->m_btnPrevPage->CurrentFrame(), c.prevEnabled ? 0 : 3);
+    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->toolTip(), QStringLiteral("Previous Page"));
+    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->toolTip(), QStringLiteral("Next Page"));
+    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->CurrentFrame(), c.prevEnabled ? 0 : 3);
   }
   // The contents tab hides the paging row.
   panel->m_tabPanel->setCurrentIndex(0);

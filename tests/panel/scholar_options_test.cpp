@@ -28,7 +28,7 @@ class ScholarOptionsTest : public PanelTest {
     ASSERT_NE(field, nullptr);
   }
   void Search(const QString& keyword, const QString& excluded = QString()) {
-    panel->m_editExclude->setText(excluded);
+    panel->ControlAs<QLineEdit>(IDC_EXCLUDE)->setText(excluded);
     field->setText(keyword);
     QTest::mouseClick(panel->m_btnSearch, Qt::LeftButton);
   }
@@ -91,7 +91,7 @@ TEST_F(ScholarOptionsTest, BadOptionsAreRefusedAndTheLastResultsStay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     messages.clear();
-    (c.near ? panel->m_radNear : panel->m_radAnd)->setChecked(true);
+    (c.near ? panel->m_radNear : panel->ControlAs<QRadioButton>(IDC_AND))->setChecked(true);
     Search(QString::fromUtf8(c.keyword), QString::fromUtf8(c.excluded));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.message))) << messages[0].toStdString();
@@ -128,7 +128,7 @@ TEST_F(ScholarOptionsTest, NearSearchKeepsPagesWithinTheDistanceAndMarksOnlyThos
   }
 
   // Back to "and": every occurrence is marked again.
-  QTest::mouseClick(panel->m_radAnd, Qt::LeftButton);
+  QTest::mouseClick(panel->ControlAs<QRadioButton>(IDC_AND), Qt::LeftButton);
   EXPECT_FALSE(panel->m_spinNear->isEnabled());
   Search(QStringLiteral("天 地"));
   EXPECT_FALSE(panel->Query().near);

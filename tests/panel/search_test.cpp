@@ -74,9 +74,9 @@ TEST_F(SearchTest, SearchListsRowsAndOpensHitPages) {
   EXPECT_EQ(Rows(), QStringList({"經部/論語/學而第一/1", "經部/論語/為政第二/2"}));
   EXPECT_EQ(field->text(), QStringLiteral("學而"));  // the field keeps the keyword
   EXPECT_EQ(panel->m_nListPages, 1);
-  EXPECT_TRUE(panel->m_btnPrevPage->isVisible());
-  EXPECT_FALSE(panel->m_btnPrevPage->isEnabled());
-  EXPECT_FALSE(panel->m_btnNextPage->isEnabled());
+  EXPECT_TRUE(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->isVisible());
+  EXPECT_FALSE(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->isEnabled());
+  EXPECT_FALSE(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->isEnabled());
 
   // Rows open hit pages in the two files in turn, each at its first anchor.
   const QString one = PageFolder() + QStringLiteral("/windows1.html");
@@ -129,7 +129,7 @@ TEST_F(SearchTest, RangeLevelDecidesLabelsAndHits) {
 
 TEST_F(SearchTest, IdeographicAndOrdinarySpacesSearchAlike) {
   Choose(1);
-  panel->m_radOr->setChecked(true);
+  panel->ControlAs<QRadioButton>(IDC_OR)->setChecked(true);
   Search(QStringLiteral("說　德"));
   QStringList ideographic = Rows();
   EXPECT_EQ(panel->Query().keywords, QStringLiteral("說　德"));
@@ -139,11 +139,11 @@ TEST_F(SearchTest, IdeographicAndOrdinarySpacesSearchAlike) {
   EXPECT_EQ(panel->Query().keywords, QStringLiteral("說　德"));  // U+3000 after the query
   EXPECT_EQ(panel->Query().andOr, 1);
 
-  panel->m_radAnd->setChecked(true);
+  panel->ControlAs<QRadioButton>(IDC_AND)->setChecked(true);
   Search(QStringLiteral("說 德"));
   EXPECT_EQ(Rows(), QStringList());
   EXPECT_EQ(Summary(), QStringLiteral("全部で 0 頁で、0 箇所でした。"));
-  EXPECT_FALSE(panel->m_btnPrevPage->isVisible());
+  EXPECT_FALSE(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->isVisible());
 }
 
 TEST_F(SearchTest, RequestsThatCannotRunSaySoAndKeepThePreviousSearch) {
@@ -267,9 +267,9 @@ class PagingTest : public PanelTest {
   }
   QString FirstPage() { return panel->m_listResults->Text(0, 3); }
   void Type(const QString& text) {
-    panel->m_editPage->setText(text);
+    panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->setText(text);
     QFocusEvent out(QEvent::FocusOut);
-    QApplication::sendEvent(panel->m_editPage, &out);
+    QApplication::sendEvent(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT), &out);
   }
 
   std::unique_ptr<CLeftForm> panel;
@@ -282,33 +282,33 @@ TEST_F(PagingTest, ListPagesOfAHundredRows) {
   EXPECT_EQ(panel->m_listResults->RowCount(), 100);
   EXPECT_EQ(FirstPage(), QStringLiteral("1"));
   EXPECT_EQ(Text(panel->Control(IDC_PAGE_COUNT)), QStringLiteral("/3"));
-  EXPECT_FALSE(panel->m_btnPrevPage->isEnabled());
-  EXPECT_TRUE(panel->m_btnNextPage->isEnabled());
+  EXPECT_FALSE(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->isEnabled());
+  EXPECT_TRUE(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->isEnabled());
 
-  QTest::mouseClick(panel->m_btnNextPage, Qt::LeftButton);
+  QTest::mouseClick(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE), Qt::LeftButton);
   EXPECT_EQ(panel->m_nCurListPage, 2);
   EXPECT_EQ(FirstPage(), QStringLiteral("101"));
-  QTest::mouseClick(panel->m_btnPrevPage, Qt::LeftButton);
+  QTest::mouseClick(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE), Qt::LeftButton);
   EXPECT_EQ(FirstPage(), QStringLiteral("1"));
 
   Type(QStringLiteral("3"));
   EXPECT_EQ(panel->m_nCurListPage, 3);
   EXPECT_EQ(panel->m_listResults->RowCount(), 50);
   EXPECT_EQ(FirstPage(), QStringLiteral("201"));
-  EXPECT_FALSE(panel->m_btnNextPage->isEnabled());
+  EXPECT_FALSE(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->isEnabled());
   for (const char* bad : {"0", "-1", "abc", "4", "99999999999"}) {
     Type(QString::fromLatin1(bad));
-    EXPECT_EQ(panel->m_editPage->text(), QStringLiteral("3")) << bad;
+    EXPECT_EQ(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->text(), QStringLiteral("3")) << bad;
     EXPECT_EQ(panel->m_nCurListPage, 3);
   }
 }
 
 TEST_F(PagingTest, EnterPagesTheListOutsideTheKeywordField) {
   // With two list pages or more, Enter applies the typed list page...
-  panel->m_editPage->setText(QStringLiteral("2"));
-  QTest::keyClick(panel->m_editPage, Qt::Key_Return);
+  panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->setText(QStringLiteral("2"));
+  QTest::keyClick(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT), Qt::Key_Return);
   EXPECT_EQ(panel->m_nCurListPage, 2);
-  panel->m_editPage->setText(QStringLiteral("3"));
+  panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->setText(QStringLiteral("3"));
   QTest::keyClick(panel->m_listResults, Qt::Key_Return);
   EXPECT_EQ(panel->m_nCurListPage, 3);
   // ...but in the keyword field it searches again.

@@ -326,7 +326,7 @@ TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
   MessageLog log;
   Search("學");
   ASSERT_EQ(Panel()->m_vecResults.size(), 3u) << "學 and its variant 学";
-  Panel()->m_radOr->setChecked(true);
+  Panel()->ControlAs<QRadioButton>(IDC_OR)->setChecked(true);
   Panel()->m_chkVariants->setChecked(false);
   QTest::mouseClick(Panel()->m_radScope[1], Qt::LeftButton);  // 正文
   Search("為政 詩");
@@ -358,7 +358,7 @@ TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
   EXPECT_EQ(Panel()->m_htmlInput->text(), "學");
   EXPECT_EQ(Panel()->Query().scope, 0);
   EXPECT_TRUE(Panel()->m_radScope[0]->isChecked());
-  EXPECT_TRUE(Panel()->m_radAnd->isChecked());
+  EXPECT_TRUE(Panel()->ControlAs<QRadioButton>(IDC_AND)->isChecked());
   EXPECT_TRUE(Panel()->m_chkVariants->isChecked());
   EXPECT_EQ(history->Entries()[0].keyword, "學") << "the entry run moves to the top";
 

@@ -149,12 +149,12 @@ int main(int argc, char** argv) {
        [&] {
          aids->CharInfo()->close();
          // Two more searches with other options, for the history.
-         panel->m_radOr->setChecked(true);
+         panel->ControlAs<QRadioButton>(IDC_OR)->setChecked(true);
          panel->m_htmlInput->setText(QStringLiteral("秋風 落葉"));
          panel->OnSearch();
          panel->m_radScope[2]->setChecked(true);
          panel->OnScopeNotes();
-         panel->m_radAnd->setChecked(true);
+         panel->ControlAs<QRadioButton>(IDC_AND)->setChecked(true);
          panel->m_chkVariants->setChecked(false);
          panel->m_htmlInput->setText(QStringLiteral("一作"));
          panel->OnSearch();

@@ -52,7 +52,7 @@ TEST_F(SavedSearchTest, ASearchIsSavedWithItsOptionsRunAgainAndDeleted) {
   Select(kSvLunyu);
   Panel()->m_radNear->setChecked(true);
   Panel()->m_spinNear->setValue(1);
-  Panel()->m_editExclude->setText(QStringLiteral("罔"));
+  Panel()->ControlAs<QLineEdit>(IDC_EXCLUDE)->setText(QStringLiteral("罔"));
   Search(QStringLiteral("学 而"));
   const QStringList rows = Rows();
   ASSERT_EQ(rows, QStringList({"0"}));
@@ -61,8 +61,8 @@ TEST_F(SavedSearchTest, ASearchIsSavedWithItsOptionsRunAgainAndDeleted) {
   ASSERT_TRUE(frame->RunCommand(tenseki::shell::ID_SEARCH_SAVE));
 
   // Another search with other options changes everything.
-  Panel()->m_radAnd->setChecked(true);
-  Panel()->m_editExclude->clear();
+  Panel()->ControlAs<QRadioButton>(IDC_AND)->setChecked(true);
+  Panel()->ControlAs<QLineEdit>(IDC_EXCLUDE)->clear();
   Select(kSvShijing);
   Search(QStringLiteral("關"));
   ASSERT_EQ(Rows(), QStringList({"2"}));
@@ -82,7 +82,7 @@ TEST_F(SavedSearchTest, ASearchIsSavedWithItsOptionsRunAgainAndDeleted) {
   EXPECT_EQ(Rows(), rows);
   EXPECT_TRUE(Panel()->m_radNear->isChecked());
   EXPECT_EQ(Panel()->m_spinNear->value(), 1);
-  EXPECT_EQ(Panel()->m_editExclude->text(), QStringLiteral("罔"));
+  EXPECT_EQ(Panel()->ControlAs<QLineEdit>(IDC_EXCLUDE)->text(), QStringLiteral("罔"));
   EXPECT_EQ(Panel()->m_nScopeEntry, int(kSvLunyu));
 
   // Saving again under the same name replaces it (the user agreed).

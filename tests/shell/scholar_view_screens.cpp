@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   panel->m_tabPanel->setCurrentIndex(1);
   panel->m_radNear->setChecked(true);
   panel->m_spinNear->setValue(3);
-  panel->m_editExclude->setText(QStringLiteral("孝"));
+  panel->ControlAs<QLineEdit>(IDC_EXCLUDE)->setText(QStringLiteral("孝"));
   panel->m_htmlInput->setText(QStringLiteral("子 學"));
   panel->OnSearch();
   Wait(500);
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
   tenseki::shell::CSavedSearchDlg::SetHooksForTesting(
       {[](const QString&) { return QStringLiteral("論語 子と學 近接"); }, {}, {}});
   frame->RunCommand(tenseki::shell::ID_SEARCH_SAVE);
-  panel->m_radAnd->setChecked(true);
-  panel->m_editExclude->clear();
+  panel->ControlAs<QRadioButton>(IDC_AND)->setChecked(true);
+  panel->ControlAs<QLineEdit>(IDC_EXCLUDE)->clear();
   panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(42));
   panel->m_htmlInput->setText(QStringLiteral("關關"));
   panel->OnSearch();
