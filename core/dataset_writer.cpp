@@ -1,5 +1,6 @@
 #include "core/dataset_writer.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "core/filelist.h"
@@ -173,29 +174,49 @@ bool DataSetWriter::WritePairFiles(std::string* error) {
   const std::vector<size_t> passes[] = {{0}, {1, 2}};
   std::vector<IndexedText> texts[2] = {std::vector<IndexedText>(kBatch), std::vector<IndexedText>(kBatch)};
   for (const auto& kinds : passes) {
-    for (size_t k : kinds) m_pairs[k]->Plan();
-    auto add = [&](uint32_t from, const std::vector<IndexedText>& batch, Adder& adder) {
-      for (uint32_t r = from; r < m_records && r < from + kBatch; ++r)
-        for (size_t k : kinds)
-          if (!m_pairs[k]->AddRecord(r, TextOf(batch[r - from], kKinds[k]), &adder.error, adder.part)) {
-            adder.refused = r;
-            return false;
-          }
-      return true;
-    };
-    if (!extract(0, texts[0])) return fail(readError);
-    for (uint32_t from = 0; from < m_records; from += kBatch) {
-      const std::vector<IndexedText>& batch = texts[(from / kBatch) & 1];
-      Adder adders[2] = {{PairWriter::Part::Neighbours, {}, kNoRecord}, {PairWriter::Part::Rest, {}, kNoRecord}};
-      std::thread neighbours([&] { add(from, batch, adders[0]); });
-      const bool added = add(from, batch, adders[1]);
-      const bool read = !added || from + kBatch >= m_records || extract(from + kBatch, texts[((from / kBatch) & 1) ^ 1]);
-      neighbours.join();
-      for (const Adder& adder : adders)
-        if (!adder.error.empty()) return fail(adder.error, adder.refused);
-      if (!read) return fail(readError);
-      if (m_options.interrupted && m_options.interrupted()) return fail(kInterrupted);
-      if (m_options.progress) m_options.progress(std::min(kBatch, m_records - from));
+    // Each kind's lists a part at a time when its tables would pass its share
+    // of the budget: every part reads the pages back again.
+    uint32_t parts[3] = {1, 1, 1}, passParts = 1;
+    for (size_t k : kinds) {
+      parts[k] = m_pairs[k]->PlanParts(m_options.pairBudget / kinds.size());
+      passParts = std::max(passParts, parts[k]);
+    }
+    uint64_t reported = 0;
+    for (uint32_t part = 0; part < passParts; ++part) {
+      std::vector<size_t> active;
+      for (size_t k : kinds)
+        if (part < parts[k]) {
+          m_pairs[k]->BeginPart(part);
+          active.push_back(k);
+        }
+      auto add = [&](uint32_t from, const std::vector<IndexedText>& batch, Adder& adder) {
+        for (uint32_t r = from; r < m_records && r < from + kBatch; ++r)
+          for (size_t k : active)
+            if (!m_pairs[k]->AddRecord(r, TextOf(batch[r - from], kKinds[k]), &adder.error, adder.part)) {
+              adder.refused = r;
+              return false;
+            }
+        return true;
+      };
+      if (!extract(0, texts[0])) return fail(readError);
+      for (uint32_t from = 0; from < m_records; from += kBatch) {
+        const std::vector<IndexedText>& batch = texts[(from / kBatch) & 1];
+        Adder adders[2] = {{PairWriter::Part::Neighbours, {}, kNoRecord}, {PairWriter::Part::Rest, {}, kNoRecord}};
+        std::thread neighbours([&] { add(from, batch, adders[0]); });
+        const bool added = add(from, batch, adders[1]);
+        const bool read = !added || from + kBatch >= m_records || extract(from + kBatch, texts[((from / kBatch) & 1) ^ 1]);
+        neighbours.join();
+        for (const Adder& adder : adders)
+          if (!adder.error.empty()) return fail(adder.error, adder.refused);
+        if (!read) return fail(readError);
+        if (m_options.interrupted && m_options.interrupted()) return fail(kInterrupted);
+        // The pass's parts together count each record once.
+        const uint64_t done = (uint64_t{part} * m_records + std::min(from + kBatch, m_records)) / passParts;
+        if (m_options.progress && done > reported) m_options.progress(done - reported);
+        reported = done;
+      }
+      for (size_t k : active)
+        if (parts[k] > 1 && !m_pairs[k]->EndPart(base + IndexSuffix(kKinds[k]), error)) return false;
     }
     if (&kinds == &passes[1] && m_options.step) m_options.step(DataSetOptions::Step::PairFiles);
     for (size_t k : kinds) {

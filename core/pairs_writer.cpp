@@ -33,7 +33,22 @@ PairWriter::PairWriter(const VariantMap* variants, const PairOptions& options)
     : m_variants(variants && !variants->empty() ? variants : nullptr),
       m_options(options),
       m_records(kSlotCount, 0),
+      m_positions(kVariantSlotBase, 0),
       m_stamp(kSlotCount, 0) {}
+
+PairWriter::~PairWriter() { RemovePartFiles(); }
+
+void PairWriter::RemovePartFiles() {
+  for (int i = 0; i < 2; ++i) {
+    if (m_partFiles[i]) std::fclose(m_partFiles[i]);
+    m_partFiles[i] = nullptr;
+  }
+  if (!m_partPath.empty()) {
+    std::remove((m_partPath + ".n").c_str());
+    std::remove((m_partPath + ".g").c_str());
+    m_partPath.clear();
+  }
+}
 
 void PairWriter::CountRecord(const std::vector<uint32_t>& codepoints) {
   const uint32_t stamp = ++m_counted;
@@ -47,6 +62,7 @@ void PairWriter::CountRecord(const std::vector<uint32_t>& codepoints) {
   for (uint32_t cp : codepoints) {
     int32_t slot = CharSlot(cp);
     if (slot < 0) continue;
+    if (static_cast<uint32_t>(slot) < kVariantSlotBase) ++m_positions[static_cast<uint32_t>(slot)];
     see(static_cast<uint32_t>(slot));
     for (uint32_t g : GroupsOf(static_cast<uint32_t>(slot))) see(kVariantSlotBase + g);
   }
@@ -87,6 +103,75 @@ void PairWriter::PlanCoverage() {
   }
   m_stamp.clear();
   m_stamp.shrink_to_fit();
+}
+
+uint32_t PairWriter::PlanParts(size_t budget) {
+  Plan();
+  // A table takes at most about this many bytes per position of a character
+  // whose pairs it lists (the key, its list and the table's spare room): on
+  // the default collection's whole text 8 bytes a position make 303 MB for
+  // tables of 248 MB. A larger collection repeats more pairs, so takes fewer.
+  constexpr uint64_t kBytesPerPosition = 8;
+  m_partEnds.clear();
+  uint64_t held = 0;
+  for (uint32_t a = 0; a < kVariantSlotBase; ++a) {
+    const uint64_t bytes = m_positions[a] * kBytesPerPosition *
+                           (((m_flags[a] & kPairKept) ? 1 : 0) + ((m_flags[a] & kPairGap) ? 1 : 0));
+    if (budget && held && held + bytes > budget) {
+      m_partEnds.push_back(a);
+      held = 0;
+    }
+    held += bytes;
+  }
+  m_partEnds.push_back(kSlotCount);
+  return static_cast<uint32_t>(m_partEnds.size());
+}
+
+void PairWriter::BeginPart(uint32_t part) {
+  Plan();
+  m_part = part;
+  m_from = part ? m_partEnds[part - 1] : 0;
+  m_to = m_partEnds[part];
+}
+
+bool PairWriter::EndPart(const std::string& indexBase, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    RemovePartFiles();
+    return false;
+  };
+  if (m_partPath.empty()) {
+    m_partPath = PairFilePath(indexBase);
+    for (int i = 0; i < 2; ++i) {
+      const std::string path = m_partPath + (i ? ".g" : ".n");
+      m_partFiles[i] = std::fopen(path.c_str(), "w+b");
+      if (!m_partFiles[i]) return fail(path + ": cannot be created: " + std::strerror(errno));
+    }
+  }
+  std::vector<std::pair<uint64_t, uint32_t>> chosen[2];
+  ChooseLists(chosen);
+  for (int i = 0; i < 2; ++i) {
+    const PairTable& table = i ? m_gaps : m_pairs;
+    for (const auto& [key, at] : chosen[i])
+      if (!WriteAllTo(m_partFiles[i], table.lists[at].bytes.data(), table.lists[at].bytes.size()))
+        return fail(m_partPath + (i ? ".g" : ".n") + ": cannot be written: " + std::strerror(errno));
+  }
+  m_pairs = PairTable();
+  m_gaps = PairTable();
+  return true;
+}
+
+void PairWriter::ChooseLists(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[2]) {
+  // Where absence must mean none every pair is kept; elsewhere the frequent.
+  chosen[0] = Chosen(m_pairs, PairFile::AbsentMeansNone);
+  // Pairs two apart are kept only between kPairGap slots, all of them.
+  chosen[1] = Chosen(m_gaps, [](uint32_t, uint32_t) { return true; });
+  for (int i = 0; i < 2; ++i) {
+    const PairTable& table = i ? m_gaps : m_pairs;
+    for (const auto& [key, at] : chosen[i])
+      (i ? m_gapsWritten : m_pairsWritten)
+          .push_back({key, table.lists[at].entries, static_cast<uint32_t>(table.lists[at].bytes.size())});
+  }
 }
 
 PairWriter::List& PairWriter::PairTable::At(uint64_t key) {
@@ -186,7 +271,7 @@ bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoi
     }
     const uint32_t s = static_cast<uint32_t>(slot);
     own.push_back(s);
-    if (!rest) continue;
+    if (!rest || m_part) continue;
     if (m_slotKept[s]) slots.push_back(s);
     for (uint32_t g : GroupsOf(s))
       if (m_slotKept[kVariantSlotBase + g]) slots.push_back(kVariantSlotBase + g);
@@ -204,7 +289,7 @@ bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoi
     keys.clear();
     for (size_t i = 0; i + apart < own.size(); ++i) {
       const uint32_t a = own[i], b = own[i + apart];
-      if ((m_flags[a] & m_flags[b]) & flag) keys.push_back(uint64_t{a} << 32 | b);
+      if ((m_flags[a] & m_flags[b]) & flag && a >= m_from && a < m_to) keys.push_back(uint64_t{a} << 32 | b);
     }
     AddKeys(table, keys, record);
   };
@@ -225,10 +310,12 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   if (!IndexIdentityOfFiles(indexBase, blocks, postingsSize, hash))
     return fail(indexBase + "-idx.h / -idx.m: cannot be read back");
 
-  // Where absence must mean none every pair is kept; elsewhere the frequent.
-  const auto pairs = Chosen(m_pairs, PairFile::AbsentMeansNone);
-  // Pairs two apart are kept only between kPairGap slots, all of them.
-  const auto gaps = Chosen(m_gaps, [](uint32_t, uint32_t) { return true; });
+  // With parts, each part's lists were chosen as it ended and are in its files.
+  const bool parted = !m_partPath.empty();
+  std::vector<std::pair<uint64_t, uint32_t>> chosen[2];
+  if (!parted) ChooseLists(chosen);
+  const auto& pairs = chosen[0];
+  const auto& gaps = chosen[1];
   // Each variant group's members: the characters the index adds to its slot.
   std::vector<std::vector<uint32_t>> members(kMaxVariantGroups);
   for (uint32_t s = 0; s < kVariantSlotBase; ++s)
@@ -238,23 +325,22 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
     if (m_slotKept[s] && m_slotLists[s].entries) slots.push_back(s);
   uint64_t listBytes = 0;
   std::vector<uint8_t> dir;
-  dir.reserve((slots.size() + pairs.size() + gaps.size()) * kPairEntrySize);
-  auto entry = [&](uint32_t k1, uint32_t k2, const List& l) {
+  dir.reserve((slots.size() + m_pairsWritten.size() + m_gapsWritten.size()) * kPairEntrySize);
+  auto entry = [&](uint32_t k1, uint32_t k2, uint32_t entries, size_t bytes) {
     Put32(dir, k1);
     Put32(dir, k2);
     Put32(dir, static_cast<uint32_t>(listBytes));
-    Put32(dir, l.entries);
-    listBytes += l.bytes.size();
+    Put32(dir, entries);
+    listBytes += bytes;
     return listBytes <= UINT32_MAX;
   };
   for (uint32_t s : slots)
-    if (!entry(s, 0, m_slotLists[s])) return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
-  for (const auto* table : {&pairs, &gaps}) {
-    const auto& lists = table == &pairs ? m_pairs.lists : m_gaps.lists;
-    for (const auto& [key, at] : *table)
-      if (!entry(static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), lists[at]))
+    if (!entry(s, 0, m_slotLists[s].entries, m_slotLists[s].bytes.size()))
+      return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
+  for (const auto* written : {&m_pairsWritten, &m_gapsWritten})
+    for (const Written& w : *written)
+      if (!entry(static_cast<uint32_t>(w.key >> 32), static_cast<uint32_t>(w.key), w.entries, w.bytes))
         return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
-  }
 
   std::vector<uint8_t> head;
   head.insert(head.end(), kPairFileMagic, kPairFileMagic + 8);
@@ -263,7 +349,7 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   Put64(head, postingsSize);
   Put64(head, hash);
   Put32(head, static_cast<uint32_t>(slots.size()));
-  Put32(head, static_cast<uint32_t>(pairs.size()));
+  Put32(head, static_cast<uint32_t>(m_pairsWritten.size()));
   Put64(head, listBytes);
   uint32_t memberCount = 0;
   for (const auto& m : members) memberCount += static_cast<uint32_t>(m.size());
@@ -271,7 +357,7 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   Put32(head, m_options.minPairRecords);
   Put32(head, m_options.minCompleteRecords);
   Put32(head, m_options.minPairEntries);
-  Put32(head, static_cast<uint32_t>(gaps.size()));
+  Put32(head, static_cast<uint32_t>(m_gapsWritten.size()));
   Put32(head, m_options.minGapRecords);
   Put64(head, 0);
   for (uint32_t s = 0; s < kSlotCount; ++s) Put32(head, m_flags[s]);
@@ -295,12 +381,23 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
     if (ok) ok = WriteAllTo(f, m_pairs.lists[at].bytes.data(), m_pairs.lists[at].bytes.size());
   for (const auto& [key, at] : gaps)
     if (ok) ok = WriteAllTo(f, m_gaps.lists[at].bytes.data(), m_gaps.lists[at].bytes.size());
+  // The parts' lists, neighbours then two apart, copied from their files.
+  std::vector<uint8_t> buffer(parted ? size_t{1} << 20 : 0);
+  for (FILE* part : m_partFiles) {
+    if (!part || !ok) continue;
+    ok = std::fflush(part) == 0 && std::fseek(part, 0, SEEK_SET) == 0;
+    size_t n = 0;
+    while (ok && (n = std::fread(buffer.data(), 1, buffer.size(), part)) > 0) ok = WriteAllTo(f, buffer.data(), n);
+    ok = ok && !std::ferror(part);
+  }
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     std::remove(temp.c_str());
+    RemovePartFiles();
     return fail(path + ": cannot be written: " + why);
   }
+  RemovePartFiles();
   return true;
 }
 

@@ -1,13 +1,16 @@
 // Writes the pair file of one index (docs/format/pairs.md). Two passes over the
-// same indexed texts: CountRecord for every record, then AddRecord in order.
+// same indexed texts: CountRecord for every record, then AddRecord in order
+// (once per part when the pair lists are built a part at a time).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/slots.h"
 #include "core/writer.h"
 
 namespace tenseki {
@@ -29,9 +32,21 @@ class PairWriter {
   void Plan() {
     if (!m_planned) PlanCoverage();
   }
+  // Splits the pair lists by first character into parts whose tables take
+  // about `budget` bytes each (0: one part), after Plan. With several parts,
+  // every part is a pass of AddRecord over all records: BeginPart, the
+  // records, then EndPart, which moves the part's lists to files beside the
+  // index (removed by Write or when the writer goes). A character too
+  // frequent for the budget makes a part of its own.
+  uint32_t PlanParts(size_t budget);
+  void BeginPart(uint32_t part);
+  bool EndPart(const std::string& indexBase, std::string* error);
   // Writes "<indexBase>-idx.pairs" for the index already written as
   // "<indexBase>-idx.h" and "-idx.m" (it records which index it belongs to).
   bool Write(const std::string& indexBase, std::string* error);
+  ~PairWriter();
+  PairWriter(const PairWriter&) = delete;
+  PairWriter& operator=(const PairWriter&) = delete;
 
  private:
   // A byte list of up to 16 bytes held in place, longer ones on the heap:
@@ -94,6 +109,16 @@ class PairWriter {
   template <class Complete>
   std::vector<std::pair<uint64_t, uint32_t>> Chosen(const PairTable& table, Complete complete) const;
 
+  // A written list of a part: its key, entries and bytes.
+  struct Written {
+    uint64_t key;
+    uint32_t entries, bytes;
+  };
+  void RemovePartFiles();
+  // The lists of both tables to write, ascending by key, their directory
+  // entries added to those written.
+  void ChooseLists(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[2]);
+
   const VariantMap* m_variants;
   PairOptions m_options;
   // Zero-based variant groups holding the character of `slot`.
@@ -101,6 +126,7 @@ class PairWriter {
     return m_variants ? m_variants->GroupsOfSlot(slot) : std::span<const uint32_t>();
   }
   std::vector<uint32_t> m_records;   // slot -> records holding it (first pass)
+  std::vector<uint64_t> m_positions;  // character slot -> its positions (first pass)
   std::vector<uint32_t> m_stamp;     // slot -> last first-pass record + 1
   uint32_t m_counted = 0;
   uint32_t m_withText = 0;  // first-pass records holding any character
@@ -110,6 +136,13 @@ class PairWriter {
   std::vector<List> m_slotLists;
   PairTable m_pairs;  // neighbouring characters
   PairTable m_gaps;   // characters two apart
+  // Parts: first characters [m_partEnds[p - 1], m_partEnds[p]); the current
+  // part's range; the lists of the parts ended, in the files below.
+  std::vector<uint32_t> m_partEnds{kSlotCount};
+  uint32_t m_part = 0, m_from = 0, m_to = kSlotCount;
+  std::vector<Written> m_pairsWritten, m_gapsWritten;
+  std::string m_partPath;  // "<pair file>.n" and ".g" while parts are written
+  FILE* m_partFiles[2] = {nullptr, nullptr};
   struct Scratch {
     std::vector<uint64_t> keys;
     std::vector<uint32_t> slots;

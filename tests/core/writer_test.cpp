@@ -1,5 +1,6 @@
 // The data-set writer: posting lists moved to run files along the way, and
-// records given a batch at a time, come out as the same files.
+// records given a batch at a time, and pair lists built a part at a time,
+// come out as the same files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ std::vector<PageRecord> Pages() {
 
 }  // namespace
 
-TEST(DataSetWriter, SpilledPostingListsGiveTheSameFiles) {
+TEST(DataSetWriter, SpilledOrPartedListsGiveTheSameFiles) {
   const std::vector<std::vector<uint32_t>> groups = {{0x7532, 0x4E59}, {0x5929, 0x5730}};
   const std::vector<PageRecord> pages = Pages();
   TempDir whole;
@@ -49,14 +50,20 @@ TEST(DataSetWriter, SpilledPostingListsGiveTheSameFiles) {
   ASSERT_TRUE(expected.count("Index-idx.m") && expected.count("Index-idx.pairs") && expected.count("yitizi.txt"));
 
   // A run after every record, runs of several records each, and records
-  // given a batch at a time (the whole text's index on its own thread).
+  // given a batch at a time (the whole text's index on its own thread); pair
+  // lists a part per first character, a few characters a part, and a few
+  // for the whole text's but more for the notes' and main text's (each has
+  // half the budget), against the lists held whole (the default budget).
   struct Case {
-    size_t budget, batch;
+    size_t budget, batch, pairBudget;
   };
-  for (const Case c : {Case{1, 1}, Case{200, 1}, Case{0, 7}, Case{200, 64}}) {
+  const size_t one = DataSetOptions{}.pairBudget;
+  for (const Case c : {Case{1, 1, one}, Case{200, 1, one}, Case{0, 7, one}, Case{200, 64, one},
+                       Case{0, 1, 1}, Case{0, 1, 4000}, Case{200, 64, 12000}}) {
     TempDir dir;
     DataSetOptions options;
     options.indexBudget = c.budget;
+    options.pairBudget = c.pairBudget;
     DataSetWriter writer(dir.path(), groups, options);
     ASSERT_TRUE(writer.Open(&error)) << error;
     for (size_t at = 0; at < pages.size(); at += c.batch) {
@@ -73,9 +80,10 @@ TEST(DataSetWriter, SpilledPostingListsGiveTheSameFiles) {
           << error;
     }
     ASSERT_TRUE(writer.Finish(&error)) << error;
-    const auto files = FilesOf(dir.path());  // no run file is left
-    ASSERT_EQ(files.size(), expected.size()) << "budget " << c.budget;
+    const auto files = FilesOf(dir.path());  // no run or part file is left
+    ASSERT_EQ(files.size(), expected.size()) << "budget " << c.budget << ", pair budget " << c.pairBudget;
     for (const auto& [name, bytes] : expected)
-      EXPECT_TRUE(files.at(name) == bytes) << name << ", budget " << c.budget << ", batch " << c.batch;
+      EXPECT_TRUE(files.at(name) == bytes)
+          << name << ", budget " << c.budget << ", batch " << c.batch << ", pair budget " << c.pairBudget;
   }
 }
