@@ -1,6 +1,6 @@
 // A data set `factor` times as large as a given one: every page of the source
 // repeated, so the character and phrase statistics stay those of the real
-// pages. Streams the pages; the posting lists are held in memory until written.
+// pages. Streams the pages through the data-set writer, as the builder does.
 #pragma once
 
 #include <string>
