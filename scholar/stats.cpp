@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "scholar/catalogue_tree.h"
+
 namespace tenseki::scholar {
 
 namespace {
@@ -22,24 +24,18 @@ struct Hits {
   }
 };
 
-struct Tree {
-  std::vector<std::vector<size_t>> children;  // by entry index; last slot: top level
-};
-
-void Fill(StatNode& node, size_t index, const std::vector<CatalogueEntry>& entries, const Tree& tree,
-          const Hits& hits, int depth) {
-  const CatalogueEntry& e = entries[index];
-  node.slot = int32_t(index) + 1;
-  node.level = e.level;
-  node.name = EntryName(e);
-  const int64_t first = int64_t{e.docID} - 1;
-  auto [pages, occurrences] = hits.In(first, first + int64_t{e.docNo} - 1);
+void Fill(StatNode& node, const CatalogueNode& from, const Hits& hits, int depth) {
+  node.slot = from.slot;
+  node.level = from.level;
+  node.name = from.name;
+  const int64_t first = int64_t{from.docID} - 1;
+  auto [pages, occurrences] = hits.In(first, first + int64_t{from.docNo} - 1);
   node.pages = pages;
   node.occurrences = occurrences;
   if (pages == 0 || depth > 64) return;
-  for (size_t c : tree.children[index]) {
+  for (const auto& c : from.children) {
     StatNode child;
-    Fill(child, c, entries, tree, hits, depth + 1);
+    Fill(child, *c, hits, depth + 1);
     if (child.pages > 0) node.children.push_back(std::move(child));
   }
 }
@@ -59,33 +55,17 @@ StatNode HitStatistics(const std::vector<CatalogueEntry>& entries, int32_t range
     hits.prefix.push_back(hits.prefix.back() + (i < counts.size() ? counts[i] : 0));
   }
 
-  // Parents: the latest entry one level up that the tree reaches.
-  Tree tree;
-  tree.children.resize(entries.size() + 1);
-  const size_t top = entries.size();
-  std::vector<int64_t> latest(21, -1);
-  std::vector<bool> reachable(entries.size(), false);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const int32_t level = entries[i].level;
-    if (level < 1 || level > 20) continue;
-    if (level == 1) {
-      tree.children[top].push_back(i);
-      reachable[i] = true;
-    } else if (latest[size_t(level - 1)] >= 0) {
-      tree.children[size_t(latest[size_t(level - 1)])].push_back(i);
-      reachable[i] = true;
-    }
-    if (reachable[i]) latest[size_t(level)] = int64_t(i);
-  }
-
+  // The contents tree the window shows; a range is its slot's own node.
+  const CatalogueTree tree(entries);
   StatNode root;
-  if (rangeSlot >= 1 && size_t(rangeSlot) <= entries.size()) {
-    Fill(root, size_t(rangeSlot) - 1, entries, tree, hits, 0);
+  if (const CatalogueNode* node = rangeSlot >= 1 && size_t(rangeSlot) <= entries.size() ? tree.Slot(rangeSlot)
+                                                                                         : nullptr) {
+    Fill(root, *node, hits, 0);
     return root;
   }
-  for (size_t c : tree.children[top]) {
+  for (const auto& c : tree.Root().children) {
     StatNode child;
-    Fill(child, c, entries, tree, hits, 0);
+    Fill(child, *c, hits, 0);
     if (child.pages > 0) {
       root.pages += child.pages;
       root.occurrences += child.occurrences;

@@ -24,8 +24,8 @@ struct StatNode {
 // node of catalogue slot `rangeSlot` (entries in file order, slot = index + 1);
 // slot 0 or one outside the catalogue counts over the whole catalogue. A node
 // counts the hit records its own range covers, so its page figure is the number
-// of rows a search limited to it lists. A node's parent is the latest node one
-// level up, as in the contents tree.
+// of rows a search limited to it lists. The nodes are those of the contents tree
+// (CatalogueTree); entries outside it (orphans) are left out.
 StatNode HitStatistics(const std::vector<CatalogueEntry>& entries, int32_t rangeSlot,
                        const std::vector<uint32_t>& records, const std::vector<uint32_t>& counts);
 
