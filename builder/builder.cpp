@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -15,6 +16,7 @@
 #include "builder/interrupt.h"
 #include "builder/outdir.h"
 #include "builder/progress.h"
+#include "builder/script.h"
 #include "core/catalogue.h"
 #include "core/dataset_writer.h"
 #include "core/filelist.h"
@@ -42,6 +44,7 @@ struct PlannedVolume {
   std::vector<IndexedText> texts;
   int32_t slot = 0;         // one-based catalogue slot
   uint32_t firstRecord = 0;
+  std::string loadError{};  // why its items could not be read
 };
 
 // Volumes laid out at once (in parallel), written, then dropped.
@@ -61,6 +64,58 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std:
   if (f) ok = std::fclose(f) == 0 && ok;
   if (!ok && error) *error = path + ": cannot be written: " + std::strerror(errno);
   return ok;
+}
+
+// ConvertSimplifiedBooks one book at a time. A book whose volumes are still
+// to be read is measured a volume at a time; only a book to be converted is
+// read whole (the conversion takes the book at once).
+bool ConvertScripts(Collection& collection, const std::unordered_set<uint32_t>& simplifiedOnly, bool convert,
+                    const std::string& work, BuildReport& report, std::string* error) {
+  for (Category& c : collection.categories) {
+    for (Book& b : c.books) {
+      const bool later = std::any_of(b.volumes.begin(), b.volumes.end(), [](const Volume& v) { return bool(v.load); });
+      if (later) {
+        BookScript s = MeasureScript(b, simplifiedOnly);  // its names and the volumes read already
+        std::vector<BookScript> parts(b.volumes.size());
+        std::vector<std::string> errors(b.volumes.size());
+        ParallelFor(b.volumes.size(), 0, [&](size_t i) {
+          if (!b.volumes[i].load) return;
+          Book one;
+          one.volumes.emplace_back();
+          if (b.volumes[i].load(one.volumes[0].items, &errors[i])) parts[i] = MeasureScript(one, simplifiedOnly);
+          else if (errors[i].empty()) errors[i] = b.name + " / " + b.volumes[i].name + ": cannot be read";
+        });
+        if (Interrupted()) return true;
+        for (size_t i = 0; i < parts.size(); ++i) {
+          if (!errors[i].empty()) {
+            if (error) *error = errors[i];
+            return false;
+          }
+          s.han += parts[i].han;
+          s.simplifiedOnly += parts[i].simplifiedOnly;
+        }
+        if (!(s.han && s.Share() >= kSimplifiedShare)) {
+          report.scripts.push_back(s);
+          continue;
+        }
+        std::vector<std::string> loadErrors(b.volumes.size());
+        ParallelFor(b.volumes.size(), 0, [&](size_t i) { LoadItems(b.volumes[i], &loadErrors[i]); });
+        for (const std::string& e : loadErrors)
+          if (!e.empty()) {
+            if (error) *error = e;
+            return false;
+          }
+        if (Interrupted()) return true;
+      }
+      Collection one;
+      one.categories.push_back(Category{c.name, {}});
+      one.categories[0].books.push_back(std::move(b));
+      const bool ok = ConvertSimplifiedBooks(one, simplifiedOnly, convert, work, report.scripts, report.notes, error);
+      b = std::move(one.categories[0].books[0]);
+      if (!ok) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -130,8 +185,13 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
     laidOut = std::min(plan.size(), from + kWindow);
     ParallelFor(laidOut - from, 0, [&](size_t k) {
       PlannedVolume& pv = plan[from + k];
+      // Volumes read on demand are read here, in the window's threads.
+      if (!LoadItems(*pv.volume, &pv.loadError)) {
+        if (pv.loadError.empty()) pv.loadError = Where(pv) + ": cannot be read";
+        return;
+      }
       pv.pages = LayoutVolume(*pv.volume, pv.book->name + " " + pv.volume->name, pageBudget, kMaxVolumePages);
-      std::vector<Item>().swap(pv.volume->items);  // the source text is not needed again
+      DropItems(*pv.volume);  // the source text is not needed again
       if (writing) {
         pv.texts.resize(pv.pages.size());
         for (size_t p = 0; p < pv.pages.size(); ++p)
@@ -174,6 +234,7 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
         layOut(next);
         if (Interrupted()) return fail(kInterrupted);
         PlannedVolume& pv = plan[next];
+        if (!pv.loadError.empty()) return fail(pv.loadError);
         if (pv.pages.empty()) {
           report.warnings.push_back(Where(pv) + ": no text, skipped");
           continue;
@@ -312,8 +373,8 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
 
   // Books in simplified characters become traditional, so that one script is
   // searched (and variant groups can be one-way without losing their words).
-  if (!ConvertSimplifiedBooks(collection, SimplifiedOnly(inputs.st, inputs.ts), !options.keepScript,
-                              work.Path(), report.scripts, report.notes, &err))
+  if (!ConvertScripts(collection, SimplifiedOnly(inputs.st, inputs.ts), !options.keepScript, work.Path(), report,
+                      &err))
     return fail(err);
   if (Interrupted()) return fail(kInterrupted);
 

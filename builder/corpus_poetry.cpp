@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 #include "builder/corpus.h"
 #include "builder/interrupt.h"
@@ -113,61 +115,126 @@ std::vector<std::string> NumberedFiles(const std::string& folder, const std::str
   return out;
 }
 
-// Reads files in parallel; each gives a list of poems.
-std::vector<Poem> ReadPoemFiles(const std::vector<std::string>& files,
-                                const std::function<Poem(const Json&)>& make,
-                                const std::string& inlineNoteBook = {}) {
-  std::vector<std::vector<Poem>> parts(files.size());
+// A book's poems, read on demand: its files, where each file's poems start in
+// the book, and the biographies by poem. Shared read-only by its volumes.
+struct PoemFiles {
+  std::vector<std::string> files;
+  std::vector<size_t> first;  // each file's first poem, then the number kept
+  std::function<Poem(const Json&)> make;
+  bool inlineNotes = false;
+  std::unordered_map<size_t, std::string> bios;
+};
+
+// Runs fn, which reads `file`; false with the reason (naming the file) when it fails.
+bool Reading(const std::string& file, std::string* error, const std::function<void()>& fn) {
+  try {
+    fn();
+    return true;
+  } catch (const CorpusError& e) {
+    if (error) *error = e.message;
+  } catch (const std::exception& e) {
+    if (error) *error = file + ": " + e.what();
+  }
+  return false;
+}
+
+// The poems of a list-of-poems file, each with its number in the file.
+void ForEachPoem(const std::string& file, const std::function<void(const Json&, size_t)>& fn) {
+  Json j = ReadJson(file);
+  if (!j.is_array()) throw CorpusError{file + ": not a list of poems"};
+  size_t n = 0;
+  for (const Json& x : j) fn(x, n++);
+}
+
+// Reads the files in parallel for what the book's arrangement needs: how many
+// poems each holds (at most `limit` in all) and every poem's author.
+std::shared_ptr<PoemFiles> ScanPoemFiles(const std::vector<std::string>& files,
+                                         const std::function<Poem(const Json&)>& make,
+                                         std::vector<std::string>& authors,
+                                         const std::string& inlineNoteBook = {},
+                                         size_t limit = SIZE_MAX) {
+  std::vector<std::vector<std::string>> parts(files.size());
   std::vector<std::string> errors(files.size());
   ParallelFor(files.size(), 0, [&](size_t i) {
-    try {
-      Json j = ReadJson(files[i]);
-      if (!j.is_array()) throw CorpusError{files[i] + ": not a list of poems"};
-      for (const Json& x : j) {
-        Poem p = make(x);
-        p.inlineNotes = !inlineNoteBook.empty();
-        parts[i].push_back(std::move(p));
-      }
-    } catch (const CorpusError& e) {
-      errors[i] = e.message;
-    } catch (const std::exception& e) {
-      errors[i] = files[i] + ": " + e.what();
-    }
+    Reading(files[i], &errors[i], [&] {
+      ForEachPoem(files[i], [&](const Json& x, size_t) { parts[i].push_back(make(x).author); });
+    });
   });
   for (const std::string& e : errors)
     if (!e.empty()) throw CorpusError{e};
-  std::vector<Poem> poems;
-  for (auto& part : parts)
-    for (Poem& p : part) poems.push_back(std::move(p));
-  return poems;
+  auto src = std::make_shared<PoemFiles>();
+  src->files = files;
+  src->make = make;
+  src->inlineNotes = !inlineNoteBook.empty();
+  authors.clear();
+  for (auto& part : parts) {
+    src->first.push_back(authors.size());
+    for (std::string& a : part) authors.push_back(std::move(a));
+  }
+  if (authors.size() > limit) authors.resize(limit);
+  src->first.push_back(authors.size());
+  return src;
+}
+
+// A loader for the book's poems [from, to), as items.
+ItemLoader PoemRange(std::shared_ptr<const PoemFiles> src, size_t from, size_t to) {
+  return [src, from, to](std::vector<Item>& items, std::string* error) {
+    const PoemFiles& pf = *src;
+    for (size_t f = 0; f < pf.files.size(); ++f) {
+      if (pf.first[f + 1] <= from || pf.first[f] >= to) continue;
+      const bool read = Reading(pf.files[f], error, [&] {
+        ForEachPoem(pf.files[f], [&](const Json& x, size_t n) {
+          const size_t at = pf.first[f] + n;
+          if (at < from || at >= to || at >= pf.first[f + 1]) return;
+          Poem p = pf.make(x);
+          p.inlineNotes = pf.inlineNotes;
+          if (auto it = pf.bios.find(at); it != pf.bios.end()) p.bio = it->second;
+          items.push_back(PoemItem(p));
+        });
+      });
+      if (!read) return false;
+    }
+    return true;
+  };
 }
 
 // Gives the first poem of each author in the list the author's biography.
-void AttachBiographies(std::vector<Poem>& poems, const std::string& authorsFile,
+void AttachBiographies(PoemFiles& src, const std::vector<std::string>& authors, const std::string& authorsFile,
                        const char* nameKey, const char* descKey) {
-  Json authors = ReadJson(authorsFile);
+  Json list = ReadJson(authorsFile);
   std::map<std::string, std::string> bio;
-  if (authors.is_array())
-    for (const Json& a : authors) bio.emplace(Text(a, nameKey), Text(a, descKey));
+  if (list.is_array())
+    for (const Json& a : list) bio.emplace(Text(a, nameKey), Text(a, descKey));
   std::set<std::string> seen;
-  for (Poem& p : poems) {
-    if (!seen.insert(p.author).second) continue;
-    auto it = bio.find(p.author);
-    if (it != bio.end() && !Blank(it->second)) p.bio = it->second;
+  for (size_t i = 0; i < authors.size(); ++i) {
+    if (!seen.insert(authors[i]).second) continue;
+    auto it = bio.find(authors[i]);
+    if (it != bio.end() && !Blank(it->second)) src.bios.emplace(i, it->second);
   }
 }
 
-Book SingleVolumeBook(const std::string& name, const std::string& source, std::vector<Item> items) {
-  Book b{name, source, {}};
-  b.volumes.push_back(Volume{"全一卷", source, std::move(items)});
+// A book of one volume, "全一卷", holding the poems of one file.
+Book SingleVolumeBook(const std::string& name, const std::string& file,
+                      const std::function<Poem(const Json&)>& make) {
+  std::vector<std::string> authors;
+  auto src = ScanPoemFiles({file}, make, authors);
+  Book b{name, file, {}};
+  b.volumes.push_back(Volume{"全一卷", file, {}, PoemRange(src, 0, authors.size())});
   return b;
 }
 
-std::vector<Item> Items(const std::vector<Poem>& poems) {
-  std::vector<Item> items;
-  items.reserve(poems.size());
-  for (const Poem& p : poems) items.push_back(PoemItem(p));
-  return items;
+// Volumes of whole author runs, read on demand.
+std::vector<Volume> AuthorVolumes(std::shared_ptr<const PoemFiles> src, const std::vector<std::string>& authors,
+                                  size_t target, const std::string& source) {
+  std::vector<Volume> volumes;
+  for (const auto& [from, to] : AuthorRanges(authors, target)) {
+    const std::string& first = authors[from];
+    const std::string& last = authors[to - 1];
+    std::string names = first == last ? first : first + "—" + last;
+    volumes.push_back(Volume{FitName("第" + ChineseNumber(static_cast<int>(volumes.size()) + 1) + "冊 " + names),
+                             source, {}, PoemRange(src, from, to)});
+  }
+  return volumes;
 }
 
 // 全唐詩 / 全宋詩 from quantangshi.
@@ -177,11 +244,11 @@ Book ReadQuan(const std::string& dist, const std::string& kind, const std::strin
   std::vector<std::string> files = NumberedFiles(folder, "poet." + kind);
   // The sample takes a file rich in collation notes (poet.tang.52000.json).
   if (sample) files = {files[std::min<size_t>(files.size() - 1, 52)]};
-  std::vector<Poem> poems = ReadPoemFiles(files, [](const Json& j) { return PoemFrom(j); }, name);
-  if (sample && poems.size() > 300) poems.resize(300);
-  AttachBiographies(poems, folder + "/authors." + kind + ".json", "name", "desc");
+  std::vector<std::string> authors;
+  auto src = ScanPoemFiles(files, [](const Json& j) { return PoemFrom(j); }, authors, name, sample ? 300 : SIZE_MAX);
+  AttachBiographies(*src, authors, folder + "/authors." + kind + ".json", "name", "desc");
   Book b{name, folder + "/poet." + kind + ".*.json", {}};
-  b.volumes = AuthorVolumes(poems, sample ? 100 : 1000, b.source);
+  b.volumes = AuthorVolumes(src, authors, sample ? 100 : 1000, b.source);
   return b;
 }
 
@@ -194,26 +261,27 @@ Book ReadYuding(const std::string& dist, bool sample) {
     std::snprintf(name, sizeof name, "/%03d.json", n);
     if (!sample || n <= 3 || n == 795) files.push_back(folder + name);
   }
+  // A volume per file, named by its first poem's "volume"; its poems are read
+  // again when the volume is laid out.
   std::vector<Volume> volumes(files.size());
   std::vector<std::string> errors(files.size());
+  auto poems = [](const std::string& file, std::vector<Item>* items, std::string* name) {
+    ForEachPoem(file, [&](const Json& x, size_t) {
+      if (name && name->empty()) *name = Text(x, "volume");
+      if (!items) return;
+      Poem p = PoemFrom(x);
+      p.bio = Text(x, "biography");
+      items->push_back(PoemItem(p));
+    });
+  };
   ParallelFor(files.size(), 0, [&](size_t i) {
-    try {
-      Json j = ReadJson(files[i]);
-      if (!j.is_array()) throw CorpusError{files[i] + ": not a list of poems"};
-      Volume& v = volumes[i];
-      v.source = files[i];
-      for (const Json& x : j) {
-        Poem p = PoemFrom(x);
-        p.bio = Text(x, "biography");
-        if (v.name.empty()) v.name = Text(x, "volume");
-        v.items.push_back(PoemItem(p));
-      }
-      if (v.name.empty()) v.name = "卷" + ChineseNumber(static_cast<int>(i) + 1);
-    } catch (const CorpusError& e) {
-      errors[i] = e.message;
-    } catch (const std::exception& e) {
-      errors[i] = files[i] + ": " + e.what();
-    }
+    Volume& v = volumes[i];
+    v.source = files[i];
+    if (!Reading(files[i], &errors[i], [&] { poems(files[i], nullptr, &v.name); })) return;
+    if (v.name.empty()) v.name = "卷" + ChineseNumber(static_cast<int>(i) + 1);
+    v.load = [file = files[i], poems](std::vector<Item>& items, std::string* error) {
+      return Reading(file, error, [&] { poems(file, &items, nullptr); });
+    };
   });
   for (const std::string& e : errors)
     if (!e.empty()) throw CorpusError{e};
@@ -222,12 +290,13 @@ Book ReadYuding(const std::string& dist, bool sample) {
 
 Book ReadSongci(const std::string& dist) {
   std::string folder = dist + "/songci";
-  std::vector<Poem> poems = ReadPoemFiles(
-      NumberedFiles(folder, "ci.song"), [](const Json& j) { return PoemFrom(j, "rhythmic"); },
+  std::vector<std::string> authors;
+  auto src = ScanPoemFiles(
+      NumberedFiles(folder, "ci.song"), [](const Json& j) { return PoemFrom(j, "rhythmic"); }, authors,
       "全宋詞");
-  AttachBiographies(poems, folder + "/author.song.json", "name", "description");
+  AttachBiographies(*src, authors, folder + "/author.song.json", "name", "description");
   Book b{"全宋詞", folder + "/ci.song.*.json", {}};
-  b.volumes = AuthorVolumes(poems, 1000, b.source);
+  b.volumes = AuthorVolumes(src, authors, 1000, b.source);
   return b;
 }
 
@@ -254,14 +323,18 @@ Book ReadHuajianji(const std::string& dist, bool sample) {
 Book ReadNantang(const std::string& dist) {
   std::string folder = dist + "/wudaishici/nantang";
   Json intro = ReadJson(folder + "/intro.json");
-  std::vector<Poem> poems = ReadPoemFiles({folder + "/poetrys.json"},
-                                          [](const Json& j) { return PoemFrom(j); });
-  AttachBiographies(poems, folder + "/authors.json", "name", "desc");
+  std::vector<std::string> authors;
+  auto src = ScanPoemFiles({folder + "/poetrys.json"}, [](const Json& j) { return PoemFrom(j); }, authors);
+  AttachBiographies(*src, authors, folder + "/authors.json", "name", "desc");
+  // A small book: read at once.
+  std::vector<Item> items;
+  std::string why;
+  if (!PoemRange(src, 0, authors.size())(items, &why)) throw CorpusError{why};
   Book b{"南唐二主詞", folder, {}};
-  for (const Poem& p : poems) {
-    if (b.volumes.empty() || b.volumes.back().name != FitName(p.author))
-      b.volumes.push_back(Volume{FitName(p.author), folder + "/poetrys.json", {}});
-    b.volumes.back().items.push_back(PoemItem(p));
+  for (size_t i = 0; i < items.size() && i < authors.size(); ++i) {
+    if (b.volumes.empty() || b.volumes.back().name != FitName(authors[i]))
+      b.volumes.push_back(Volume{FitName(authors[i]), folder + "/poetrys.json", {}, {}});
+    b.volumes.back().items.push_back(std::move(items[i]));
   }
   std::vector<std::string> desc = Texts(intro, "desc");
   if (!b.volumes.empty() && !desc.empty())
@@ -313,29 +386,18 @@ std::string FitName(const std::string& name) {
   return Utf16ToUtf8(u) + "…";
 }
 
-std::vector<Volume> AuthorVolumes(const std::vector<Poem>& poems, size_t target,
-                                  const std::string& source) {
-  std::vector<Volume> volumes;
-  std::vector<const Poem*> cur;
-  auto flush = [&] {
-    if (cur.empty()) return;
-    const std::string& first = cur.front()->author;
-    const std::string& last = cur.back()->author;
-    std::string authors = first == last ? first : first + "—" + last;
-    Volume v{FitName("第" + ChineseNumber(static_cast<int>(volumes.size()) + 1) + "冊 " + authors),
-             source, {}};
-    for (const Poem* p : cur) v.items.push_back(PoemItem(*p));
-    volumes.push_back(std::move(v));
-    cur.clear();
-  };
-  for (const Poem& p : poems) {
-    if (!cur.empty() &&
-        ((cur.size() >= target && p.author != cur.back()->author) || cur.size() >= 2 * target))
-      flush();
-    cur.push_back(&p);
+std::vector<std::pair<size_t, size_t>> AuthorRanges(const std::vector<std::string>& authors, size_t target) {
+  std::vector<std::pair<size_t, size_t>> out;
+  size_t from = 0;
+  for (size_t i = 0; i < authors.size(); ++i) {
+    const size_t size = i - from;
+    if (size && ((size >= target && authors[i] != authors[i - 1]) || size >= 2 * target)) {
+      out.emplace_back(from, i);
+      from = i;
+    }
   }
-  flush();
-  return volumes;
+  if (from < authors.size()) out.emplace_back(from, authors.size());
+  return out;
 }
 
 }  // namespace poetry
@@ -365,21 +427,19 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
     tang.books.push_back(ReadYuding(dist, sample));
     if (!sample) {
       std::string f = dist + "/quantangshi/唐诗补录.json";
-      std::vector<Poem> poems = ReadPoemFiles({f}, [](const Json& j) {
+      tang.books.push_back(SingleVolumeBook("唐詩補錄", f, [](const Json& j) {
         Poem p = PoemFrom(j);
         for (std::string& n : Texts(j, "notes")) p.notes.push_back(n);
         return p;
-      });
-      tang.books.push_back(SingleVolumeBook("唐詩補錄", f, Items(poems)));
+      }));
     }
     {
       std::string f = dist + "/shuimotangshi/shuimotangshi.json";
-      std::vector<Poem> poems = ReadPoemFiles({f}, [](const Json& j) {
+      tang.books.push_back(SingleVolumeBook("水墨唐詩", f, [](const Json& j) {
         Poem p = PoemFrom(j);
         for (std::string& n : Texts(j, "prologue")) p.notes.push_back(n);
         return p;
-      });
-      tang.books.push_back(SingleVolumeBook("水墨唐詩", f, Items(poems)));
+      }));
     }
     tang.books.push_back(ReadHuajianji(dist, sample));
     if (!sample) tang.books.push_back(ReadNantang(dist));
@@ -391,18 +451,16 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
     }
     {
       std::string f = dist + "/songci/宋词三百首.json";
-      std::vector<Poem> poems =
-          ReadPoemFiles({f}, [](const Json& j) { return PoemFrom(j, "rhythmic"); });
-      song.books.push_back(SingleVolumeBook("宋詞三百首", f, Items(poems)));
+      song.books.push_back(SingleVolumeBook("宋詞三百首", f, [](const Json& j) { return PoemFrom(j, "rhythmic"); }));
     }
 
     Category yuan{"元", {}};
     {
       std::string f = dist + "/yuanqu/yuanqu.json";
-      std::vector<Poem> poems =
-          ReadPoemFiles({f}, [](const Json& j) { return PoemFrom(j); }, "元曲");
-      if (sample && poems.size() > 200) poems.resize(200);
-      Book b{"元曲", f, AuthorVolumes(poems, sample ? 100 : 1000, f)};
+      std::vector<std::string> authors;
+      auto src = ScanPoemFiles({f}, [](const Json& j) { return PoemFrom(j); }, authors, "元曲",
+                               sample ? 200 : SIZE_MAX);
+      Book b{"元曲", f, AuthorVolumes(src, authors, sample ? 100 : 1000, f)};
       yuan.books.push_back(std::move(b));
     }
 

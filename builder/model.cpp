@@ -2,6 +2,20 @@
 
 namespace tenseki::builder {
 
+bool LoadItems(Volume& volume, std::string* error) {
+  if (!volume.load) return true;
+  std::vector<Item> items;
+  if (!volume.load(items, error)) return false;
+  volume.items = std::move(items);
+  volume.load = nullptr;
+  return true;
+}
+
+void DropItems(Volume& volume) {
+  std::vector<Item>().swap(volume.items);
+  volume.load = nullptr;
+}
+
 Para MakePara(ParaKind kind, const std::string& text, bool note) {
   Para p;
   p.kind = kind;

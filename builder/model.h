@@ -2,6 +2,7 @@
 // volumes and their items (poems, chapters). Plain values; text is UTF-8.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,22 @@ struct Item {
   std::vector<Para> paras;
 };
 
+// Fills a volume's items from its input; false with a reason naming the input.
+using ItemLoader = std::function<bool(std::vector<Item>& items, std::string* error)>;
+
 struct Volume {
   std::string name;
   std::string source;  // the input it came from, for error messages
   std::vector<Item> items;
+  // Set while the items are still to be read (they are then empty). Safe to
+  // call from several threads for different volumes.
+  ItemLoader load = nullptr;
 };
+
+// Reads a volume's items if they are still to be read (LoadItems), and
+// drops them again (DropItems: the volume is then empty, not to be reread).
+bool LoadItems(Volume& volume, std::string* error);
+void DropItems(Volume& volume);
 
 struct Book {
   std::string name;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/model.h"
@@ -43,10 +44,9 @@ Item NoteItem(const std::vector<std::string>& paragraphs);
 // An item of body paragraphs with an optional title.
 Item TextItem(const std::string& title, const std::vector<std::string>& paragraphs);
 
-// Splits poems into volumes of whole author runs of about `target` poems (an
-// author with more than twice that is split), named "第N冊 A—B".
-std::vector<Volume> AuthorVolumes(const std::vector<Poem>& poems, size_t target,
-                                  const std::string& source);
+// Splits a book's poems (given by author) into volumes [from, to) of whole
+// author runs of about `target` poems (an author with more than twice that is split).
+std::vector<std::pair<size_t, size_t>> AuthorRanges(const std::vector<std::string>& authors, size_t target);
 
 // Shortens a name to at most 99 UTF-16 units (catalogue names), ending in "…".
 std::string FitName(const std::string& name);

@@ -1,6 +1,7 @@
 // The builder: page layout, format limits and the atomic output folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -239,6 +240,51 @@ TEST(OutputFolder, ReplacesAnEarlierDataSetOnlyOnSuccess) {
   EXPECT_NE(error.find("notes.txt"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(out + "/notes.txt"), "mine");
   EXPECT_EQ(ReadFile(out + "/Back.gif").size(), BackPicture().size());
+}
+
+// Volumes whose items are read only when they are laid out (in windows of
+// several volumes, on several threads) give the files of volumes read at once;
+// a volume that cannot be read fails the build with the reader's message.
+TEST(Builder, VolumesReadOnDemand) {
+  Collection whole = OneBook(40);
+  for (size_t i = 0; i < 40; ++i)
+    whole.categories[0].books[0].volumes[i].items.assign(i % 7 + 1, Poem("題" + std::to_string(i), {Repeat("春夏秋冬。", int(i) + 1)}, "注"));
+  whole.categories[0].books[0].volumes[5].items.clear();  // no text: skipped with a warning either way
+  std::atomic<int> loads{0};
+  auto later = [&](const std::string& failing) {
+    Collection c = whole;
+    for (Volume& v : c.categories[0].books[0].volumes) {
+      v.load = [items = v.items, &loads, failing, source = v.source](std::vector<Item>& out, std::string* error) {
+        ++loads;
+        if (source == failing) {
+          *error = source + ".json: not valid JSON";
+          return false;
+        }
+        out = items;
+        return true;
+      };
+      v.items.clear();
+    }
+    return c;
+  };
+  TempDir at, on;
+  BuildReport atReport, onReport;
+  std::string error;
+  ASSERT_TRUE(WriteCollection(whole, {}, at.path(), 60, atReport, &error)) << error;
+  ASSERT_TRUE(WriteCollection(later(""), {}, on.path(), 60, onReport, &error)) << error;
+  EXPECT_EQ(loads, 40);
+  EXPECT_EQ(onReport.warnings, atReport.warnings);
+  EXPECT_EQ(onReport.pages, atReport.pages);
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(at.path())) {
+    ++files;
+    EXPECT_EQ(ReadFile(on.File(e.path().filename().string())), ReadFile(e.path().string())) << e.path();
+  }
+  EXPECT_EQ(files, static_cast<size_t>(std::distance(fs::directory_iterator(on.path()), fs::directory_iterator())));
+
+  TempDir failed;
+  EXPECT_FALSE(WriteCollection(later("vol23"), {}, failed.path(), 60, onReport, &error));
+  EXPECT_EQ(error, "vol23.json: not valid JSON");
 }
 
 TEST(Builder, ChinesePoetryPackageMissing) {
