@@ -175,10 +175,14 @@ bool DataSetWriter::WritePairFiles(std::string* error) {
   std::vector<IndexedText> texts[2] = {std::vector<IndexedText>(kBatch), std::vector<IndexedText>(kBatch)};
   for (const auto& kinds : passes) {
     // Each kind's lists a part at a time when its tables would pass its share
-    // of the budget: every part reads the pages back again.
+    // of the budget (in proportion to their sizes): every part reads the
+    // pages back again.
     uint32_t parts[3] = {1, 1, 1}, passParts = 1;
+    uint64_t bytes[3] = {0, 0, 0}, passBytes = 0;
+    for (size_t k : kinds) passBytes += bytes[k] = m_pairs[k]->TableBytes();
     for (size_t k : kinds) {
-      parts[k] = m_pairs[k]->PlanParts(m_options.pairBudget / kinds.size());
+      const double share = passBytes ? double(bytes[k]) / double(passBytes) : 1.0;
+      parts[k] = m_pairs[k]->PlanParts(m_options.pairBudget ? std::max<size_t>(1, size_t(double(m_options.pairBudget) * share)) : 0);
       passParts = std::max(passParts, parts[k]);
     }
     uint64_t reported = 0;

@@ -105,18 +105,29 @@ void PairWriter::PlanCoverage() {
   m_stamp.shrink_to_fit();
 }
 
-uint32_t PairWriter::PlanParts(size_t budget) {
-  Plan();
+uint64_t PairWriter::TableBytes(uint32_t first) const {
   // A table takes at most about this many bytes per position of a character
   // whose pairs it lists (the key, its list and the table's spare room): on
   // the default collection's whole text 8 bytes a position make 303 MB for
   // tables of 248 MB. A larger collection repeats more pairs, so takes fewer.
   constexpr uint64_t kBytesPerPosition = 8;
+  const uint32_t f = m_flags[first];
+  return m_positions[first] * kBytesPerPosition * (((f & kPairKept) ? 1 : 0) + ((f & kPairGap) ? 1 : 0));
+}
+
+uint64_t PairWriter::TableBytes() {
+  Plan();
+  uint64_t bytes = 0;
+  for (uint32_t a = 0; a < kVariantSlotBase; ++a) bytes += TableBytes(a);
+  return bytes;
+}
+
+uint32_t PairWriter::PlanParts(size_t budget) {
+  Plan();
   m_partEnds.clear();
   uint64_t held = 0;
   for (uint32_t a = 0; a < kVariantSlotBase; ++a) {
-    const uint64_t bytes = m_positions[a] * kBytesPerPosition *
-                           (((m_flags[a] & kPairKept) ? 1 : 0) + ((m_flags[a] & kPairGap) ? 1 : 0));
+    const uint64_t bytes = TableBytes(a);
     if (budget && held && held + bytes > budget) {
       m_partEnds.push_back(a);
       held = 0;

@@ -39,6 +39,8 @@ class PairWriter {
   // index (removed by Write or when the writer goes). A character too
   // frequent for the budget makes a part of its own.
   uint32_t PlanParts(size_t budget);
+  // About the bytes the tables would take in one part, after the first pass.
+  uint64_t TableBytes();
   void BeginPart(uint32_t part);
   bool EndPart(const std::string& indexBase, std::string* error);
   // Writes "<indexBase>-idx.pairs" for the index already written as
@@ -115,6 +117,7 @@ class PairWriter {
     uint32_t entries, bytes;
   };
   void RemovePartFiles();
+  uint64_t TableBytes(uint32_t first) const;  // of the pairs starting with `first`
   // The lists of both tables to write, ascending by key, their directory
   // entries added to those written.
   void ChooseLists(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[2]);

@@ -51,9 +51,8 @@ TEST(DataSetWriter, SpilledOrPartedListsGiveTheSameFiles) {
 
   // A run after every record, runs of several records each, and records
   // given a batch at a time (the whole text's index on its own thread); pair
-  // lists a part per first character, a few characters a part, and a few
-  // for the whole text's but more for the notes' and main text's (each has
-  // half the budget), against the lists held whole (the default budget).
+  // lists a part per first character, a few characters a part, and two or
+  // three parts, against the lists held whole (the default budget).
   struct Case {
     size_t budget, batch, pairBudget;
   };
