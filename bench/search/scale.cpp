@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "bench/common/benchdata.h"
 #include "core/dataset_writer.h"
@@ -32,6 +35,11 @@ bool ScaleDataSet(const std::string& from, const std::string& to, unsigned facto
   options.nameSize = store.GetNameSize();
   options.indexBudget = size_t{32} << 20;
   if (const char* mb = std::getenv("TENSEKI_BENCH_PAIR_BUDGET")) options.pairBudget = std::strtoull(mb, nullptr, 10) << 20;
+#ifdef __GLIBC__
+  // As the builder does: the posting lists' freed blocks go back to the
+  // system before the pair tables grow.
+  options.step = [](DataSetOptions::Step) { malloc_trim(0); };
+#endif
   DataSetWriter writer(to, groups, options);
   if (!writer.Open(error)) return false;
   // Record r is the source's record r % n, read when it is written: no page
