@@ -289,7 +289,7 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
     return fail(writer.RefusedRecord() == DataSetWriter::kNoRecord ? err : onPage(writer.RefusedRecord(), err));
   if (Interrupted()) return fail(kInterrupted);
 
-  // 5. Catalogue, variant file, display picture.
+  // The catalogue and the display picture (the writer wrote the variant file).
   if (progress) progress->Stage("writing the catalogue", 0);
   std::string err;
   if (!WriteCatalogue(platform::JoinPath(folder, "kvr.dir"), entries, &err)) return fail(err);

@@ -14,10 +14,6 @@ namespace {
 constexpr int32_t kKinds[] = {INDEX_WHOLE, INDEX_NOTES, INDEX_MAIN};
 constexpr char kInterrupted[] = "interrupted";
 
-const std::vector<uint32_t>& TextOf(const IndexedText& t, int32_t kind) {
-  return kind == INDEX_MAIN ? t.main : kind == INDEX_NOTES ? t.notes : t.whole;
-}
-
 }  // namespace
 
 DataSetWriter::DataSetWriter(std::string folder, const std::vector<std::vector<uint32_t>>& groups,
@@ -70,12 +66,12 @@ bool DataSetWriter::AddRecord(const std::string& name, const ByteString& page, c
 bool DataSetWriter::AddToTheRest(uint32_t r, const std::string& name, const ByteString& page,
                                  const IndexedText& text, std::string* error) {
   for (size_t k = 1; k < 3; ++k)
-    if (!m_indexes[k]->AddRecord(r, TextOf(text, kKinds[k]), error)) {
+    if (!m_indexes[k]->AddRecord(r, IndexedPart(text, kKinds[k]), error)) {
       if (error && error->starts_with("record ")) m_refused = r;
       return false;
     }
   if (!m_store.AddRecord(name, page, error)) return false;
-  for (size_t k = 0; k < m_pairs.size(); ++k) m_pairs[k]->CountRecord(TextOf(text, kKinds[k]));
+  for (size_t k = 0; k < m_pairs.size(); ++k) m_pairs[k]->CountRecord(IndexedPart(text, kKinds[k]));
   m_characters += text.whole.size();
   m_noteCharacters += text.notes.size();
   return true;
@@ -196,7 +192,7 @@ bool DataSetWriter::WritePairFiles(std::string* error) {
       auto add = [&](uint32_t from, const std::vector<IndexedText>& batch, Adder& adder) {
         for (uint32_t r = from; r < m_records && r < from + kBatch; ++r)
           for (size_t k : active)
-            if (!m_pairs[k]->AddRecord(r, TextOf(batch[r - from], kKinds[k]), &adder.error, adder.part)) {
+            if (!m_pairs[k]->AddRecord(r, IndexedPart(batch[r - from], kKinds[k]), &adder.error, adder.part)) {
               adder.refused = r;
               return false;
             }

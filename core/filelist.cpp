@@ -99,14 +99,18 @@ bool CFileList::GetRecordSize(uint32_t record, uint32_t& size) {
   return true;
 }
 
-bool CFileList::ReadRecord(uint32_t record, uint8_t* buffer) {
-  uint32_t end, size;
-  if (!ReadEntry(record, end, size)) return false;
-  if (size > end || end > m_nContentSize) return false;  // outside the content file
+bool CFileList::ReadContent(uint32_t end, uint32_t size, uint8_t* buffer) {
   if (size == 0) return true;
   if (!m_fileContent.ReadAt(end - size, buffer, size)) throw FileException("content read failed");
   for (uint32_t i = 0; i < size; ++i) buffer[i] ^= kScrambleKey;
   return true;
+}
+
+bool CFileList::ReadRecord(uint32_t record, uint8_t* buffer) {
+  uint32_t end, size;
+  if (!ReadEntry(record, end, size)) return false;
+  if (size > end || end > m_nContentSize) return false;  // outside the content file
+  return ReadContent(end, size, buffer);
 }
 
 bool CFileList::ReadRecordEntry(uint32_t record, std::string* name, ByteString* content) {
@@ -125,12 +129,7 @@ bool CFileList::ReadRecordEntry(uint32_t record, std::string* name, ByteString* 
     // A size the content file cannot hold is no size.
     if (size > end || end > m_nContentSize) return false;
     content->resize(size);
-    if (size == 0) return true;
-    if (!m_fileContent.ReadAt(end - size, content->data(), size)) {
-      content->clear();
-      throw FileException("content read failed");
-    }
-    for (uint8_t& b : *content) b ^= kScrambleKey;
+    ReadContent(end, size, content->data());
   }
   return true;
 }

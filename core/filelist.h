@@ -61,6 +61,8 @@ class CFileList {
 
  private:
   bool ReadEntry(uint32_t record, uint32_t& end, uint32_t& size);
+  // Reads and unscrambles the `size` bytes that end at `end` (checked by the caller).
+  bool ReadContent(uint32_t end, uint32_t size, uint8_t* buffer);
 
   uint32_t m_nHeaderCount = 0;
   uint8_t m_headerText[260] = {};

@@ -13,11 +13,16 @@
 
 #include "core/codeconverter.h"
 #include "core/filelist.h"
+#include "core/page.h"
 #include "core/pairs.h"
 #include "core/postings.h"
 #include "platform/os/file.h"
 
 enum IndexKind : int32_t { INDEX_WHOLE = 0, INDEX_NOTES = 1, INDEX_MAIN = 2 };
+// The part of a page's indexed text that an index of this kind holds.
+inline const std::vector<uint32_t>& IndexedPart(const tenseki::IndexedText& text, int32_t kind) {
+  return kind == INDEX_MAIN ? text.main : kind == INDEX_NOTES ? text.notes : text.whole;
+}
 enum MergeMode : int32_t { MERGE_REPLACE = 0, MERGE_UNION = 1, MERGE_INTERSECT = 2 };
 enum RenderScope : int32_t { SCOPE_WHOLE = 0, SCOPE_MAIN = 1, SCOPE_NOTES = 2 };
 

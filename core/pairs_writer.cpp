@@ -413,20 +413,12 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
 }
 
 bool WritePairFile(const std::string& indexBase, const std::vector<IndexedText>& texts, int32_t kind,
-                   const VariantMap* variants, const PairOptions& options, std::string* error,
-                   uint32_t* failedRecord) {
+                   const VariantMap* variants, const PairOptions& options, std::string* error) {
   if (!options.write) return true;
-  auto pick = [kind](const IndexedText& t) -> const std::vector<uint32_t>& {
-    return kind == INDEX_MAIN ? t.main : kind == INDEX_NOTES ? t.notes : t.whole;
-  };
   PairWriter writer(variants, options);
-  for (const IndexedText& t : texts) writer.CountRecord(pick(t));
-  for (uint32_t r = 0; r < texts.size(); ++r) {
-    if (!writer.AddRecord(r, pick(texts[r]), error)) {
-      if (failedRecord) *failedRecord = r;
-      return false;
-    }
-  }
+  for (const IndexedText& t : texts) writer.CountRecord(IndexedPart(t, kind));
+  for (uint32_t r = 0; r < texts.size(); ++r)
+    if (!writer.AddRecord(r, IndexedPart(texts[r], kind), error)) return false;
   return writer.Write(indexBase, error);
 }
 

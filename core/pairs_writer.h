@@ -155,10 +155,8 @@ class PairWriter {
 };
 
 // Writes the pair file of one index (kind: 0 whole, 1 notes, 2 main) from the
-// indexed texts of every record, the index being written already. When a
-// record's text is refused, `failedRecord` (if given) gets its number.
+// indexed texts of every record, the index being written already.
 bool WritePairFile(const std::string& indexBase, const std::vector<IndexedText>& texts, int32_t kind,
-                   const VariantMap* variants, const PairOptions& options, std::string* error,
-                   uint32_t* failedRecord = nullptr);
+                   const VariantMap* variants, const PairOptions& options, std::string* error);
 
 }  // namespace tenseki

@@ -23,7 +23,9 @@ bool IsSeparator(char16_t u) { return u == 0x0020 || u == 0x3000; }
 
 // True for a keyword marked on raw bytes (it holds no indexed character): its
 // marks can fall inside the tags earlier passes wrote, changing what is visible.
+// An empty form makes no pass.
 bool MarkedRaw(const ByteString& keyword) {
+  if (keyword.empty()) return false;
   bool indexed = false;
   MarkingKeyword(keyword, indexed);
   return !indexed;
