@@ -15,6 +15,8 @@
 
 namespace tenseki {
 
+class IndexedTextFile;
+
 struct DataSetOptions {
   uint32_t nameSize = 32;
   std::string headerText;  // the store's header text; its count is the number of records
@@ -27,9 +29,9 @@ struct DataSetOptions {
   // built a part at a time (a pass over the pages each), their lists moved to
   // files in the data-set folder (0: one part). The files come out the same.
   size_t pairBudget = size_t{128} << 20;
-  // Finish's steps, for a caller naming its stages: the pages read back out of
-  // the store for the pair files (progress counts each record twice), then
-  // the pair files written.
+  // Finish's steps, for a caller naming its stages: the records' texts read
+  // back for the pair files (progress counts each record twice), then the
+  // pair files written.
   enum class Step { ReadBack, PairFiles };
   std::function<void(Step)> step;
   std::function<void(uint64_t)> progress;  // units done in the current step
@@ -60,7 +62,8 @@ class DataSetWriter {
   bool AddRecords(std::span<const std::string> names, std::span<const ByteString> pages,
                   std::span<const IndexedText> texts, std::string* error);
   // Writes the store's directory, the three indexes, their pair files (from
-  // the pages read back out of the store) and, with groups, the variant file.
+  // the records' indexed texts, kept in a file in the folder meanwhile) and,
+  // with groups, the variant file.
   bool Finish(std::string* error);
 
   uint32_t Records() const { return m_records; }
@@ -86,6 +89,7 @@ class DataSetWriter {
   // By kind (whole, notes, main); each index's lists go once it is written.
   std::unique_ptr<IndexWriter> m_indexes[3];
   std::vector<std::unique_ptr<PairWriter>> m_pairs;  // by kind, counted as records are added
+  std::unique_ptr<IndexedTextFile> m_texts;  // the records' texts for the pair files
   IndexedText m_text;                   // scratch
   uint32_t m_records = 0;
   uint64_t m_characters = 0, m_noteCharacters = 0;
