@@ -67,19 +67,21 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std:
 }
 
 // ConvertSimplifiedBooks one book at a time. A book whose volumes are still
-// to be read is measured a volume at a time; only a book to be converted is
-// read whole (the conversion takes the book at once).
+// to be read is measured by the counts its reader made, else a volume at a
+// time; only a book to be converted is read whole (the conversion takes the
+// book at once).
 bool ConvertScripts(Collection& collection, const std::unordered_set<uint32_t>& simplifiedOnly, bool convert,
                     const std::string& work, BuildReport& report, std::string* error) {
   for (Category& c : collection.categories) {
     for (Book& b : c.books) {
       const bool later = std::any_of(b.volumes.begin(), b.volumes.end(), [](const Volume& v) { return bool(v.load); });
       if (later) {
-        BookScript s = MeasureScript(b, simplifiedOnly);  // its names and the volumes read already
+        // Its names, the volumes read already and those counted by the reader.
+        BookScript s = MeasureScript(b, simplifiedOnly);
         std::vector<BookScript> parts(b.volumes.size());
         std::vector<std::string> errors(b.volumes.size());
         ParallelFor(b.volumes.size(), 0, [&](size_t i) {
-          if (!b.volumes[i].load) return;
+          if (!b.volumes[i].load || b.volumes[i].script) return;
           Book one;
           one.volumes.emplace_back();
           if (b.volumes[i].load(one.volumes[0].items, &errors[i])) parts[i] = MeasureScript(one, simplifiedOnly);
@@ -363,18 +365,19 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
   if (options.onTempFolder) options.onTempFolder(out.Path());
 
   Collection collection;
+  const std::unordered_set<uint32_t> simplifiedOnly = SimplifiedOnly(inputs.st, inputs.ts);
   if (!options.folderDir.empty()) progress.Stage("reading the texts", 0);
   bool read = options.poetryDir.empty()
                   ? ReadFolderLayout(options.folderDir, collection, &err, &report.warnings,
                                      std::max<size_t>(options.pageBudget, 1), options.encoding)
-                  : ReadChinesePoetry(options.poetryDir, options.sample, collection, &err, &progress);
+                  : ReadChinesePoetry(options.poetryDir, options.sample, collection, &err, &progress,
+                                      &simplifiedOnly);
   if (Interrupted()) return fail(kInterrupted);
   if (!read) return fail(err);
 
   // Books in simplified characters become traditional, so that one script is
   // searched (and variant groups can be one-way without losing their words).
-  if (!ConvertScripts(collection, SimplifiedOnly(inputs.st, inputs.ts), !options.keepScript, work.Path(), report,
-                      &err))
+  if (!ConvertScripts(collection, simplifiedOnly, !options.keepScript, work.Path(), report, &err))
     return fail(err);
   if (Interrupted()) return fail(kInterrupted);
 

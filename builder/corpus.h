@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "builder/encoding.h"
@@ -17,8 +18,11 @@ class Progress;
 // The npm package chinese-poetry 2.0.1 (its folder holding dist/, or dist/
 // itself). With `sample`, a few books only (the test collection). False with
 // a reason naming the file when the package is missing or a file is malformed.
+// With `simplifiedOnly`, the volumes left to be read later carry their
+// script count (Volume::script), made as the files are read for the arrangement.
 bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& out,
-                       std::string* error, Progress* progress = nullptr);
+                       std::string* error, Progress* progress = nullptr,
+                       const std::unordered_set<uint32_t>* simplifiedOnly = nullptr);
 
 // The plain folder layout: category folders / book folders / volumes (text
 // files, or folders of them), described in docs/folder-layout.md. The files

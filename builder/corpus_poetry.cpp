@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "builder/interrupt.h"
 #include "builder/progress.h"
 #include "builder/poetry_json.h"
+#include "builder/script.h"
 #include "core/codeconverter.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +43,8 @@ namespace poetry {
 
 namespace {
 Progress* g_progress = nullptr;
+// While ReadChinesePoetry runs with a set: volumes read later get their script count.
+const std::unordered_set<uint32_t>* g_simplifiedOnly = nullptr;
 }
 
 Json ReadJson(const std::string& path) {
@@ -92,6 +96,15 @@ Poem PoemFrom(const Json& j, const char* titleKey = "title", const char* bodyKey
   for (std::string& n : Texts(j, "notes"))
     if (!Blank(n)) p.notes.push_back(std::move(n));
   return p;
+}
+
+// The script count of the poem's item (PoemItem): its blank texts hold no ideograph.
+ScriptCount PoemScript(const Poem& p) {
+  ScriptCount count;
+  for (const std::string* t : {&p.title, &p.author, &p.bio}) CountScript(*t, *g_simplifiedOnly, count);
+  for (const std::vector<std::string>* list : {&p.body, &p.notes})
+    for (const std::string& t : *list) CountScript(t, *g_simplifiedOnly, count);
+  return count;
 }
 
 // Files "<prefix>.<number>.json" in a folder, in numeric order.
@@ -147,17 +160,24 @@ void ForEachPoem(const std::string& file, const std::function<void(const Json&, 
 }
 
 // Reads the files in parallel for what the book's arrangement needs: how many
-// poems each holds (at most `limit` in all) and every poem's author.
+// poems each holds (at most `limit` in all) and every poem's author; with
+// g_simplifiedOnly, every poem's script count too (without its biography).
 std::shared_ptr<PoemFiles> ScanPoemFiles(const std::vector<std::string>& files,
                                          const std::function<Poem(const Json&)>& make,
                                          std::vector<std::string>& authors,
+                                         std::vector<ScriptCount>& scripts,
                                          const std::string& inlineNoteBook = {},
                                          size_t limit = SIZE_MAX) {
   std::vector<std::vector<std::string>> parts(files.size());
+  std::vector<std::vector<ScriptCount>> partScripts(files.size());
   std::vector<std::string> errors(files.size());
   ParallelFor(files.size(), 0, [&](size_t i) {
     Reading(files[i], &errors[i], [&] {
-      ForEachPoem(files[i], [&](const Json& x, size_t) { parts[i].push_back(make(x).author); });
+      ForEachPoem(files[i], [&](const Json& x, size_t) {
+        Poem p = make(x);
+        if (g_simplifiedOnly) partScripts[i].push_back(PoemScript(p));
+        parts[i].push_back(std::move(p.author));
+      });
     });
   });
   for (const std::string& e : errors)
@@ -167,13 +187,28 @@ std::shared_ptr<PoemFiles> ScanPoemFiles(const std::vector<std::string>& files,
   src->make = make;
   src->inlineNotes = !inlineNoteBook.empty();
   authors.clear();
-  for (auto& part : parts) {
+  scripts.clear();
+  for (size_t i = 0; i < parts.size(); ++i) {
     src->first.push_back(authors.size());
-    for (std::string& a : part) authors.push_back(std::move(a));
+    for (std::string& a : parts[i]) authors.push_back(std::move(a));
+    scripts.insert(scripts.end(), partScripts[i].begin(), partScripts[i].end());
   }
   if (authors.size() > limit) authors.resize(limit);
+  if (scripts.size() > limit) scripts.resize(limit);
   src->first.push_back(authors.size());
   return src;
+}
+
+// The script count of the book's poems [from, to) with their biographies, as
+// PoemRange's items hold them; none when the poems were not counted.
+std::optional<ScriptCount> RangeScript(const PoemFiles& src, const std::vector<ScriptCount>& scripts, size_t from,
+                                       size_t to) {
+  if (!g_simplifiedOnly || to > scripts.size()) return std::nullopt;
+  ScriptCount count;
+  for (size_t i = from; i < to; ++i) count += scripts[i];
+  for (const auto& [at, bio] : src.bios)
+    if (at >= from && at < to) CountScript(bio, *g_simplifiedOnly, count);
+  return count;
 }
 
 // A loader for the book's poems [from, to), as items.
@@ -217,22 +252,25 @@ void AttachBiographies(PoemFiles& src, const std::vector<std::string>& authors, 
 Book SingleVolumeBook(const std::string& name, const std::string& file,
                       const std::function<Poem(const Json&)>& make) {
   std::vector<std::string> authors;
-  auto src = ScanPoemFiles({file}, make, authors);
+  std::vector<ScriptCount> scripts;
+  auto src = ScanPoemFiles({file}, make, authors, scripts);
   Book b{name, file, {}};
-  b.volumes.push_back(Volume{"全一卷", file, {}, PoemRange(src, 0, authors.size())});
+  b.volumes.push_back(
+      Volume{"全一卷", file, {}, PoemRange(src, 0, authors.size()), RangeScript(*src, scripts, 0, authors.size())});
   return b;
 }
 
 // Volumes of whole author runs, read on demand.
 std::vector<Volume> AuthorVolumes(std::shared_ptr<const PoemFiles> src, const std::vector<std::string>& authors,
-                                  size_t target, const std::string& source) {
+                                  const std::vector<ScriptCount>& scripts, size_t target,
+                                  const std::string& source) {
   std::vector<Volume> volumes;
   for (const auto& [from, to] : AuthorRanges(authors, target)) {
     const std::string& first = authors[from];
     const std::string& last = authors[to - 1];
     std::string names = first == last ? first : first + "—" + last;
     volumes.push_back(Volume{FitName("第" + ChineseNumber(static_cast<int>(volumes.size()) + 1) + "冊 " + names),
-                             source, {}, PoemRange(src, from, to)});
+                             source, {}, PoemRange(src, from, to), RangeScript(*src, scripts, from, to)});
   }
   return volumes;
 }
@@ -245,10 +283,12 @@ Book ReadQuan(const std::string& dist, const std::string& kind, const std::strin
   // The sample takes a file rich in collation notes (poet.tang.52000.json).
   if (sample) files = {files[std::min<size_t>(files.size() - 1, 52)]};
   std::vector<std::string> authors;
-  auto src = ScanPoemFiles(files, [](const Json& j) { return PoemFrom(j); }, authors, name, sample ? 300 : SIZE_MAX);
+  std::vector<ScriptCount> scripts;
+  auto src = ScanPoemFiles(files, [](const Json& j) { return PoemFrom(j); }, authors, scripts, name,
+                           sample ? 300 : SIZE_MAX);
   AttachBiographies(*src, authors, folder + "/authors." + kind + ".json", "name", "desc");
   Book b{name, folder + "/poet." + kind + ".*.json", {}};
-  b.volumes = AuthorVolumes(src, authors, sample ? 100 : 1000, b.source);
+  b.volumes = AuthorVolumes(src, authors, scripts, sample ? 100 : 1000, b.source);
   return b;
 }
 
@@ -265,22 +305,27 @@ Book ReadYuding(const std::string& dist, bool sample) {
   // again when the volume is laid out.
   std::vector<Volume> volumes(files.size());
   std::vector<std::string> errors(files.size());
-  auto poems = [](const std::string& file, std::vector<Item>* items, std::string* name) {
+  // Its items, or its name and (with g_simplifiedOnly) its script count.
+  auto poems = [](const std::string& file, std::vector<Item>* items, std::string* name,
+                  std::optional<ScriptCount>* script) {
     ForEachPoem(file, [&](const Json& x, size_t) {
       if (name && name->empty()) *name = Text(x, "volume");
-      if (!items) return;
+      if (!items && !script) return;
       Poem p = PoemFrom(x);
       p.bio = Text(x, "biography");
-      items->push_back(PoemItem(p));
+      if (script) **script += PoemScript(p);
+      if (items) items->push_back(PoemItem(p));
     });
   };
   ParallelFor(files.size(), 0, [&](size_t i) {
     Volume& v = volumes[i];
     v.source = files[i];
-    if (!Reading(files[i], &errors[i], [&] { poems(files[i], nullptr, &v.name); })) return;
+    if (g_simplifiedOnly) v.script = ScriptCount{};
+    if (!Reading(files[i], &errors[i], [&] { poems(files[i], nullptr, &v.name, v.script ? &v.script : nullptr); }))
+      return;
     if (v.name.empty()) v.name = "卷" + ChineseNumber(static_cast<int>(i) + 1);
     v.load = [file = files[i], poems](std::vector<Item>& items, std::string* error) {
-      return Reading(file, error, [&] { poems(file, &items, nullptr); });
+      return Reading(file, error, [&] { poems(file, &items, nullptr, nullptr); });
     };
   });
   for (const std::string& e : errors)
@@ -291,12 +336,13 @@ Book ReadYuding(const std::string& dist, bool sample) {
 Book ReadSongci(const std::string& dist) {
   std::string folder = dist + "/songci";
   std::vector<std::string> authors;
+  std::vector<ScriptCount> scripts;
   auto src = ScanPoemFiles(
-      NumberedFiles(folder, "ci.song"), [](const Json& j) { return PoemFrom(j, "rhythmic"); }, authors,
+      NumberedFiles(folder, "ci.song"), [](const Json& j) { return PoemFrom(j, "rhythmic"); }, authors, scripts,
       "全宋詞");
   AttachBiographies(*src, authors, folder + "/author.song.json", "name", "description");
   Book b{"全宋詞", folder + "/ci.song.*.json", {}};
-  b.volumes = AuthorVolumes(src, authors, 1000, b.source);
+  b.volumes = AuthorVolumes(src, authors, scripts, 1000, b.source);
   return b;
 }
 
@@ -324,7 +370,8 @@ Book ReadNantang(const std::string& dist) {
   std::string folder = dist + "/wudaishici/nantang";
   Json intro = ReadJson(folder + "/intro.json");
   std::vector<std::string> authors;
-  auto src = ScanPoemFiles({folder + "/poetrys.json"}, [](const Json& j) { return PoemFrom(j); }, authors);
+  std::vector<ScriptCount> scripts;
+  auto src = ScanPoemFiles({folder + "/poetrys.json"}, [](const Json& j) { return PoemFrom(j); }, authors, scripts);
   AttachBiographies(*src, authors, folder + "/authors.json", "name", "desc");
   // A small book: read at once.
   std::vector<Item> items;
@@ -405,7 +452,8 @@ std::vector<std::pair<size_t, size_t>> AuthorRanges(const std::vector<std::strin
 using namespace poetry;
 
 bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& out,
-                       std::string* error, Progress* progress) {
+                       std::string* error, Progress* progress,
+                       const std::unordered_set<uint32_t>* simplifiedOnly) {
   std::string dist = packageDir + "/dist";
   std::error_code ec;
   if (!fs::is_directory(dist + "/quantangshi", ec)) dist = packageDir;
@@ -414,6 +462,7 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
     return false;
   }
   g_progress = progress;
+  g_simplifiedOnly = simplifiedOnly;
   if (progress) progress->Stage("reading the corpus", sample ? 20 : 1300);
   out.categories.clear();
   try {
@@ -458,9 +507,10 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
     {
       std::string f = dist + "/yuanqu/yuanqu.json";
       std::vector<std::string> authors;
-      auto src = ScanPoemFiles({f}, [](const Json& j) { return PoemFrom(j); }, authors, "元曲",
+      std::vector<ScriptCount> scripts;
+      auto src = ScanPoemFiles({f}, [](const Json& j) { return PoemFrom(j); }, authors, scripts, "元曲",
                                sample ? 200 : SIZE_MAX);
-      Book b{"元曲", f, AuthorVolumes(src, authors, sample ? 100 : 1000, f)};
+      Book b{"元曲", f, AuthorVolumes(src, authors, scripts, sample ? 100 : 1000, f)};
       yuan.books.push_back(std::move(b));
     }
 
@@ -474,13 +524,16 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
   } catch (const CorpusError& e) {
     if (error) *error = e.message;
     g_progress = nullptr;
+    g_simplifiedOnly = nullptr;
     return false;
   } catch (const std::exception& e) {
     if (error) *error = packageDir + ": " + e.what();
     g_progress = nullptr;
+    g_simplifiedOnly = nullptr;
     return false;
   }
   g_progress = nullptr;
+  g_simplifiedOnly = nullptr;
   return true;
 }
 

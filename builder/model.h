@@ -2,7 +2,9 @@
 // volumes and their items (poems, chapters). Plain values; text is UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,16 @@ struct Item {
 // Fills a volume's items from its input; false with a reason naming the input.
 using ItemLoader = std::function<bool(std::vector<Item>& items, std::string* error)>;
 
+// CJK ideographs in a text, and of them the simplified-only ones (script.h).
+struct ScriptCount {
+  uint64_t han = 0, simplifiedOnly = 0;
+  ScriptCount& operator+=(const ScriptCount& o) {
+    han += o.han;
+    simplifiedOnly += o.simplifiedOnly;
+    return *this;
+  }
+};
+
 struct Volume {
   std::string name;
   std::string source;  // the input it came from, for error messages
@@ -37,6 +49,9 @@ struct Volume {
   // Set while the items are still to be read (they are then empty). Safe to
   // call from several threads for different volumes.
   ItemLoader load = nullptr;
+  // With `load`, when the reader counted the items' script as it arranged
+  // them: what counting the loaded items' text would give.
+  std::optional<ScriptCount> script{};
 };
 
 // Reads a volume's items if they are still to be read (LoadItems), and

@@ -36,14 +36,6 @@ std::u32string Decode(const std::string& utf8) {
   return out;
 }
 
-void Count(const std::string& utf8, const std::unordered_set<uint32_t>& simplifiedOnly, BookScript& s) {
-  for (char32_t cp : Decode(utf8)) {
-    if (!IsIdeograph(cp)) continue;
-    ++s.han;
-    if (simplifiedOnly.count(cp)) ++s.simplifiedOnly;
-  }
-}
-
 // 云 that introduces a quotation is the verb "to say", never 雲 (cloud): after
 // a title (《詩》云) or before a colon or an opening quote (子云：「…」). The
 // conversion's phrase tables miss most of these, so they are put back.
@@ -86,10 +78,23 @@ std::unordered_set<uint32_t> SimplifiedOnly(const CharTable& st, const CharTable
   return out;
 }
 
+void CountScript(const std::string& utf8, const std::unordered_set<uint32_t>& simplifiedOnly, ScriptCount& count) {
+  DecodeUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), 0, utf8.size(), [&](uint32_t cp, size_t, size_t) {
+    if (!IsIdeograph(cp)) return;
+    ++count.han;
+    if (simplifiedOnly.count(cp)) ++count.simplifiedOnly;
+  });
+}
+
 BookScript MeasureScript(const Book& book, const std::unordered_set<uint32_t>& simplifiedOnly) {
+  ScriptCount count;
+  ForEachText(const_cast<Book&>(book), [&](std::string& text) { CountScript(text, simplifiedOnly, count); });
+  for (const Volume& v : book.volumes)
+    if (v.load && v.script) count += *v.script;
   BookScript s;
   s.book = book.name;
-  ForEachText(const_cast<Book&>(book), [&](std::string& text) { Count(text, simplifiedOnly, s); });
+  s.han = count.han;
+  s.simplifiedOnly = count.simplifiedOnly;
   return s;
 }
 

@@ -31,7 +31,11 @@ struct BookScript {
   double Share() const { return han ? static_cast<double>(simplifiedOnly) / static_cast<double>(han) : 0; }
 };
 
-// The script figures of one book.
+// Adds the ideographs of UTF-8 text to `count`.
+void CountScript(const std::string& utf8, const std::unordered_set<uint32_t>& simplifiedOnly, ScriptCount& count);
+
+// The script figures of one book: its names and its volumes' items, a volume
+// still to be read by the count its reader made (Volume::script), if any.
 BookScript MeasureScript(const Book& book, const std::unordered_set<uint32_t>& simplifiedOnly);
 
 // Converts every book at or above kSimplifiedShare to traditional characters

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <unordered_set>
 
 #include "builder/builder.h"
+#include "builder/corpus.h"
 #include "builder/layout.h"
 #include "builder/outdir.h"
+#include "builder/script.h"
 #include "builder/verify.h"
 #include "core/filelist.h"
 #include "core/writer.h"
@@ -285,6 +288,57 @@ TEST(Builder, VolumesReadOnDemand) {
   TempDir failed;
   EXPECT_FALSE(WriteCollection(later("vol23"), {}, failed.path(), 60, onReport, &error));
   EXPECT_EQ(error, "vol23.json: not valid JSON");
+}
+
+// The chinese-poetry package as scripts/fetch-corpus.sh leaves it ("" when missing).
+std::string PoetryPackage() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string base = cache && *cache ? cache : std::string(home ? home : "") + "/.cache";
+  const std::string package = base + "/tenseki/chinese-poetry-2.0.1/package";
+  return fs::exists(package + "/dist/quantangshi") ? package : std::string();
+}
+
+// The script count the reader makes for a volume read later, as it reads the
+// files for the arrangement, is what counting the loaded volume gives, for
+// every book it reads so (books by author runs, single-volume books, the
+// volume per file of 御定全唐詩, with biographies and collation notes).
+TEST(Builder, ScriptCountedWhileArrangingMatchesTheLoadedVolumes) {
+  const std::string package = PoetryPackage();
+  if (package.empty()) GTEST_SKIP() << "no chinese-poetry package: run scripts/fetch-corpus.sh";
+  std::unordered_set<uint32_t> only;
+  for (const char* c : {"风", "诗", "云", "为", "时", "说", "无", "来", "们", "国", "长", "东"})
+    only.insert(CodePointsOf(c)[0]);
+  Collection collection;
+  std::string error;
+  ASSERT_TRUE(ReadChinesePoetry(package, true, collection, &error, nullptr, &only)) << error;
+  size_t counted = 0;
+  std::set<std::string> books;
+  for (Category& c : collection.categories)
+    for (Book& b : c.books)
+      for (Volume& v : b.volumes) {
+        if (!v.load) continue;
+        ASSERT_TRUE(v.script) << b.name << " / " << v.name;
+        const ScriptCount made = *v.script;
+        ASSERT_TRUE(LoadItems(v, &error)) << error;
+        Book one{"", "", {}};
+        one.volumes.push_back(Volume{"", "", v.items});
+        const BookScript measured = MeasureScript(one, only);
+        EXPECT_EQ(made.han, measured.han) << b.name << " / " << v.name;
+        EXPECT_EQ(made.simplifiedOnly, measured.simplifiedOnly) << b.name << " / " << v.name;
+        EXPECT_GT(measured.han, 0u) << b.name << " / " << v.name;
+        ++counted;
+        books.insert(b.name);
+      }
+  EXPECT_GE(books.size(), 5u);  // 全唐詩, 御定全唐詩, 水墨唐詩, 宋詞三百首, 元曲
+  EXPECT_GT(counted, 8u);
+
+  // Without the set no count is made, and the volumes are measured as they load.
+  Collection plain;
+  ASSERT_TRUE(ReadChinesePoetry(package, true, plain, &error)) << error;
+  for (const Category& c : plain.categories)
+    for (const Book& b : c.books)
+      for (const Volume& v : b.volumes) EXPECT_FALSE(v.script) << b.name << " / " << v.name;
 }
 
 TEST(Builder, ChinesePoetryPackageMissing) {
