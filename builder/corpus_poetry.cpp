@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
 
@@ -47,12 +46,25 @@ Progress* g_progress = nullptr;
 const std::unordered_set<uint32_t>* g_simplifiedOnly = nullptr;
 }
 
-Json ReadJson(const std::string& path) {
+namespace {
+
+// The bytes of a file ("" when it cannot be read to the end).
+std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CorpusError{path + ": cannot be opened"};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Json j = Json::parse(ss.str(), nullptr, false);
+  std::string text;
+  std::error_code ec;
+  if (const auto size = fs::file_size(path, ec); !ec) text.reserve(size);
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<size_t>(in.gcount()));
+  if (in.bad()) text.clear();
+  return text;
+}
+
+}  // namespace
+
+Json ReadJson(const std::string& path) {
+  Json j = Json::parse(FileText(path), nullptr, false);
   if (j.is_discarded()) throw CorpusError{path + ": not valid JSON"};
   if (g_progress) g_progress->Add();
   return j;
@@ -88,7 +100,143 @@ bool Blank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-Poem PoemFrom(const Json& j, const char* titleKey = "title", const char* bodyKey = "paragraphs") {
+// One element of a list-of-poems file as the readers use it: its members that
+// are texts or lists of texts (an array's text elements), by name. A parsed
+// document gives the same: a member named again replaces the earlier one, and
+// an element that is no object has no members.
+class PoemObject {
+ public:
+  enum class Kind { Text, List, Other };
+  struct Member {
+    std::string key;
+    bool present = false;
+    Kind kind = Kind::Other;
+    std::string text;
+    std::vector<std::string> list;  // the first `items` are this poem's
+    size_t items = 0;
+  };
+  // Members stay from poem to poem (absent), so their texts keep their room.
+  void Clear() {
+    for (Member& m : m_members) m.present = false;
+  }
+  Member& Add(const std::string& key) {
+    Member* m = nullptr;
+    for (Member& x : m_members)
+      if (x.key == key) m = &x;
+    if (!m) {
+      m = &m_members.emplace_back();
+      m->key = key;
+    }
+    m->present = true;
+    m->kind = Kind::Other;
+    m->items = 0;
+    return *m;
+  }
+  const Member* Find(const char* key) const {
+    for (const Member& m : m_members)
+      if (m.present && m.key == key) return &m;
+    return nullptr;
+  }
+
+ private:
+  std::vector<Member> m_members;
+};
+
+// Beside the document's Text and Texts, for PoemFrom to take either.
+using poetry::Text;
+using poetry::Texts;
+
+std::string Text(const PoemObject& j, const char* key) {
+  const PoemObject::Member* m = j.Find(key);
+  return m && m->kind == PoemObject::Kind::Text ? m->text : std::string();
+}
+
+std::vector<std::string> Texts(const PoemObject& j, const char* key) {
+  const PoemObject::Member* m = j.Find(key);
+  if (!m || m->kind == PoemObject::Kind::Other) return {};
+  if (m->kind == PoemObject::Kind::Text) return {m->text};
+  return std::vector<std::string>(m->list.begin(), m->list.begin() + static_cast<std::ptrdiff_t>(m->items));
+}
+
+// Parse events of a list-of-poems file (nlohmann's SAX interface): each
+// element of the outer array goes to `fn` as a PoemObject once it ends,
+// without the document being built.
+class PoemListEvents {
+ public:
+  using Fn = std::function<void(const PoemObject&, size_t)>;
+  explicit PoemListEvents(const Fn& fn) : m_fn(fn) {}
+  bool IsList() const { return m_list; }
+
+  bool null() { return Scalar(); }
+  bool boolean(bool) { return Scalar(); }
+  bool number_integer(Json::number_integer_t) { return Scalar(); }
+  bool number_unsigned(Json::number_unsigned_t) { return Scalar(); }
+  bool number_float(Json::number_float_t, const std::string&) { return Scalar(); }
+  bool binary(Json::binary_t&) { return Scalar(); }
+  bool string(std::string& value) {
+    if (m_depth == 2 && m_member) {
+      m_member->kind = PoemObject::Kind::Text;
+      m_member->text.assign(value);
+    } else if (m_depth == 3 && m_member && m_member->kind == PoemObject::Kind::List) {
+      if (m_member->items == m_member->list.size()) m_member->list.emplace_back();
+      m_member->list[m_member->items++].assign(value);
+    }
+    return Scalar();
+  }
+  bool key(std::string& name) {
+    if (m_depth == 2 && m_poem) m_member = &m_object.Add(name);
+    return true;
+  }
+  bool start_object(std::size_t) {
+    if (m_depth == 1 && m_list) {
+      m_object.Clear();
+      m_poem = true;
+    }
+    ++m_depth;
+    return true;
+  }
+  bool end_object() {
+    if (--m_depth == 1 && m_poem) {
+      m_poem = false;
+      m_member = nullptr;
+      m_fn(m_object, m_count++);
+    }
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (m_depth == 0) m_list = true;
+    else if (m_depth == 1 && m_list) Element();
+    else if (m_depth == 2 && m_member) m_member->kind = PoemObject::Kind::List;
+    ++m_depth;
+    return true;
+  }
+  bool end_array() {
+    if (--m_depth == 2) m_member = nullptr;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  // A value that opens nothing: an element of the list that is no object, or a member's value.
+  bool Scalar() {
+    if (m_depth == 1 && m_list) Element();
+    if (m_depth == 2) m_member = nullptr;
+    return true;
+  }
+  void Element() {
+    m_object.Clear();
+    m_fn(m_object, m_count++);
+  }
+
+  const Fn& m_fn;
+  PoemObject m_object;
+  PoemObject::Member* m_member = nullptr;  // the member whose value is being read
+  size_t m_depth = 0, m_count = 0;
+  bool m_list = false, m_poem = false;
+};
+
+template <class Object>
+Poem PoemFrom(const Object& j, const char* titleKey = "title", const char* bodyKey = "paragraphs") {
   Poem p;
   p.title = Text(j, titleKey);
   p.author = Text(j, "author");
@@ -133,7 +281,7 @@ std::vector<std::string> NumberedFiles(const std::string& folder, const std::str
 struct PoemFiles {
   std::vector<std::string> files;
   std::vector<size_t> first;  // each file's first poem, then the number kept
-  std::function<Poem(const Json&)> make;
+  std::function<Poem(const PoemObject&)> make;
   bool inlineNotes = false;
   std::unordered_map<size_t, std::string> bios;
 };
@@ -151,19 +299,21 @@ bool Reading(const std::string& file, std::string* error, const std::function<vo
   return false;
 }
 
-// The poems of a list-of-poems file, each with its number in the file.
-void ForEachPoem(const std::string& file, const std::function<void(const Json&, size_t)>& fn) {
-  Json j = ReadJson(file);
-  if (!j.is_array()) throw CorpusError{file + ": not a list of poems"};
-  size_t n = 0;
-  for (const Json& x : j) fn(x, n++);
+// The poems of a list-of-poems file, each with its number in the file, as
+// they are parsed. A file that is not valid JSON, or no list, fails once it
+// has been parsed to its end (after poems before the fault have been given).
+void ForEachPoem(const std::string& file, const PoemListEvents::Fn& fn) {
+  PoemListEvents events(fn);
+  if (!Json::sax_parse(FileText(file), &events)) throw CorpusError{file + ": not valid JSON"};
+  if (!events.IsList()) throw CorpusError{file + ": not a list of poems"};
+  if (g_progress) g_progress->Add();
 }
 
 // Reads the files in parallel for what the book's arrangement needs: how many
 // poems each holds (at most `limit` in all) and every poem's author; with
 // g_simplifiedOnly, every poem's script count too (without its biography).
 std::shared_ptr<PoemFiles> ScanPoemFiles(const std::vector<std::string>& files,
-                                         const std::function<Poem(const Json&)>& make,
+                                         const std::function<Poem(const PoemObject&)>& make,
                                          std::vector<std::string>& authors,
                                          std::vector<ScriptCount>& scripts,
                                          const std::string& inlineNoteBook = {},
@@ -173,7 +323,7 @@ std::shared_ptr<PoemFiles> ScanPoemFiles(const std::vector<std::string>& files,
   std::vector<std::string> errors(files.size());
   ParallelFor(files.size(), 0, [&](size_t i) {
     Reading(files[i], &errors[i], [&] {
-      ForEachPoem(files[i], [&](const Json& x, size_t) {
+      ForEachPoem(files[i], [&](const PoemObject& x, size_t) {
         Poem p = make(x);
         if (g_simplifiedOnly) partScripts[i].push_back(PoemScript(p));
         parts[i].push_back(std::move(p.author));
@@ -218,7 +368,7 @@ ItemLoader PoemRange(std::shared_ptr<const PoemFiles> src, size_t from, size_t t
     for (size_t f = 0; f < pf.files.size(); ++f) {
       if (pf.first[f + 1] <= from || pf.first[f] >= to) continue;
       const bool read = Reading(pf.files[f], error, [&] {
-        ForEachPoem(pf.files[f], [&](const Json& x, size_t n) {
+        ForEachPoem(pf.files[f], [&](const PoemObject& x, size_t n) {
           const size_t at = pf.first[f] + n;
           if (at < from || at >= to || at >= pf.first[f + 1]) return;
           Poem p = pf.make(x);
@@ -250,7 +400,7 @@ void AttachBiographies(PoemFiles& src, const std::vector<std::string>& authors, 
 
 // A book of one volume, "全一卷", holding the poems of one file.
 Book SingleVolumeBook(const std::string& name, const std::string& file,
-                      const std::function<Poem(const Json&)>& make) {
+                      const std::function<Poem(const PoemObject&)>& make) {
   std::vector<std::string> authors;
   std::vector<ScriptCount> scripts;
   auto src = ScanPoemFiles({file}, make, authors, scripts);
@@ -284,7 +434,7 @@ Book ReadQuan(const std::string& dist, const std::string& kind, const std::strin
   if (sample) files = {files[std::min<size_t>(files.size() - 1, 52)]};
   std::vector<std::string> authors;
   std::vector<ScriptCount> scripts;
-  auto src = ScanPoemFiles(files, [](const Json& j) { return PoemFrom(j); }, authors, scripts, name,
+  auto src = ScanPoemFiles(files, [](const PoemObject& j) { return PoemFrom(j); }, authors, scripts, name,
                            sample ? 300 : SIZE_MAX);
   AttachBiographies(*src, authors, folder + "/authors." + kind + ".json", "name", "desc");
   Book b{name, folder + "/poet." + kind + ".*.json", {}};
@@ -308,7 +458,7 @@ Book ReadYuding(const std::string& dist, bool sample) {
   // Its items, or its name and (with g_simplifiedOnly) its script count.
   auto poems = [](const std::string& file, std::vector<Item>* items, std::string* name,
                   std::optional<ScriptCount>* script) {
-    ForEachPoem(file, [&](const Json& x, size_t) {
+    ForEachPoem(file, [&](const PoemObject& x, size_t) {
       if (name && name->empty()) *name = Text(x, "volume");
       if (!items && !script) return;
       Poem p = PoemFrom(x);
@@ -338,7 +488,7 @@ Book ReadSongci(const std::string& dist) {
   std::vector<std::string> authors;
   std::vector<ScriptCount> scripts;
   auto src = ScanPoemFiles(
-      NumberedFiles(folder, "ci.song"), [](const Json& j) { return PoemFrom(j, "rhythmic"); }, authors, scripts,
+      NumberedFiles(folder, "ci.song"), [](const PoemObject& j) { return PoemFrom(j, "rhythmic"); }, authors, scripts,
       "全宋詞");
   AttachBiographies(*src, authors, folder + "/author.song.json", "name", "description");
   Book b{"全宋詞", folder + "/ci.song.*.json", {}};
@@ -354,13 +504,11 @@ Book ReadHuajianji(const std::string& dist, bool sample) {
   for (int i = 0; i < 11 && (!sample || i < 2); ++i) {
     std::string file = folder + "/huajianji-" + parts[i] + ".json";
     Volume v{i == 0 ? "序" : "卷" + ChineseNumber(i), file, {}};
-    Json j = ReadJson(file);
-    if (!j.is_array()) throw CorpusError{file + ": not a list of poems"};
-    for (const Json& x : j) {
+    ForEachPoem(file, [&](const PoemObject& x, size_t) {
       Poem p = PoemFrom(x);
       if (p.title.empty()) p.title = Text(x, "rhythmic");
       v.items.push_back(PoemItem(p));
-    }
+    });
     b.volumes.push_back(std::move(v));
   }
   return b;
@@ -371,7 +519,7 @@ Book ReadNantang(const std::string& dist) {
   Json intro = ReadJson(folder + "/intro.json");
   std::vector<std::string> authors;
   std::vector<ScriptCount> scripts;
-  auto src = ScanPoemFiles({folder + "/poetrys.json"}, [](const Json& j) { return PoemFrom(j); }, authors, scripts);
+  auto src = ScanPoemFiles({folder + "/poetrys.json"}, [](const PoemObject& j) { return PoemFrom(j); }, authors, scripts);
   AttachBiographies(*src, authors, folder + "/authors.json", "name", "desc");
   // A small book: read at once.
   std::vector<Item> items;
@@ -476,7 +624,7 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
     tang.books.push_back(ReadYuding(dist, sample));
     if (!sample) {
       std::string f = dist + "/quantangshi/唐诗补录.json";
-      tang.books.push_back(SingleVolumeBook("唐詩補錄", f, [](const Json& j) {
+      tang.books.push_back(SingleVolumeBook("唐詩補錄", f, [](const PoemObject& j) {
         Poem p = PoemFrom(j);
         for (std::string& n : Texts(j, "notes")) p.notes.push_back(n);
         return p;
@@ -484,7 +632,7 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
     }
     {
       std::string f = dist + "/shuimotangshi/shuimotangshi.json";
-      tang.books.push_back(SingleVolumeBook("水墨唐詩", f, [](const Json& j) {
+      tang.books.push_back(SingleVolumeBook("水墨唐詩", f, [](const PoemObject& j) {
         Poem p = PoemFrom(j);
         for (std::string& n : Texts(j, "prologue")) p.notes.push_back(n);
         return p;
@@ -500,7 +648,7 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
     }
     {
       std::string f = dist + "/songci/宋词三百首.json";
-      song.books.push_back(SingleVolumeBook("宋詞三百首", f, [](const Json& j) { return PoemFrom(j, "rhythmic"); }));
+      song.books.push_back(SingleVolumeBook("宋詞三百首", f, [](const PoemObject& j) { return PoemFrom(j, "rhythmic"); }));
     }
 
     Category yuan{"元", {}};
@@ -508,7 +656,7 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
       std::string f = dist + "/yuanqu/yuanqu.json";
       std::vector<std::string> authors;
       std::vector<ScriptCount> scripts;
-      auto src = ScanPoemFiles({f}, [](const Json& j) { return PoemFrom(j); }, authors, scripts, "元曲",
+      auto src = ScanPoemFiles({f}, [](const PoemObject& j) { return PoemFrom(j); }, authors, scripts, "元曲",
                                sample ? 200 : SIZE_MAX);
       Book b{"元曲", f, AuthorVolumes(src, authors, scripts, sample ? 100 : 1000, f)};
       yuan.books.push_back(std::move(b));

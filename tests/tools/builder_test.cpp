@@ -11,6 +11,7 @@
 #include "builder/corpus.h"
 #include "builder/layout.h"
 #include "builder/outdir.h"
+#include "builder/poetry_json.h"
 #include "builder/script.h"
 #include "builder/verify.h"
 #include "core/filelist.h"
@@ -339,6 +340,80 @@ TEST(Builder, ScriptCountedWhileArrangingMatchesTheLoadedVolumes) {
   for (const Category& c : plain.categories)
     for (const Book& b : c.books)
       for (const Volume& v : b.volumes) EXPECT_FALSE(v.script) << b.name << " / " << v.name;
+}
+
+// The items of a volume, flattened for comparison: kind, note mark and text of every run.
+std::vector<std::string> Flat(const std::vector<Item>& items) {
+  std::vector<std::string> out;
+  for (const Item& item : items) {
+    out.push_back("item");
+    for (const Para& p : item.paras)
+      for (const Run& r : p.runs) out.push_back(std::to_string(int(p.kind)) + (r.note ? "n " : "  ") + r.text);
+  }
+  return out;
+}
+
+// The list-of-poems files are parsed as they are read, without the document
+// being built: the poems, and the message for a file that is not valid JSON
+// or no list, are those the parsed document gives (nlohmann's parser, the
+// document's Text and Texts and PoemItem, as the reader used them). The
+// package is the real one with 元曲's file replaced.
+TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
+  const std::string real = PoetryPackage();
+  if (real.empty()) GTEST_SKIP() << "no chinese-poetry package: run scripts/fetch-corpus.sh";
+  TempDir dir;
+  fs::create_directories(dir.File("dist/yuanqu"));
+  for (const auto& e : fs::directory_iterator(real + "/dist"))
+    if (e.path().filename() != "yuanqu") fs::create_directory_symlink(e.path(), dir.File("dist") / e.path().filename());
+  const std::string file = dir.File("dist/yuanqu/yuanqu.json");
+  const char* cases[] = {
+      // Odd shapes: elements that are no object, members named twice, lists
+      // holding other values and lists, objects as values, blank notes.
+      R"([{"title":"甲","author":"關漢卿","paragraphs":["一句（注）。",5,["不"],{"x":"不"},"二句。"],"notes":"注"},
+          "no poem", 7, null, [{"title":"不"}],
+          {"title":"乙","title":"丙","author":"關漢卿","paragraphs":"單句。","notes":["","注二",["不"]],"x":{"paragraphs":["不"]}},
+          {"author":["白樸"],"paragraphs":[],"title":{"t":"不"}},
+          {"paragraphs":["（跨","段）止。"],"author":"白樸","paragraphs":["後者。"]}])",
+      "[]",
+      // Not valid JSON: cut short, trailing comma, text after the list,
+      // invalid UTF-8, a control character, a number out of range, comments.
+      R"([{"title":"甲","author":"關漢卿")", R"([{"title":"甲"},])", "[] x", "[\"\xC3\x28\"]",
+      "[\"a\x01\"]", "[1e999]", "[/* c */]", "",
+      // Valid, but no list of poems.
+      R"({"title":"甲"})", R"("甲")", "3"};
+  for (const char* text : cases) {
+    WriteFile(file, text);
+    Collection c;
+    std::string error;
+    const bool read = ReadChinesePoetry(dir.path(), true, c, &error);
+    const poetry::Json doc = poetry::Json::parse(std::string(text), nullptr, false);
+    if (doc.is_discarded() || !doc.is_array()) {
+      EXPECT_FALSE(read) << text;
+      EXPECT_EQ(error, file + (doc.is_discarded() ? ": not valid JSON" : ": not a list of poems")) << text;
+      continue;
+    }
+    ASSERT_TRUE(read) << text << ": " << error;
+    std::vector<Item> expected;
+    for (const poetry::Json& x : doc) {
+      poetry::Poem p;
+      p.title = poetry::Text(x, "title");
+      p.author = poetry::Text(x, "author");
+      p.body = poetry::Texts(x, "paragraphs");
+      for (const std::string& n : poetry::Texts(x, "notes"))
+        if (n.find_first_not_of(" \t\r\n") != std::string::npos) p.notes.push_back(n);
+      p.inlineNotes = true;
+      expected.push_back(poetry::PoemItem(p));
+    }
+    std::vector<Item> items;
+    for (Category& cat : c.categories)
+      for (Book& b : cat.books)
+        for (Volume& v : b.volumes)
+          if (b.name == "元曲") {
+            ASSERT_TRUE(LoadItems(v, &error)) << error;
+            items.insert(items.end(), v.items.begin(), v.items.end());
+          }
+    EXPECT_EQ(Flat(items), Flat(expected)) << text;
+  }
 }
 
 TEST(Builder, ChinesePoetryPackageMissing) {
