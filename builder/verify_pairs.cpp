@@ -30,10 +30,13 @@ void CheckPairFile(const std::string& base, uint32_t records, std::vector<std::s
   auto fail = [&](const std::string& what) {
     if (!bad++) firstBad = what;
   };
-  for (PairDir dir : {PairDir::Slots, PairDir::Pairs, PairDir::Gaps}) {
+  for (PairDir dir : {PairDir::Slots, PairDir::Pairs, PairDir::Gaps, PairDir::Rare}) {
     const bool slots = dir == PairDir::Slots;
     const uint32_t n = pf.Count(dir);
-    const char* kind = slots ? "slot" : dir == PairDir::Pairs ? "pair" : "two-apart pair";
+    const char* kind = slots                    ? "slot"
+                       : dir == PairDir::Pairs ? "pair"
+                       : dir == PairDir::Gaps  ? "two-apart pair"
+                                               : "rare pair";
     uint64_t prev = 0;
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t k1 = 0, k2 = 0;

@@ -116,7 +116,7 @@ bool PairFile::Open(const std::string& path, uint64_t postingsSize, uint32_t blo
   const uint64_t size = m_file.Size();
   constexpr uint64_t kTables = uint64_t{kSlotCount} * 4 + (uint64_t{kMaxVariantGroups} + 1) * 4;
   if (size < kPairHeaderSize + kTables || std::memcmp(d, kPairFileMagic, 8) != 0 ||
-      Load32(d + 8) != kPairFileVersion || Load32(d + 12) != blocks || Load64(d + 16) != postingsSize ||
+      (Load32(d + 8) != kPairFileVersion && Load32(d + 8) != kPairFileVersionPlain) || Load32(d + 12) != blocks || Load64(d + 16) != postingsSize ||
       Load64(d + 24) != tablesHash()) {
     Close();
     return false;
@@ -124,7 +124,15 @@ bool PairFile::Open(const std::string& path, uint64_t postingsSize, uint32_t blo
   const uint64_t slots = Load32(d + 32), pairs = Load32(d + 36), listBytes = Load64(d + 40),
                  members = Load32(d + 48), gaps = Load32(d + 64);
   const uint64_t fixed = kPairHeaderSize + kTables + members * 4;
-  if (listBytes > UINT32_MAX || size != fixed + (slots + pairs + gaps) * kPairEntrySize + listBytes) {
+  // Version 3 ends with the rare-pair table: a start per first slot, a word
+  // per pair, a running offset per kRareMark pairs, the lists.
+  const bool rare = Load32(d + 8) == kPairFileVersion;
+  const uint64_t rareCount = rare ? Load32(d + 72) : 0, rareListBytes = rare ? Load32(d + 76) : 0;
+  const uint64_t rareBytes =
+      rare ? (uint64_t{kVariantSlotBase} + 1 + rareCount + (rareCount + kRareMark - 1) / kRareMark) * 4 + rareListBytes
+           : 0;
+  if (listBytes > UINT32_MAX ||
+      size != fixed + (slots + pairs + gaps) * kPairEntrySize + listBytes + rareBytes) {
     Close();
     return false;
   }
@@ -141,6 +149,14 @@ bool PairFile::Open(const std::string& path, uint64_t postingsSize, uint32_t blo
   m_slotCount = static_cast<uint32_t>(slots);
   m_pairCount = static_cast<uint32_t>(pairs);
   m_gapCount = static_cast<uint32_t>(gaps);
+  if (rare) {
+    m_rareStarts = m_lists + listBytes;
+    m_rareWords = m_rareStarts + (uint64_t{kVariantSlotBase} + 1) * 4;
+    m_rareMarks = m_rareWords + rareCount * 4;
+    m_rareLists = m_rareMarks + (rareCount + kRareMark - 1) / kRareMark * 4;
+    m_rareCount = static_cast<uint32_t>(rareCount);
+    m_rareListBytes = static_cast<uint32_t>(rareListBytes);
+  }
   return true;
 }
 
@@ -149,6 +165,8 @@ void PairFile::Close() {
   m_data = m_flags = m_groupAt = m_members = m_slotDir = m_pairDir = m_gapDir = m_lists = nullptr;
   m_listBytes = 0;
   m_memberCount = m_slotCount = m_pairCount = m_gapCount = 0;
+  m_rareStarts = m_rareWords = m_rareMarks = m_rareLists = nullptr;
+  m_rareCount = m_rareListBytes = 0;
 }
 
 uint32_t PairFile::Members(uint32_t slot, uint32_t* members, uint32_t* flags, uint32_t need) const {
@@ -206,12 +224,63 @@ bool PairFile::ListAt(const uint8_t* e, PairList& out) const {
   return true;
 }
 
+bool PairFile::RareListAt(uint32_t i, PairList& out) const {
+  // A list starts at its group's running offset plus the bytes of the pairs
+  // before it in the group.
+  const uint32_t word = Load32(m_rareWords + uint64_t{i} * 4);
+  uint64_t begin = Load32(m_rareMarks + uint64_t{i / kRareMark} * 4);
+  for (uint32_t j = i - i % kRareMark; j < i; ++j)
+    begin += (Load32(m_rareWords + uint64_t{j} * 4) >> kRareSlotBits) & kRareMaxBytes;
+  const uint32_t bytes = (word >> kRareSlotBits) & kRareMaxBytes;
+  const uint32_t entries = word >> (kRareSlotBits + kRareBytesBits);
+  if (begin + bytes > m_rareListBytes || entries == 0 || bytes / 2 < entries) return false;
+  out.p = m_rareLists + begin;
+  out.end = out.p + bytes;
+  out.entries = entries;
+  return true;
+}
+
+PairLookup PairFile::FindRare(uint32_t a, uint32_t b, PairList& out) const {
+  if (a >= kVariantSlotBase) return PairLookup::Absent;
+  const uint32_t first = Load32(m_rareStarts + uint64_t{a} * 4), last = Load32(m_rareStarts + uint64_t{a} * 4 + 4);
+  if (first > last || last > m_rareCount) return PairLookup::Damaged;
+  constexpr uint32_t kSlotMask = (1u << kRareSlotBits) - 1;
+  uint32_t lo = first, len = last - first;  // first word not below b
+  while (len > 0) {
+    const uint32_t half = len / 2;
+    const bool below = (Load32(m_rareWords + uint64_t{lo + half} * 4) & kSlotMask) < b;
+    lo = below ? lo + half + 1 : lo;
+    len = below ? len - half - 1 : half;
+  }
+  if (lo == last || (Load32(m_rareWords + uint64_t{lo} * 4) & kSlotMask) != b) return PairLookup::Absent;
+  return RareListAt(lo, out) ? PairLookup::Found : PairLookup::Damaged;
+}
+
 uint32_t PairFile::Count(PairDir dir) const {
-  return dir == PairDir::Slots ? m_slotCount : dir == PairDir::Pairs ? m_pairCount : m_gapCount;
+  switch (dir) {
+    case PairDir::Slots: return m_slotCount;
+    case PairDir::Pairs: return m_pairCount;
+    case PairDir::Gaps: return m_gapCount;
+    case PairDir::Rare: return m_rareCount;
+  }
+  return 0;
 }
 
 bool PairFile::Entry(PairDir dir, uint32_t i, uint32_t& key1, uint32_t& key2, PairList& out) const {
   if (!m_data || i >= Count(dir)) return false;
+  if (dir == PairDir::Rare) {
+    // The first slot is the one whose range of words holds i.
+    uint32_t lo = 0, len = kVariantSlotBase;  // last start not above i
+    while (len > 0) {
+      const uint32_t half = len / 2;
+      const bool atOrBelow = Load32(m_rareStarts + uint64_t{lo + half + 1} * 4) <= i;
+      lo = atOrBelow ? lo + half + 1 : lo;
+      len = atOrBelow ? len - half - 1 : half;
+    }
+    key1 = lo;
+    key2 = Load32(m_rareWords + uint64_t{i} * 4) & ((1u << kRareSlotBits) - 1);
+    return lo < kVariantSlotBase && Load32(m_rareStarts + uint64_t{lo} * 4) <= i && RareListAt(i, out);
+  }
   const uint8_t* base = dir == PairDir::Slots ? m_slotDir : dir == PairDir::Pairs ? m_pairDir : m_gapDir;
   const uint8_t* e = base + uint64_t{i} * kPairEntrySize;
   key1 = Load32(e);
@@ -221,7 +290,8 @@ bool PairFile::Entry(PairDir dir, uint32_t i, uint32_t& key1, uint32_t& key2, Pa
 
 PairLookup PairFile::FindPair(uint32_t a, uint32_t b, PairList& out) const {
   if (!m_data) return PairLookup::Damaged;
-  return Find(m_pairDir, m_pairCount, a, b, out);
+  const PairLookup found = Find(m_pairDir, m_pairCount, a, b, out);
+  return found == PairLookup::Absent && m_rareStarts ? FindRare(a, b, out) : found;
 }
 
 PairLookup PairFile::FindGap(uint32_t a, uint32_t b, PairList& out) const {

@@ -14,7 +14,8 @@
 namespace tenseki {
 
 constexpr char kPairFileMagic[8] = {'T', 'N', 'S', 'K', 'P', 'R', 'S', '1'};
-constexpr uint32_t kPairFileVersion = 2;
+constexpr uint32_t kPairFileVersion = 3;     // with the table of rare pairs
+constexpr uint32_t kPairFileVersionPlain = 2;  // without it (still read)
 constexpr uint32_t kPairHeaderSize = 80;
 constexpr uint32_t kPairEntrySize = 16;  // one directory entry
 // Flags of a character slot in the slot table.
@@ -23,6 +24,11 @@ constexpr uint32_t kPairComplete = 2;  // with another complete slot: every pair
 constexpr uint32_t kPairAll = 4;       // a rare slot: every pair with a kept slot listed
 constexpr uint32_t kPairGap = 8;       // with another such slot: every pair two apart listed
 constexpr uint32_t kMaxPairMembers = 16;  // group members looked at per query slot
+// A rare pair's word in the rare-pair table: second slot, list bytes, entries.
+constexpr uint32_t kRareSlotBits = 17, kRareBytesBits = 8, kRareEntriesBits = 7;
+constexpr uint32_t kRareMaxBytes = (1u << kRareBytesBits) - 1;
+constexpr uint32_t kRareMaxEntries = (1u << kRareEntriesBits) - 1;
+constexpr uint32_t kRareMark = 16;  // pairs per running byte offset
 
 // File name of the pair file beside an index header "<base>-idx.h".
 std::string PairFilePath(const std::string& indexBase);
@@ -65,8 +71,9 @@ bool DecodePairList(const PairList& list, std::vector<uint32_t>& records,
                     std::vector<uint32_t>* counts);
 
 enum class PairLookup { Found, Absent, Damaged };
-// The file's three directories: slot lists, neighbouring pairs, pairs two apart.
-enum class PairDir { Slots, Pairs, Gaps };
+// The file's directories: slot lists, neighbouring pairs, pairs two apart,
+// and the rare neighbouring pairs of kept slots (version 3).
+enum class PairDir { Slots, Pairs, Gaps, Rare };
 
 // Read-only view of a mapped pair file. Open checks the header and that the
 // file belongs to the given index; lookups check every offset they follow.
@@ -88,14 +95,20 @@ class PairFile {
   // lacks the flag `need` (then those pairs cannot answer for it).
   uint32_t Members(uint32_t slot, uint32_t* members, uint32_t* flags,
                    uint32_t need = kPairKept) const;
-  // The records where character slot b directly follows a.
+  // The records where character slot b directly follows a (from the pair
+  // directory, else the rare-pair table).
   PairLookup FindPair(uint32_t a, uint32_t b, PairList& out) const;
   // The records where b stands two after a; between two kPairGap slots,
   // Absent means no record holds them so.
   PairLookup FindGap(uint32_t a, uint32_t b, PairList& out) const;
-  // Absent from the file means absent from the index, for these two slots.
-  static bool AbsentMeansNone(uint32_t flagsA, uint32_t flagsB) {
+  // Every pair of these two slots that occurs is in the pair directory.
+  static bool ListedWhole(uint32_t flagsA, uint32_t flagsB) {
     return ((flagsA & flagsB) & kPairComplete) || ((flagsA | flagsB) & kPairAll);
+  }
+  // A pair of these two slots that FindPair does not find occurs nowhere: so
+  // for any two kept slots where the file has its rare-pair table.
+  bool AbsentMeansNone(uint32_t flagsA, uint32_t flagsB) const {
+    return (m_rareStarts && ((flagsA & flagsB) & kPairKept)) || ListedWhole(flagsA, flagsB);
   }
   // The records of one slot with its number of positions; Absent: not kept.
   PairLookup FindSlot(uint32_t slot, PairList& out) const;
@@ -109,6 +122,8 @@ class PairFile {
  private:
   PairLookup Find(const uint8_t* dir, uint32_t n, uint32_t k1, uint32_t k2, PairList& out) const;
   bool ListAt(const uint8_t* entry, PairList& out) const;
+  PairLookup FindRare(uint32_t a, uint32_t b, PairList& out) const;
+  bool RareListAt(uint32_t i, PairList& out) const;  // the list of rare pair i
 
   platform::MappedFile m_file;
   const uint8_t* m_data = nullptr;
@@ -124,6 +139,13 @@ class PairFile {
   uint32_t m_slotCount = 0;
   uint32_t m_pairCount = 0;
   uint32_t m_gapCount = 0;
+  // The rare-pair table: first-slot starts, words, running offsets, lists.
+  const uint8_t* m_rareStarts = nullptr;
+  const uint8_t* m_rareWords = nullptr;
+  const uint8_t* m_rareMarks = nullptr;
+  const uint8_t* m_rareLists = nullptr;
+  uint32_t m_rareCount = 0;
+  uint32_t m_rareListBytes = 0;
 };
 
 }  // namespace tenseki

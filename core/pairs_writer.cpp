@@ -38,14 +38,17 @@ PairWriter::PairWriter(const VariantMap* variants, const PairOptions& options)
 
 PairWriter::~PairWriter() { RemovePartFiles(); }
 
+namespace {
+const char* const kPartSuffix[3] = {".n", ".g", ".r"};
+}
+
 void PairWriter::RemovePartFiles() {
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     if (m_partFiles[i]) std::fclose(m_partFiles[i]);
     m_partFiles[i] = nullptr;
   }
   if (!m_partPath.empty()) {
-    std::remove((m_partPath + ".n").c_str());
-    std::remove((m_partPath + ".g").c_str());
+    for (const char* suffix : kPartSuffix) std::remove((m_partPath + suffix).c_str());
     m_partPath.clear();
   }
 }
@@ -96,7 +99,8 @@ void PairWriter::PlanCoverage() {
     if (group >= m_options.minPairRecords) {
       f = kPairKept;
       if (group >= m_options.minCompleteRecords) f |= kPairComplete;
-      if (m_records[s] < m_options.minPairEntries) f |= kPairAll;
+      // A rare character's pairs all fit the rare-pair table when there is one.
+      if (m_records[s] < m_options.minPairEntries && !m_options.rarePairs) f |= kPairAll;
     }
     if (m_options.minGapRecords && group >= m_options.minGapRecords) f |= kPairGap;
     m_flags[s] = f;
@@ -153,30 +157,38 @@ bool PairWriter::EndPart(const std::string& indexBase, std::string* error) {
   };
   if (m_partPath.empty()) {
     m_partPath = PairFilePath(indexBase);
-    for (int i = 0; i < 2; ++i) {
-      const std::string path = m_partPath + (i ? ".g" : ".n");
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = m_partPath + kPartSuffix[i];
       m_partFiles[i] = std::fopen(path.c_str(), "w+b");
       if (!m_partFiles[i]) return fail(path + ": cannot be created: " + std::strerror(errno));
     }
   }
-  std::vector<std::pair<uint64_t, uint32_t>> chosen[2];
+  std::vector<std::pair<uint64_t, uint32_t>> chosen[3];
   ChooseLists(chosen);
-  for (int i = 0; i < 2; ++i) {
-    const PairTable& table = i ? m_gaps : m_pairs;
+  for (int i = 0; i < 3; ++i) {
+    const PairTable& table = i == 1 ? m_gaps : m_pairs;
     for (const auto& [key, at] : chosen[i])
       if (!WriteAllTo(m_partFiles[i], table.lists[at].bytes.data(), table.lists[at].bytes.size()))
-        return fail(m_partPath + (i ? ".g" : ".n") + ": cannot be written: " + std::strerror(errno));
+        return fail(m_partPath + kPartSuffix[i] + ": cannot be written: " + std::strerror(errno));
   }
   m_pairs = PairTable();
   m_gaps = PairTable();
   return true;
 }
 
-void PairWriter::ChooseLists(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[2]) {
-  // Where absence must mean none every pair is kept; elsewhere the frequent.
-  chosen[0] = Chosen(m_pairs, PairFile::AbsentMeansNone);
+void PairWriter::ChooseLists(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[3]) {
+  // Where absence must mean none every pair is kept; elsewhere the frequent,
+  // and the rest in the rare-pair table when it is written.
+  chosen[0] = Chosen(m_pairs, PairFile::ListedWhole, m_options.rarePairs ? &chosen[2] : nullptr);
   // Pairs two apart are kept only between kPairGap slots, all of them.
-  chosen[1] = Chosen(m_gaps, [](uint32_t, uint32_t) { return true; });
+  chosen[1] = Chosen(m_gaps, [](uint32_t, uint32_t) { return true; }, nullptr);
+  for (const auto& [key, at] : chosen[2]) {
+    const List& list = m_pairs.lists[at];
+    m_rareWritten.push_back({static_cast<uint32_t>(key >> 32),
+                             static_cast<uint32_t>(key) | static_cast<uint32_t>(list.bytes.size()) << kRareSlotBits |
+                                 list.entries << (kRareSlotBits + kRareBytesBits)});
+    m_rareBytes += list.bytes.size();
+  }
   for (int i = 0; i < 2; ++i) {
     const PairTable& table = i ? m_gaps : m_pairs;
     for (const auto& [key, at] : chosen[i])
@@ -224,18 +236,23 @@ void PairWriter::AddKeys(PairTable& table, std::vector<uint64_t>& keys, uint32_t
 }
 
 template <class Complete>
-std::vector<std::pair<uint64_t, uint32_t>> PairWriter::Chosen(const PairTable& table,
-                                                               Complete complete) const {
+std::vector<std::pair<uint64_t, uint32_t>> PairWriter::Chosen(
+    const PairTable& table, Complete complete, std::vector<std::pair<uint64_t, uint32_t>>* rare) const {
   std::vector<std::pair<uint64_t, uint32_t>> chosen;
   for (size_t t = 0; t < table.keys.size(); ++t) {
     const uint64_t key = table.keys[t];
     if (key == PairTable::kEmptyKey) continue;
     const uint32_t at = table.values[t];
-    if (complete(m_flags[key >> 32], m_flags[key & 0xFFFFFFFF]) ||
-        table.lists[at].entries >= m_options.minPairEntries)
+    const uint32_t a = static_cast<uint32_t>(key >> 32), b = static_cast<uint32_t>(key);
+    // A rare list too long for a word of the rare table stays in the directory.
+    if (complete(m_flags[a], m_flags[b]) || table.lists[at].entries >= m_options.minPairEntries ||
+        (rare && (!FitsRare(table.lists[at]) || a >= kVariantSlotBase || b >= kVariantSlotBase)))
       chosen.emplace_back(key, at);
+    else if (rare)
+      rare->emplace_back(key, at);
   }
   std::sort(chosen.begin(), chosen.end());
+  if (rare) std::sort(rare->begin(), rare->end());
   return chosen;
 }
 
@@ -323,10 +340,12 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
 
   // With parts, each part's lists were chosen as it ended and are in its files.
   const bool parted = !m_partPath.empty();
-  std::vector<std::pair<uint64_t, uint32_t>> chosen[2];
+  std::vector<std::pair<uint64_t, uint32_t>> chosen[3];
   if (!parted) ChooseLists(chosen);
   const auto& pairs = chosen[0];
   const auto& gaps = chosen[1];
+  const auto& rare = chosen[2];
+  if (m_rareBytes > UINT32_MAX) return fail(indexBase + "-idx.pairs: rare pair lists pass 4 GiB");
   // Each variant group's members: the characters the index adds to its slot.
   std::vector<std::vector<uint32_t>> members(kMaxVariantGroups);
   for (uint32_t s = 0; s < kVariantSlotBase; ++s)
@@ -355,7 +374,7 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
 
   std::vector<uint8_t> head;
   head.insert(head.end(), kPairFileMagic, kPairFileMagic + 8);
-  Put32(head, kPairFileVersion);
+  Put32(head, m_options.rarePairs ? kPairFileVersion : kPairFileVersionPlain);
   Put32(head, blocks);
   Put64(head, postingsSize);
   Put64(head, hash);
@@ -370,7 +389,8 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   Put32(head, m_options.minPairEntries);
   Put32(head, static_cast<uint32_t>(m_gapsWritten.size()));
   Put32(head, m_options.minGapRecords);
-  Put64(head, 0);
+  Put32(head, static_cast<uint32_t>(m_rareWritten.size()));
+  Put32(head, static_cast<uint32_t>(m_rareBytes));
   for (uint32_t s = 0; s < kSlotCount; ++s) Put32(head, m_flags[s]);
   uint32_t at = 0;
   for (const auto& m : members) {
@@ -394,12 +414,35 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
     if (ok) ok = WriteAllTo(f, m_gaps.lists[at].bytes.data(), m_gaps.lists[at].bytes.size());
   // The parts' lists, neighbours then two apart, copied from their files.
   std::vector<uint8_t> buffer(parted ? size_t{1} << 20 : 0);
-  for (FILE* part : m_partFiles) {
-    if (!part || !ok) continue;
+  auto copyPart = [&](FILE* part) {
+    if (!part || !ok) return;
     ok = std::fflush(part) == 0 && std::fseek(part, 0, SEEK_SET) == 0;
     size_t n = 0;
     while (ok && (n = std::fread(buffer.data(), 1, buffer.size(), part)) > 0) ok = WriteAllTo(f, buffer.data(), n);
     ok = ok && !std::ferror(part);
+  };
+  copyPart(m_partFiles[0]);
+  copyPart(m_partFiles[1]);
+  if (m_options.rarePairs && ok) {
+    // The rare-pair table: where each first slot's pairs start, their words,
+    // a running offset per kRareMark pairs, then the lists.
+    std::vector<uint8_t> table;
+    table.reserve((size_t{kVariantSlotBase} + 1 + 2 * m_rareWritten.size()) * 4);
+    size_t i = 0;
+    for (uint32_t a = 0; a <= kVariantSlotBase; ++a) {
+      while (i < m_rareWritten.size() && m_rareWritten[i].first < a) ++i;
+      Put32(table, static_cast<uint32_t>(i));
+    }
+    for (const RareWritten& r : m_rareWritten) Put32(table, r.word);
+    uint32_t offset = 0;
+    for (size_t j = 0; j < m_rareWritten.size(); ++j) {
+      if (j % kRareMark == 0) Put32(table, offset);
+      offset += (m_rareWritten[j].word >> kRareSlotBits) & kRareMaxBytes;
+    }
+    ok = WriteAllTo(f, table.data(), table.size());
+    for (const auto& [key, at] : rare)
+      if (ok) ok = WriteAllTo(f, m_pairs.lists[at].bytes.data(), m_pairs.lists[at].bytes.size());
+    copyPart(m_partFiles[2]);
   }
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pairs.h"
 #include "core/slots.h"
 #include "core/writer.h"
 
@@ -106,10 +107,15 @@ class PairWriter {
   };
   // Appends this record's entries for the sorted keys in `keys`.
   void AddKeys(PairTable& table, std::vector<uint64_t>& keys, uint32_t record);
-  // The table's lists to write: where absence must mean none (`complete`
-  // says so for two flag words) every list, elsewhere the frequent ones.
+  // The table's lists for the directory: where absence must mean none
+  // (`complete` says so for two flag words) every list, elsewhere the
+  // frequent ones; the others go to `rare` when given.
   template <class Complete>
-  std::vector<std::pair<uint64_t, uint32_t>> Chosen(const PairTable& table, Complete complete) const;
+  std::vector<std::pair<uint64_t, uint32_t>> Chosen(const PairTable& table, Complete complete,
+                                                    std::vector<std::pair<uint64_t, uint32_t>>* rare) const;
+  bool FitsRare(const List& list) const {
+    return list.entries <= kRareMaxEntries && list.bytes.size() <= kRareMaxBytes;
+  }
 
   // A written list of a part: its key, entries and bytes.
   struct Written {
@@ -118,9 +124,13 @@ class PairWriter {
   };
   void RemovePartFiles();
   uint64_t TableBytes(uint32_t first) const;  // of the pairs starting with `first`
-  // The lists of both tables to write, ascending by key, their directory
-  // entries added to those written.
-  void ChooseLists(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[2]);
+  // A rare pair as written: its first slot and its word (pairs.h).
+  struct RareWritten {
+    uint32_t first, word;
+  };
+  // The lists to write, ascending by key: the pair directory's, the two-apart
+  // directory's and the rare pairs'; their entries added to those written.
+  void ChooseLists(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[3]);
 
   const VariantMap* m_variants;
   PairOptions m_options;
@@ -144,8 +154,10 @@ class PairWriter {
   std::vector<uint32_t> m_partEnds{kSlotCount};
   uint32_t m_part = 0, m_from = 0, m_to = kSlotCount;
   std::vector<Written> m_pairsWritten, m_gapsWritten;
-  std::string m_partPath;  // "<pair file>.n" and ".g" while parts are written
-  FILE* m_partFiles[2] = {nullptr, nullptr};
+  std::vector<RareWritten> m_rareWritten;
+  uint64_t m_rareBytes = 0;
+  std::string m_partPath;  // "<pair file>.n", ".g" and ".r" while parts are written
+  FILE* m_partFiles[3] = {nullptr, nullptr, nullptr};
   struct Scratch {
     std::vector<uint64_t> keys;
     std::vector<uint32_t> slots;

@@ -371,7 +371,7 @@ PairPlan PlanWithPairs(const tenseki::PairFile& pf, const std::vector<KeyChar>& 
             case PairLookup::Absent:
               // Left out as rare: the file cannot say where this pair is.
               // (Between two kPairGap slots every pair two apart is listed.)
-              if (apart == 1 && !tenseki::PairFile::AbsentMeansNone(fa[x], fb[y])) usable = false;
+              if (apart == 1 && !pf.AbsentMeansNone(fa[x], fb[y])) usable = false;
               break;
             case PairLookup::Damaged:
               return PairPlan::Walk;

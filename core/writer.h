@@ -192,14 +192,19 @@ bool WriteVariantFile(const std::string& path, const std::vector<std::vector<uin
 struct PairOptions {
   bool write = true;
   // Pairs are kept for characters found in at least this many records (a
-  // variant group's characters counted together); rarer ones are cheap to walk.
-  uint32_t minPairRecords = 1000;
+  // variant group's characters counted together); with the rare-pair table
+  // every character's pairs cost little, so all are kept.
+  uint32_t minPairRecords = 1;
   // Between characters in at least this many records every pair is kept, so a
   // pair missing from the file occurs nowhere; so too for characters found in
   // fewer than minPairEntries records. Other pairs are kept when found in at
   // least minPairEntries records.
   uint32_t minCompleteRecords = 8000;
   uint32_t minPairEntries = 16;
+  // The rarer pairs of kept characters are listed too, in a compact table, so
+  // that no pair of kept characters needs a walk of the postings (and no
+  // character is marked to have every pair in the directory).
+  bool rarePairs = true;
   // Counted lists are kept for slots found in at least this many records.
   uint32_t minSlotRecords = 16384;
   // Between characters in at least this many records (a variant group's

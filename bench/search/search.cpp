@@ -154,7 +154,18 @@ int RunSearchBench(const SearchOptions& o) {
   IndexSet indexes(o.data);
   std::vector<QueryFigures> figures;
   std::vector<std::vector<double>> samples, cpuSamples;
-  for (const BenchQuery& q : o.near ? NearQuerySet(o.near) : QuerySet()) {
+  std::vector<BenchQuery> set = o.near ? NearQuerySet(o.near) : QuerySet();
+  if (!o.queries.empty()) {
+    std::ifstream in(o.queries);
+    if (!in) {
+      std::fprintf(stderr, "tenseki-bench: %s: cannot be read\n", o.queries.c_str());
+      return 1;
+    }
+    set.clear();
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) set.push_back({"f" + std::to_string(set.size() + 1) + "-" + line, "file", line});
+  }
+  for (const BenchQuery& q : set) {
     if (!o.only.empty() && q.id.find(o.only) == std::string::npos) continue;
     QueryFigures f;
     f.query = q;

@@ -47,6 +47,7 @@ struct SearchOptions {
   int variants = -1;        // 1: every query with variants on, 0: off, -1: as the set says
   std::string exclude;      // every query with this exclusion (UTF-8 keywords)
   uint32_t near = 0;        // the near-by pairs (NearQuerySet) at this distance instead of the set
+  std::string queries;      // a file of keywords, one query a line, instead of the set
 };
 
 struct QueryFigures {

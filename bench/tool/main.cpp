@@ -22,6 +22,7 @@ const char kUsage[] =
     "  make-data --out DIR [--pages N] [--seed S]   synthetic data set\n"
     "  texts --data DIR --out FILE                  indexed texts, one JSON line per page\n"
     "  search --data DIR [--min-seconds S] [--runs N] [--rounds N] [--json FILE] [--only ID]\n"
+    "        [--queries FILE]      the keywords of FILE, one query a line, instead of the set\n"
     "        [--variants on|off]   every query with variants on or off (default: as the set says)\n"
     "        [--exclude KEYWORD]   every query leaving out the pages of KEYWORD\n"
     "        [--near N]            pairs of the set's keywords as near-by queries within N\n"
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   }
   const std::string cmd = argv[1];
   Args a{std::vector<std::string>(argv + 2, argv + argc)};
-  std::string data, out, texts, work, json, only, engines, cli, index, engine, variants, exclude;
+  std::string data, out, texts, work, json, only, engines, cli, index, engine, variants, exclude, queries;
   double pages = 20000, seed = 1, minSeconds = -1, runs = -1, factor = 10, rounds = 1, near = 0;
   bool reuse = false;
   for (std::string key; a.ok && a.Next(key);) {
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     else if (key == "--work") work = a.Value(key);
     else if (key == "--json") json = a.Value(key);
     else if (key == "--only") only = a.Value(key);
+    else if (key == "--queries") queries = a.Value(key);
     else if (key == "--variants") variants = a.Value(key);
     else if (key == "--exclude") exclude = a.Value(key);
     else if (key == "--near") a.ok = ToNumber(a.Value(key), near);
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
       return Fail("--near takes 1 .. 300");
     o.near = uint32_t(near);
     o.exclude = exclude;
+    o.queries = queries;
     if (!variants.empty()) {
       if (variants != "on" && variants != "off") return Fail("--variants takes on or off");
       o.variants = variants == "on" ? 1 : 0;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "core/codeconverter.h"
 #include "core/index.h"
 #include "core/pairs.h"
+#include "core/slots.h"
 #include "support/fixtures.h"
 
 using namespace tenseki;
@@ -26,6 +29,18 @@ PairOptions KeepAll() {
   o.forRecords = 0;
   return o;
 }
+
+// No slot complete and pairs of one record rare: those go to the rare-pair
+// table, or, without it, are left out (the walk answers for them).
+PairOptions WithRare(bool rare) {
+  PairOptions o = KeepAll();
+  o.minCompleteRecords = 1000;
+  o.minPairEntries = 2;
+  o.rarePairs = rare;
+  return o;
+}
+
+const PairOptions kOptionSets[] = {KeepAll(), WithRare(true), WithRare(false)};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,12 +68,49 @@ std::vector<std::vector<uint32_t>> RunAll(const std::string& folder, bool usePai
 }
 
 TEST(PairFile, AnswersAsTheWalkDoes) {
+  for (size_t k = 0; k < std::size(kOptionSets); ++k) {
+    TempDir dir;
+    BuildDataSet(dir, kTexts, kGroups, kOptionSets[k]);
+    bool had = false;
+    auto withPairs = RunAll(dir.path(), true, &had);
+    EXPECT_TRUE(had) << "options " << k;
+    EXPECT_EQ(withPairs, RunAll(dir.path(), false)) << "options " << k;
+  }
+}
+
+// With the rare-pair table, a pair of kept characters is answered from the
+// file whether it is frequent or not, and one that occurs nowhere is absent.
+TEST(PairFile, RarePairsAreListed) {
   TempDir dir;
-  BuildDataSet(dir, kTexts, kGroups, KeepAll());
-  bool had = false;
-  auto withPairs = RunAll(dir.path(), true, &had);
-  EXPECT_TRUE(had);
-  EXPECT_EQ(withPairs, RunAll(dir.path(), false));
+  BuildDataSet(dir, kTexts, kGroups, WithRare(true));
+  CIndex index;
+  ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+  ASSERT_TRUE(index.HasPairFile());
+  PairFile pf;
+  uint32_t blocks = 0;
+  uint64_t size = 0, hash = 0;
+  ASSERT_TRUE(IndexIdentityOfFiles(dir.File("Index"), blocks, size, hash));
+  ASSERT_TRUE(pf.Open(dir.File("Index-idx.pairs"), size, blocks, [hash] { return hash; }));
+  ASSERT_GT(pf.Count(PairDir::Rare), 0u);
+  auto slot = [](char32_t c) { return static_cast<uint32_t>(CharSlot(c)); };
+  PairList l;
+  EXPECT_EQ(pf.FindPair(slot(U'不'), slot(U'亦'), l), PairLookup::Found);  // three records
+  EXPECT_EQ(l.entries, 3u);
+  EXPECT_EQ(pf.FindPair(slot(U'遠'), slot(U'方'), l), PairLookup::Found);  // one: the rare table
+  EXPECT_EQ(l.entries, 1u);
+  EXPECT_EQ(pf.FindPair(slot(U'方'), slot(U'遠'), l), PairLookup::Absent);
+  uint32_t members[kMaxPairMembers], flags[2][kMaxPairMembers];
+  ASSERT_EQ(pf.Members(slot(U'方'), members, flags[0]), 1u);
+  ASSERT_EQ(pf.Members(slot(U'遠'), members, flags[1]), 1u);
+  EXPECT_TRUE(pf.AbsentMeansNone(flags[0][0], flags[1][0]));
+  // Every rare entry is found again by its key.
+  for (uint32_t i = 0; i < pf.Count(PairDir::Rare); ++i) {
+    uint32_t a = 0, b = 0;
+    PairList e, found;
+    ASSERT_TRUE(pf.Entry(PairDir::Rare, i, a, b, e)) << i;
+    ASSERT_EQ(pf.FindPair(a, b, found), PairLookup::Found) << i;
+    EXPECT_EQ(found.p, e.p) << i;
+  }
 }
 
 TEST(PairFile, OneMadeForAnotherIndexIsIgnored) {
@@ -112,9 +164,9 @@ TEST(PairFile, AReplacedFileIsTakenUpOnReopen) {
 // Damage never crashes a query: a cut file is refused at open; a damaged
 // header or directory leaves the file closed or the walk answering; damaged
 // lists give well-formed results.
-TEST(PairFile, DamagedFilesGiveResultsNeverCrashes) {
+void DamageEveryByte(const PairOptions& options) {
   TempDir dir;
-  BuildDataSet(dir, kTexts, kGroups, KeepAll());
+  BuildDataSet(dir, kTexts, kGroups, options);
   const std::string path = dir.File("Index-idx.pairs");
   const std::string good = ReadAll(path);
   const auto expected = RunAll(dir.path(), false);
@@ -129,10 +181,20 @@ TEST(PairFile, DamagedFilesGiveResultsNeverCrashes) {
     EXPECT_FALSE(had);
   }
   // Every byte of the group starts of the one group, the member table, the
-  // directories and the lists, set to edge values.
+  // directories and the lists, set to edge values; of the rare-pair table's
+  // starts, those of the texts' characters.
+  uint32_t rareCount = 0, rareBytes = 0;
+  std::memcpy(&rareCount, good.data() + 72, 4);
+  std::memcpy(&rareBytes, good.data() + 76, 4);
+  const size_t rareStarts =
+      good.size() - rareBytes - (rareCount + kRareMark - 1) / kRareMark * 4 - rareCount * 4 - (kVariantSlotBase + 1) * 4;
   std::vector<size_t> where;
   for (size_t at = kGroupStarts; at < kGroupStarts + 8; ++at) where.push_back(at);
-  for (size_t at = kMembers; at < good.size(); ++at) where.push_back(at);
+  for (size_t at = kMembers; at < rareStarts; ++at) where.push_back(at);
+  for (const std::string& text : kTexts)
+    for (char16_t c : Utf8ToUtf16(text))  // all in the BMP
+      for (size_t at = rareStarts + CharSlot(c) * 4; at < rareStarts + CharSlot(c) * 4 + 8; ++at) where.push_back(at);
+  for (size_t at = rareStarts + (kVariantSlotBase + 1) * 4; at < good.size(); ++at) where.push_back(at);
   for (size_t at : where) {
     for (uint8_t v : {0x00, 0xFF, 0x80}) {
       std::string bad = good;
@@ -145,6 +207,10 @@ TEST(PairFile, DamagedFilesGiveResultsNeverCrashes) {
       }
     }
   }
+}
+
+TEST(PairFile, DamagedFilesGiveResultsNeverCrashes) {
+  for (const PairOptions& options : {KeepAll(), WithRare(true)}) DamageEveryByte(options);
 }
 
 }  // namespace
