@@ -43,7 +43,7 @@ namespace poetry {
 namespace {
 Progress* g_progress = nullptr;
 // While ReadChinesePoetry runs with a set: volumes read later get their script count.
-const std::unordered_set<uint32_t>* g_simplifiedOnly = nullptr;
+const ScriptCounter* g_script = nullptr;
 }
 
 namespace {
@@ -249,9 +249,9 @@ Poem PoemFrom(const Object& j, const char* titleKey = "title", const char* bodyK
 // The script count of the poem's item (PoemItem): its blank texts hold no ideograph.
 ScriptCount PoemScript(const Poem& p) {
   ScriptCount count;
-  for (const std::string* t : {&p.title, &p.author, &p.bio}) CountScript(*t, *g_simplifiedOnly, count);
+  for (const std::string* t : {&p.title, &p.author, &p.bio}) g_script->Count(*t, count);
   for (const std::vector<std::string>* list : {&p.body, &p.notes})
-    for (const std::string& t : *list) CountScript(t, *g_simplifiedOnly, count);
+    for (const std::string& t : *list) g_script->Count(t, count);
   return count;
 }
 
@@ -311,7 +311,7 @@ void ForEachPoem(const std::string& file, const PoemListEvents::Fn& fn) {
 
 // Reads the files in parallel for what the book's arrangement needs: how many
 // poems each holds (at most `limit` in all) and every poem's author; with
-// g_simplifiedOnly, every poem's script count too (without its biography).
+// g_script, every poem's script count too (without its biography).
 std::shared_ptr<PoemFiles> ScanPoemFiles(const std::vector<std::string>& files,
                                          const std::function<Poem(const PoemObject&)>& make,
                                          std::vector<std::string>& authors,
@@ -325,7 +325,7 @@ std::shared_ptr<PoemFiles> ScanPoemFiles(const std::vector<std::string>& files,
     Reading(files[i], &errors[i], [&] {
       ForEachPoem(files[i], [&](const PoemObject& x, size_t) {
         Poem p = make(x);
-        if (g_simplifiedOnly) partScripts[i].push_back(PoemScript(p));
+        if (g_script) partScripts[i].push_back(PoemScript(p));
         parts[i].push_back(std::move(p.author));
       });
     });
@@ -353,11 +353,11 @@ std::shared_ptr<PoemFiles> ScanPoemFiles(const std::vector<std::string>& files,
 // PoemRange's items hold them; none when the poems were not counted.
 std::optional<ScriptCount> RangeScript(const PoemFiles& src, const std::vector<ScriptCount>& scripts, size_t from,
                                        size_t to) {
-  if (!g_simplifiedOnly || to > scripts.size()) return std::nullopt;
+  if (!g_script || to > scripts.size()) return std::nullopt;
   ScriptCount count;
   for (size_t i = from; i < to; ++i) count += scripts[i];
   for (const auto& [at, bio] : src.bios)
-    if (at >= from && at < to) CountScript(bio, *g_simplifiedOnly, count);
+    if (at >= from && at < to) g_script->Count(bio, count);
   return count;
 }
 
@@ -455,7 +455,7 @@ Book ReadYuding(const std::string& dist, bool sample) {
   // again when the volume is laid out.
   std::vector<Volume> volumes(files.size());
   std::vector<std::string> errors(files.size());
-  // Its items, or its name and (with g_simplifiedOnly) its script count.
+  // Its items, or its name and (with g_script) its script count.
   auto poems = [](const std::string& file, std::vector<Item>* items, std::string* name,
                   std::optional<ScriptCount>* script) {
     ForEachPoem(file, [&](const PoemObject& x, size_t) {
@@ -470,7 +470,7 @@ Book ReadYuding(const std::string& dist, bool sample) {
   ParallelFor(files.size(), 0, [&](size_t i) {
     Volume& v = volumes[i];
     v.source = files[i];
-    if (g_simplifiedOnly) v.script = ScriptCount{};
+    if (g_script) v.script = ScriptCount{};
     if (!Reading(files[i], &errors[i], [&] { poems(files[i], nullptr, &v.name, v.script ? &v.script : nullptr); }))
       return;
     if (v.name.empty()) v.name = "卷" + ChineseNumber(static_cast<int>(i) + 1);
@@ -610,7 +610,9 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
     return false;
   }
   g_progress = progress;
-  g_simplifiedOnly = simplifiedOnly;
+  std::optional<ScriptCounter> script;
+  if (simplifiedOnly) script.emplace(*simplifiedOnly);
+  g_script = script ? &*script : nullptr;
   if (progress) progress->Stage("reading the corpus", sample ? 20 : 1300);
   out.categories.clear();
   try {
@@ -672,16 +674,16 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
   } catch (const CorpusError& e) {
     if (error) *error = e.message;
     g_progress = nullptr;
-    g_simplifiedOnly = nullptr;
+    g_script = nullptr;
     return false;
   } catch (const std::exception& e) {
     if (error) *error = packageDir + ": " + e.what();
     g_progress = nullptr;
-    g_simplifiedOnly = nullptr;
+    g_script = nullptr;
     return false;
   }
   g_progress = nullptr;
-  g_simplifiedOnly = nullptr;
+  g_script = nullptr;
   return true;
 }
 

@@ -78,17 +78,24 @@ std::unordered_set<uint32_t> SimplifiedOnly(const CharTable& st, const CharTable
   return out;
 }
 
-void CountScript(const std::string& utf8, const std::unordered_set<uint32_t>& simplifiedOnly, ScriptCount& count) {
+ScriptCounter::ScriptCounter(const std::unordered_set<uint32_t>& simplifiedOnly) : m_simplifiedOnly(kEnd / 64) {
+  for (uint32_t cp : simplifiedOnly)
+    if (cp < kEnd && IsIdeograph(cp)) m_simplifiedOnly[cp / 64] |= uint64_t{1} << (cp % 64);
+}
+
+void ScriptCounter::Count(const std::string& utf8, ScriptCount& count) const {
+  static_assert(kEnd > 0x2FA1F, "every ideograph has its bit");
   DecodeUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), 0, utf8.size(), [&](uint32_t cp, size_t, size_t) {
     if (!IsIdeograph(cp)) return;
     ++count.han;
-    if (simplifiedOnly.count(cp)) ++count.simplifiedOnly;
+    count.simplifiedOnly += (m_simplifiedOnly[cp / 64] >> (cp % 64)) & 1;
   });
 }
 
 BookScript MeasureScript(const Book& book, const std::unordered_set<uint32_t>& simplifiedOnly) {
+  const ScriptCounter counter(simplifiedOnly);
   ScriptCount count;
-  ForEachText(const_cast<Book&>(book), [&](std::string& text) { CountScript(text, simplifiedOnly, count); });
+  ForEachText(const_cast<Book&>(book), [&](std::string& text) { counter.Count(text, count); });
   for (const Volume& v : book.volumes)
     if (v.load && v.script) count += *v.script;
   BookScript s;

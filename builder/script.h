@@ -31,8 +31,18 @@ struct BookScript {
   double Share() const { return han ? static_cast<double>(simplifiedOnly) / static_cast<double>(han) : 0; }
 };
 
-// Adds the ideographs of UTF-8 text to `count`.
-void CountScript(const std::string& utf8, const std::unordered_set<uint32_t>& simplifiedOnly, ScriptCount& count);
+// Counts the ideographs of UTF-8 texts against a set of simplified-only
+// characters, held as a bit per ideograph for a quick look-up.
+class ScriptCounter {
+ public:
+  explicit ScriptCounter(const std::unordered_set<uint32_t>& simplifiedOnly);
+  // Adds the ideographs of `utf8` to `count`.
+  void Count(const std::string& utf8, ScriptCount& count) const;
+
+ private:
+  std::vector<uint64_t> m_simplifiedOnly;  // bit per code point below kEnd
+  static constexpr uint32_t kEnd = 0x30000;  // past the last ideograph counted
+};
 
 // The script figures of one book: its names and its volumes' items, a volume
 // still to be read by the count its reader made (Volume::script), if any.
