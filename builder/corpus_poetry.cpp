@@ -14,6 +14,7 @@
 #include "builder/corpus.h"
 #include "builder/interrupt.h"
 #include "builder/progress.h"
+#include "builder/quick_json.h"
 #include "builder/poetry_json.h"
 #include "builder/script.h"
 #include "core/codeconverter.h"
@@ -304,7 +305,8 @@ bool Reading(const std::string& file, std::string* error, const std::function<vo
 // has been parsed to its end (after poems before the fault have been given).
 void ForEachPoem(const std::string& file, const PoemListEvents::Fn& fn) {
   PoemListEvents events(fn);
-  if (!Json::sax_parse(FileText(file), &events)) throw CorpusError{file + ": not valid JSON"};
+  const std::string text = FileText(file);
+  if (!QuickJson(text).Send(events) && !Json::sax_parse(text, &events)) throw CorpusError{file + ": not valid JSON"};
   if (!events.IsList()) throw CorpusError{file + ": not a list of poems"};
   if (g_progress) g_progress->Add();
 }

@@ -12,6 +12,7 @@
 #include "builder/layout.h"
 #include "builder/outdir.h"
 #include "builder/poetry_json.h"
+#include "builder/quick_json.h"
 #include "builder/script.h"
 #include "builder/verify.h"
 #include "core/filelist.h"
@@ -353,11 +354,34 @@ std::vector<std::string> Flat(const std::vector<Item>& items) {
   return out;
 }
 
-// The list-of-poems files are parsed as they are read, without the document
-// being built: the poems, and the message for a file that is not valid JSON
-// or no list, are those the parsed document gives (nlohmann's parser, the
-// document's Text and Texts and PoemItem, as the reader used them). The
-// package is the real one with 元曲's file replaced.
+// nlohmann's SAX events, written down.
+struct EventLog {
+  std::vector<std::string> log;
+  bool Add(const std::string& e) {
+    log.push_back(e);
+    return true;
+  }
+  bool null() { return Add("null"); }
+  bool boolean(bool b) { return Add(b ? "true" : "false"); }
+  bool number_integer(poetry::Json::number_integer_t v) { return Add("i" + std::to_string(v)); }
+  bool number_unsigned(poetry::Json::number_unsigned_t v) { return Add("u" + std::to_string(v)); }
+  bool number_float(poetry::Json::number_float_t, const std::string& s) { return Add("f" + s); }
+  bool string(std::string& s) { return Add("s" + s); }
+  bool binary(poetry::Json::binary_t&) { return Add("binary"); }
+  bool key(std::string& s) { return Add("k" + s); }
+  bool start_object(std::size_t n) { return Add("{" + std::to_string(n)); }
+  bool end_object() { return Add("}"); }
+  bool start_array(std::size_t n) { return Add("[" + std::to_string(n)); }
+  bool end_array() { return Add("]"); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+// The list-of-poems files are parsed without the document being built (by
+// the quick reader where it can, else by nlohmann's events): the poems, and
+// the message for a file that is not valid JSON or no list, are those the
+// parsed document gives (nlohmann's parser, the document's Text and Texts and
+// PoemItem, as the reader used them), and a text the quick reader takes gives
+// nlohmann's events. The package is the real one with 元曲's file replaced.
 TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
   const std::string real = PoetryPackage();
   if (real.empty()) GTEST_SKIP() << "no chinese-poetry package: run scripts/fetch-corpus.sh";
@@ -366,7 +390,7 @@ TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
   for (const auto& e : fs::directory_iterator(real + "/dist"))
     if (e.path().filename() != "yuanqu") fs::create_directory_symlink(e.path(), dir.File("dist") / e.path().filename());
   const std::string file = dir.File("dist/yuanqu/yuanqu.json");
-  const char* cases[] = {
+  std::vector<std::string> cases = {
       // Odd shapes: elements that are no object, members named twice, lists
       // holding other values and lists, objects as values, blank notes.
       R"([{"title":"甲","author":"關漢卿","paragraphs":["一句（注）。",5,["不"],{"x":"不"},"二句。"],"notes":"注"},
@@ -374,19 +398,39 @@ TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
           {"title":"乙","title":"丙","author":"關漢卿","paragraphs":"單句。","notes":["","注二",["不"]],"x":{"paragraphs":["不"]}},
           {"author":["白樸"],"paragraphs":[],"title":{"t":"不"}},
           {"paragraphs":["（跨","段）止。"],"author":"白樸","paragraphs":["後者。"]}])",
-      "[]",
-      // Not valid JSON: cut short, trailing comma, text after the list,
-      // invalid UTF-8, a control character, a number out of range, comments.
-      R"([{"title":"甲","author":"關漢卿")", R"([{"title":"甲"},])", "[] x", "[\"\xC3\x28\"]",
-      "[\"a\x01\"]", "[1e999]", "[/* c */]", "",
+      "[]", "\t\r\n [ \n{ \"title\" : \"甲\" ,\"author\":\"乙\"} \r\n] \n",
+      // Escapes, \u escapes, numbers, literals, a byte-order mark, four-byte
+      // characters and deep nesting.
+      R"([{"title":"a\"b\\c\/d\be\ff\ng\rh\ti","author":"x"}])", R"([{"title":"\u7532\ud840\udc00","author":"x"}])",
+      R"([{"title":"甲","id":12,"v":-1.5e3,"author":"x"}])",
+      R"([true,false,null,{"title":true,"author":null,"paragraphs":[false,"句。"]}])", "\xEF\xBB\xBF[]",
+      "[{\"title\":\"\xF0\xA0\x80\x80\xF3\xA0\x80\x80\",\"author\":\"x\"}]",
+      "[" + std::string(70, '[') + std::string(70, ']') + ",{\"title\":\"甲\"}]",
+      // Not valid JSON: cut short, trailing commas, text after the list,
+      // invalid UTF-8 (overlong, a surrogate, past U+10FFFF, a stray or
+      // missing continuation byte), a control character, a bad escape or
+      // literal, a missing comma or colon, a number out of range, comments.
+      R"([{"title":"甲","author":"關漢卿")", R"([{"title":"甲"},])", R"([{"title":"甲",}])", "[] x",
+      "[\"\xC3\x28\"]", "[\"\xC0\x80\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]", "[\"\xF5\x80\x80\x80\"]",
+      "[\"\x80\"]", "[\"\xE4\xB8\"]", "[\"a\x01\"]", R"(["a\x"])", "[tru]", R"(["a" "b"])", R"([{"a" "b"}])",
+      "[1e999]", "[/* c */]", "", "[", "[" + std::string(70, '['),
       // Valid, but no list of poems.
-      R"({"title":"甲"})", R"("甲")", "3"};
-  for (const char* text : cases) {
+      R"({"title":"甲"})", R"("甲")", "3", "true"};
+  size_t quick = 0;
+  for (const std::string& text : cases) {
+    EventLog fast, slow;
+    if (QuickJson(text).Send(fast)) {
+      ++quick;
+      EXPECT_TRUE(poetry::Json::sax_parse(text, &slow)) << text;
+      EXPECT_EQ(fast.log, slow.log) << text;
+    } else {
+      EXPECT_TRUE(fast.log.empty()) << text;
+    }
     WriteFile(file, text);
     Collection c;
     std::string error;
     const bool read = ReadChinesePoetry(dir.path(), true, c, &error);
-    const poetry::Json doc = poetry::Json::parse(std::string(text), nullptr, false);
+    const poetry::Json doc = poetry::Json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_array()) {
       EXPECT_FALSE(read) << text;
       EXPECT_EQ(error, file + (doc.is_discarded() ? ": not valid JSON" : ": not a list of poems")) << text;
@@ -414,6 +458,7 @@ TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
           }
     EXPECT_EQ(Flat(items), Flat(expected)) << text;
   }
+  EXPECT_EQ(quick, 8u);  // the texts without numbers, \u escapes, a byte-order mark or deep nesting
 }
 
 TEST(Builder, ChinesePoetryPackageMissing) {
