@@ -1,5 +1,5 @@
-// A quick reader for JSON as the corpus files hold it: arrays, objects, strings
-// (UTF-8, the one-character escapes) and the three literals, sent as nlohmann's SAX events.
+// A quick reader for JSON as the corpus files hold it: arrays, objects, strings,
+// whole numbers and the three literals, sent as nlohmann's SAX events.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,9 @@ namespace tenseki::builder {
 // QuickJson(text).Send(events) is true when `text` is one such value with
 // only whitespace around it; it then sent `events` what nlohmann's parser
 // sends for it (Events' methods must return true). False, having sent
-// nothing, for anything else: numbers, \u escapes, nesting past 64 levels,
-// a byte-order mark and every fault are left to nlohmann's parser, which also
-// gives the message.
+// nothing, for anything else: fractions and exponents, numbers of more than
+// 18 digits, nesting past 64 levels, a byte-order mark and every fault are
+// left to nlohmann's parser, which also gives the message.
 class QuickJson {
  public:
   explicit QuickJson(std::string_view text) : m_begin(text.data()), m_end(text.data() + text.size()) {}
@@ -32,6 +32,8 @@ class QuickJson {
   struct NoEvents {
     bool null() { return true; }
     bool boolean(bool) { return true; }
+    bool number_integer(int64_t) { return true; }
+    bool number_unsigned(uint64_t) { return true; }
     bool string(std::string&) { return true; }
     bool key(std::string&) { return true; }
     bool start_object(std::size_t) { return true; }
@@ -67,8 +69,22 @@ class QuickJson {
       case 't': return Literal("true") && events.boolean(true);
       case 'f': return Literal("false") && events.boolean(false);
       case 'n': return Literal("null") && events.null();
-      default: return false;
+      default: return Number(events);
     }
+  }
+  // A whole number of up to 18 digits: as nlohmann, unsigned unless negative.
+  template <class Events>
+  bool Number(Events& events) {
+    const bool negative = *m_at == '-';
+    const char* digits = m_at + negative;
+    const char* p = digits;
+    uint64_t value = 0;
+    while (p < m_end && *p >= '0' && *p <= '9' && p - digits <= 18) value = value * 10 + uint64_t(*p++ - '0');
+    const size_t n = static_cast<size_t>(p - digits);
+    if (n == 0 || n > 18 || (n > 1 && *digits == '0')) return false;
+    if (p < m_end && (*p == '.' || *p == 'e' || *p == 'E' || (*p >= '0' && *p <= '9'))) return false;
+    m_at = p;
+    return negative ? events.number_integer(-static_cast<int64_t>(value)) : events.number_unsigned(value);
   }
   // Past an opening bracket: true with `more` when an element follows, else past `close`.
   bool Opened(char close, bool& more) {
@@ -142,6 +158,7 @@ class QuickJson {
           case 'n': m_text += '\n'; break;
           case 'r': m_text += '\r'; break;
           case 't': m_text += '\t'; break;
+          case 'u': if (!Escaped()) return false; break;
           default: return false;
         }
         run = m_at;
@@ -156,6 +173,41 @@ class QuickJson {
       m_at += n;
     }
     return false;
+  }
+  // Four hex digits at m_at, moved past; -1 when they are not.
+  int32_t Hex4() {
+    if (m_end - m_at < 4) return -1;
+    int32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = *m_at++;
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) return -1;
+      v = v * 16 + d;
+    }
+    return v;
+  }
+  // The character of a \u escape (past "\u"), a surrogate pair taken whole, into m_text.
+  bool Escaped() {
+    int32_t cp = Hex4();
+    if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u') return false;
+      m_at += 2;
+      const int32_t low = Hex4();
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    auto put = [&](uint32_t b) { m_text += static_cast<char>(b); };
+    if (cp < 0x80) {
+      put(cp);
+    } else if (cp < 0x800) {
+      put(0xC0 | cp >> 6), put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      put(0xE0 | cp >> 12), put(0x80 | (cp >> 6 & 0x3F)), put(0x80 | (cp & 0x3F));
+    } else {
+      put(0xF0 | cp >> 18), put(0x80 | (cp >> 12 & 0x3F)), put(0x80 | (cp >> 6 & 0x3F)), put(0x80 | (cp & 0x3F));
+    }
+    return true;
   }
   // Bytes of the well-formed UTF-8 sequence (past ASCII) at p, 0 when it is not one.
   static size_t Utf8Length(const uint8_t* p, size_t left) {

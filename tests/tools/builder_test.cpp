@@ -399,10 +399,12 @@ TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
           {"author":["白樸"],"paragraphs":[],"title":{"t":"不"}},
           {"paragraphs":["（跨","段）止。"],"author":"白樸","paragraphs":["後者。"]}])",
       "[]", "\t\r\n [ \n{ \"title\" : \"甲\" ,\"author\":\"乙\"} \r\n] \n",
-      // Escapes, \u escapes, numbers, literals, a byte-order mark, four-byte
-      // characters and deep nesting.
-      R"([{"title":"a\"b\\c\/d\be\ff\ng\rh\ti","author":"x"}])", R"([{"title":"\u7532\ud840\udc00","author":"x"}])",
-      R"([{"title":"甲","id":12,"v":-1.5e3,"author":"x"}])",
+      // Escapes, \u escapes (a pair for one character, NUL), numbers, literals,
+      // a byte-order mark, four-byte characters and deep nesting.
+      R"([{"title":"a\"b\\c\/d\be\ff\ng\rh\ti","author":"x"}])",
+      R"([{"title":"\u7532\ud840\udc00\u00E9\u0000\u003c","author":"x"}])",
+      R"([{"title":"甲","id":12,"v":-1.5e3,"author":"x"}])", "[0,-0,-7,123456789012345678,-123456789012345678]",
+      "[1234567890123456789,18446744073709551616,1.5,2e3,0E1]",
       R"([true,false,null,{"title":true,"author":null,"paragraphs":[false,"句。"]}])", "\xEF\xBB\xBF[]",
       "[{\"title\":\"\xF0\xA0\x80\x80\xF3\xA0\x80\x80\",\"author\":\"x\"}]",
       "[" + std::string(70, '[') + std::string(70, ']') + ",{\"title\":\"甲\"}]",
@@ -413,6 +415,8 @@ TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
       R"([{"title":"甲","author":"關漢卿")", R"([{"title":"甲"},])", R"([{"title":"甲",}])", "[] x",
       "[\"\xC3\x28\"]", "[\"\xC0\x80\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]", "[\"\xF5\x80\x80\x80\"]",
       "[\"\x80\"]", "[\"\xE4\xB8\"]", "[\"a\x01\"]", R"(["a\x"])", "[tru]", R"(["a" "b"])", R"([{"a" "b"}])",
+      R"(["\ud800"])", R"(["\ud800\u0041"])", R"(["\udc00"])", R"(["\u12G4"])", R"(["\u12"])", "[01]", "[-]", "[-a]",
+      "[1.]", "[1e]", "[+1]", "[0x1]",
       "[1e999]", "[/* c */]", "", "[", "[" + std::string(70, '['),
       // Valid, but no list of poems.
       R"({"title":"甲"})", R"("甲")", "3", "true"};
@@ -458,7 +462,7 @@ TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
           }
     EXPECT_EQ(Flat(items), Flat(expected)) << text;
   }
-  EXPECT_EQ(quick, 8u);  // the texts without numbers, \u escapes, a byte-order mark or deep nesting
+  EXPECT_EQ(quick, 12u);  // the valid texts but for fractions, long numbers, a byte-order mark and deep nesting
 }
 
 TEST(Builder, ChinesePoetryPackageMissing) {
