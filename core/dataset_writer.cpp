@@ -338,30 +338,21 @@ bool DataSetWriter::WritePairFiles(std::string* error) {
   const std::vector<size_t> passes[] = {{0}, {1, 2}};
   std::vector<IndexedText> texts[2] = {std::vector<IndexedText>(kBatch), std::vector<IndexedText>(kBatch)};
   for (const auto& kinds : passes) {
-    // Each kind's lists a part at a time when its tables would pass its share
-    // of the budget (in proportion to their sizes): every part reads the
-    // pages back again.
-    uint32_t parts[3] = {1, 1, 1}, passParts = 1;
+    // Each kind's tables are held to its share of the budget (in proportion
+    // to their sizes); past it they spill sorted runs, merged as it writes.
     uint64_t bytes[3] = {0, 0, 0}, passBytes = 0;
     for (size_t k : kinds) passBytes += bytes[k] = m_pairs[k]->TableBytes();
     for (size_t k : kinds) {
       const double share = passBytes ? double(bytes[k]) / double(passBytes) : 1.0;
-      parts[k] = m_pairs[k]->PlanParts(m_options.pairBudget ? std::max<size_t>(1, size_t(double(m_options.pairBudget) * share)) : 0);
-      passParts = std::max(passParts, parts[k]);
+      m_pairs[k]->SetBudget(m_options.pairBudget ? std::max<size_t>(1, size_t(double(m_options.pairBudget) * share)) : 0);
     }
     uint64_t reported = 0;
     split = kinds.size() > 1 || kinds[0] != 0;
-    for (uint32_t part = 0; part < passParts; ++part) {
+    {
       if (!m_texts->Rewind(&readError)) return fail(readError);
-      std::vector<size_t> active;
-      for (size_t k : kinds)
-        if (part < parts[k]) {
-          m_pairs[k]->BeginPart(part);
-          active.push_back(k);
-        }
       auto add = [&](uint32_t from, const std::vector<IndexedText>& batch, Adder& adder) {
         for (uint32_t r = from; r < m_records && r < from + kBatch; ++r)
-          for (size_t k : active)
+          for (size_t k : kinds)
             if (!m_pairs[k]->AddRecord(r, IndexedPart(batch[r - from], kKinds[k]), &adder.error, adder.part)) {
               adder.refused = r;
               return false;
@@ -380,13 +371,10 @@ bool DataSetWriter::WritePairFiles(std::string* error) {
           if (!adder.error.empty()) return fail(adder.error, adder.refused);
         if (!read) return fail(readError);
         if (m_options.interrupted && m_options.interrupted()) return fail(kInterrupted);
-        // The pass's parts together count each record once.
-        const uint64_t done = (uint64_t{part} * m_records + std::min(from + kBatch, m_records)) / passParts;
+        const uint64_t done = std::min(from + kBatch, m_records);
         if (m_options.progress && done > reported) m_options.progress(done - reported);
         reported = done;
       }
-      for (size_t k : active)
-        if (parts[k] > 1 && !m_pairs[k]->EndPart(base + IndexSuffix(kKinds[k]), error)) return false;
     }
     if (&kinds == &passes[1] && m_options.step) m_options.step(DataSetOptions::Step::PairFiles);
     for (size_t k : kinds) {

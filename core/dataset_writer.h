@@ -25,9 +25,9 @@ struct DataSetOptions {
   // in the data-set folder (0: all in memory). The files come out the same.
   size_t indexBudget = 0;
   // Bytes the pair tables of one read-back pass may take (shared by its
-  // indexes in proportion to their tables): past it an index's pair lists are
-  // built a part at a time (a pass over the pages each), their lists moved to
-  // files in the data-set folder (0: one part). The files come out the same.
+  // indexes in proportion to their tables): past it a table's lists spill,
+  // sorted, to a temporary file and are merged as the pair file is written
+  // (0: held whole). The files come out the same.
   size_t pairBudget = size_t{128} << 20;
   // Finish's steps, for a caller naming its stages: the records' texts read
   // back for the pair files (progress counts each record twice), then the

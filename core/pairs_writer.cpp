@@ -39,11 +39,11 @@ PairWriter::PairWriter(const VariantMap* variants, const PairOptions& options)
 PairWriter::~PairWriter() { RemovePartFiles(); }
 
 namespace {
-const char* const kPartSuffix[3] = {".n", ".g", ".r"};
+const char* const kPartSuffix[4] = {".n", ".g", ".r", ".s"};
 }
 
 void PairWriter::RemovePartFiles() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     if (m_partFiles[i]) std::fclose(m_partFiles[i]);
     m_partFiles[i] = nullptr;
   }
@@ -126,75 +126,123 @@ uint64_t PairWriter::TableBytes() {
   return bytes;
 }
 
-uint32_t PairWriter::PlanParts(size_t budget) {
-  Plan();
-  m_partEnds.clear();
-  uint64_t held = 0;
-  for (uint32_t a = 0; a < kVariantSlotBase; ++a) {
-    const uint64_t bytes = TableBytes(a);
-    if (budget && held && held + bytes > budget) {
-      m_partEnds.push_back(a);
-      held = 0;
-    }
-    held += bytes;
-  }
-  m_partEnds.push_back(kSlotCount);
-  return static_cast<uint32_t>(m_partEnds.size());
+void PairWriter::SetBudget(size_t budget) {
+  // Most of it for the neighbouring pairs, the largest table.
+  m_budget[0] = budget / 2;
+  m_budget[1] = m_budget[2] = budget / 4;
+  if (budget && !m_budget[1]) m_budget[0] = m_budget[1] = m_budget[2] = 1;
 }
 
-void PairWriter::BeginPart(uint32_t part) {
-  Plan();
-  m_part = part;
-  m_from = part ? m_partEnds[part - 1] : 0;
-  m_to = m_partEnds[part];
-}
-
-bool PairWriter::EndPart(const std::string& indexBase, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    RemovePartFiles();
-    return false;
-  };
-  if (m_partPath.empty()) {
-    m_partPath = PairFilePath(indexBase);
-    for (int i = 0; i < 3; ++i) {
-      const std::string path = m_partPath + kPartSuffix[i];
-      m_partFiles[i] = std::fopen(path.c_str(), "w+b");
-      if (!m_partFiles[i]) return fail(path + ": cannot be created: " + std::strerror(errno));
+bool PairWriter::OpenPartFiles(const std::string& indexBase, std::string* error) {
+  m_partPath = PairFilePath(indexBase);
+  for (int i = 0; i < 4; ++i) {
+    const std::string path = m_partPath + kPartSuffix[i];
+    m_partFiles[i] = std::fopen(path.c_str(), "w+b");
+    if (!m_partFiles[i]) {
+      if (error) *error = path + ": cannot be created: " + std::strerror(errno);
+      RemovePartFiles();
+      return false;
     }
   }
-  std::vector<std::pair<uint64_t, uint32_t>> chosen[3];
-  ChooseLists(chosen);
-  for (int i = 0; i < 3; ++i) {
-    const PairTable& table = i == 1 ? m_gaps : m_pairs;
-    for (const auto& [key, at] : chosen[i])
-      if (!WriteAllTo(m_partFiles[i], table.lists[at].bytes.data(), table.lists[at].bytes.size()))
-        return fail(m_partPath + kPartSuffix[i] + ": cannot be written: " + std::strerror(errno));
-  }
-  m_pairs = PairTable();
-  m_gaps = PairTable();
   return true;
 }
 
-void PairWriter::ChooseLists(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[3]) {
-  // Where absence must mean none every pair is kept; elsewhere the frequent,
-  // and the rest in the rare-pair table when it is written.
-  chosen[0] = Chosen(m_pairs, PairFile::ListedWhole, m_options.rarePairs ? &chosen[2] : nullptr);
+bool PairWriter::Spill(int kind, std::string* error) {
+  if (!m_runs[kind].BeginRun(error)) return false;
+  if (kind == 2) {
+    for (uint32_t s = 0; s < kSlotCount; ++s) {
+      List& l = m_slotLists[s];
+      if (!l.entries) continue;
+      if (!m_runs[2].Add(s, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
+      l = List();
+    }
+    m_slotBytes = 0;
+    return true;
+  }
+  PairTable& table = kind ? m_gaps : m_pairs;
+  std::vector<std::pair<uint64_t, uint32_t>> order;
+  order.reserve(table.lists.size());
+  for (size_t t = 0; t < table.keys.size(); ++t)
+    if (table.keys[t] != PairTable::kEmptyKey) order.emplace_back(table.keys[t], table.values[t]);
+  std::sort(order.begin(), order.end());
+  for (const auto& [key, at] : order) {
+    const List& l = table.lists[at];
+    if (!m_runs[kind].Add(key, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
+  }
+  table = PairTable();
+  return true;
+}
+
+bool PairWriter::WriteMerged(int kind, uint64_t key, uint32_t entries, const std::vector<uint8_t>& bytes) {
+  int file = kind == 2 ? 3 : kind;
+  if (kind == 0) {
+    const Dest dest = PairDest(key, entries, bytes.size());
+    if (dest == Dest::None) return true;
+    if (dest == Dest::Rare) {
+      NoteRare(key, entries, bytes.size());
+      file = 2;
+    }
+  }
+  if (file != 2) {
+    std::vector<Written>& written = kind == 0 ? m_pairsWritten : kind == 1 ? m_gapsWritten : m_slotsWritten;
+    written.push_back({key, entries, static_cast<uint32_t>(bytes.size())});
+  }
+  return WriteAllTo(m_partFiles[file], bytes.data(), bytes.size());
+}
+
+bool PairWriter::MergeRuns(const std::string& indexBase, std::string* error) {
+  for (int kind = 0; kind < 3; ++kind)
+    if (!Spill(kind, error)) return false;
+  if (!OpenPartFiles(indexBase, error)) return false;
+  for (int kind = 0; kind < 3; ++kind) {
+    std::string why;
+    bool written = true;
+    const bool merged = m_runs[kind].Merge(
+        [&](uint64_t key, uint32_t entries, const std::vector<uint8_t>& bytes) {
+          return written = WriteMerged(kind, key, entries, bytes);
+        },
+        &why);
+    if (!merged) {
+      if (error) *error = written ? why : m_partPath + ": cannot be written: " + std::strerror(errno);
+      RemovePartFiles();
+      return false;
+    }
+  }
+  return true;
+}
+
+PairWriter::Dest PairWriter::PairDest(uint64_t key, uint32_t entries, size_t bytes) const {
+  const uint32_t a = static_cast<uint32_t>(key >> 32), b = static_cast<uint32_t>(key);
+  const bool rare = m_options.rarePairs;
+  // A rare list too long for a word of the rare table stays in the directory.
+  if (PairFile::ListedWhole(m_flags[a], m_flags[b]) || entries >= m_options.minPairEntries ||
+      (rare && (entries > kRareMaxEntries || bytes > kRareMaxBytes || a >= kVariantSlotBase || b >= kVariantSlotBase)))
+    return Dest::Directory;
+  return rare ? Dest::Rare : Dest::None;
+}
+
+void PairWriter::NoteRare(uint64_t key, uint32_t entries, size_t bytes) {
+  m_rareWritten.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key) |
+                                                               static_cast<uint32_t>(bytes) << kRareSlotBits |
+                                                               entries << (kRareSlotBits + kRareBytesBits)});
+  m_rareBytes += bytes;
+}
+
+void PairWriter::Chosen(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[3]) const {
+  for (size_t t = 0; t < m_pairs.keys.size(); ++t) {
+    const uint64_t key = m_pairs.keys[t];
+    if (key == PairTable::kEmptyKey) continue;
+    const List& l = m_pairs.lists[m_pairs.values[t]];
+    switch (PairDest(key, l.entries, l.bytes.size())) {
+      case Dest::Directory: chosen[0].emplace_back(key, m_pairs.values[t]); break;
+      case Dest::Rare: chosen[2].emplace_back(key, m_pairs.values[t]); break;
+      case Dest::None: break;
+    }
+  }
   // Pairs two apart are kept only between kPairGap slots, all of them.
-  chosen[1] = Chosen(m_gaps, [](uint32_t, uint32_t) { return true; }, nullptr);
-  for (const auto& [key, at] : chosen[2]) {
-    const List& list = m_pairs.lists[at];
-    m_rareWritten.push_back({static_cast<uint32_t>(key >> 32),
-                             static_cast<uint32_t>(key) | static_cast<uint32_t>(list.bytes.size()) << kRareSlotBits |
-                                 list.entries << (kRareSlotBits + kRareBytesBits)});
-    m_rareBytes += list.bytes.size();
-  }
-  for (int i = 0; i < 2; ++i) {
-    const PairTable& table = i ? m_gaps : m_pairs;
-    for (const auto& [key, at] : chosen[i])
-      (i ? m_gapsWritten : m_pairsWritten)
-          .push_back({key, table.lists[at].entries, static_cast<uint32_t>(table.lists[at].bytes.size())});
-  }
+  for (size_t t = 0; t < m_gaps.keys.size(); ++t)
+    if (m_gaps.keys[t] != PairTable::kEmptyKey) chosen[1].emplace_back(m_gaps.keys[t], m_gaps.values[t]);
+  for (auto& c : chosen) std::sort(c.begin(), c.end());
 }
 
 PairWriter::List& PairWriter::PairTable::At(uint64_t key) {
@@ -230,30 +278,12 @@ void PairWriter::AddKeys(PairTable& table, std::vector<uint64_t>& keys, uint32_t
   for (size_t i = 0; i < keys.size();) {
     size_t j = i;
     while (j < keys.size() && keys[j] == keys[i]) ++j;
-    Append(table.At(keys[i]), record, static_cast<uint32_t>(j - i));
+    List& list = table.At(keys[i]);
+    const size_t heap = list.bytes.HeapBytes();
+    Append(list, record, static_cast<uint32_t>(j - i));
+    table.heap += list.bytes.HeapBytes() - heap;
     i = j;
   }
-}
-
-template <class Complete>
-std::vector<std::pair<uint64_t, uint32_t>> PairWriter::Chosen(
-    const PairTable& table, Complete complete, std::vector<std::pair<uint64_t, uint32_t>>* rare) const {
-  std::vector<std::pair<uint64_t, uint32_t>> chosen;
-  for (size_t t = 0; t < table.keys.size(); ++t) {
-    const uint64_t key = table.keys[t];
-    if (key == PairTable::kEmptyKey) continue;
-    const uint32_t at = table.values[t];
-    const uint32_t a = static_cast<uint32_t>(key >> 32), b = static_cast<uint32_t>(key);
-    // A rare list too long for a word of the rare table stays in the directory.
-    if (complete(m_flags[a], m_flags[b]) || table.lists[at].entries >= m_options.minPairEntries ||
-        (rare && (!FitsRare(table.lists[at]) || a >= kVariantSlotBase || b >= kVariantSlotBase)))
-      chosen.emplace_back(key, at);
-    else if (rare)
-      rare->emplace_back(key, at);
-  }
-  std::sort(chosen.begin(), chosen.end());
-  if (rare) std::sort(rare->begin(), rare->end());
-  return chosen;
 }
 
 void PairWriter::SmallByteList::Append(const uint8_t* bytes, size_t n) {
@@ -299,7 +329,7 @@ bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoi
     }
     const uint32_t s = static_cast<uint32_t>(slot);
     own.push_back(s);
-    if (!rest || m_part) continue;
+    if (!rest) continue;
     if (m_slotKept[s]) slots.push_back(s);
     for (uint32_t g : GroupsOf(s))
       if (m_slotKept[kVariantSlotBase + g]) slots.push_back(kVariantSlotBase + g);
@@ -309,20 +339,30 @@ bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoi
   for (size_t i = 0; i < slots.size();) {
     size_t j = i;
     while (j < slots.size() && slots[j] == slots[i]) ++j;
-    Append(m_slotLists[slots[i]], record, static_cast<uint32_t>(j - i));
+    List& list = m_slotLists[slots[i]];
+    const size_t held = list.bytes.size();
+    Append(list, record, static_cast<uint32_t>(j - i));
+    m_slotBytes += list.bytes.size() - held;
     i = j;
   }
+  if (rest && m_budget[2] && m_slotBytes > m_budget[2] && !Spill(2, error)) return false;
   // Neighbouring pairs of kept characters, then pairs two apart.
   auto addPairs = [&](PairTable& table, size_t apart, uint32_t flag) {
     keys.clear();
     for (size_t i = 0; i + apart < own.size(); ++i) {
       const uint32_t a = own[i], b = own[i + apart];
-      if ((m_flags[a] & m_flags[b]) & flag && a >= m_from && a < m_to) keys.push_back(uint64_t{a} << 32 | b);
+      if ((m_flags[a] & m_flags[b]) & flag) keys.push_back(uint64_t{a} << 32 | b);
     }
     AddKeys(table, keys, record);
   };
-  if (neighbours) addPairs(m_pairs, 1, kPairKept);
-  if (rest) addPairs(m_gaps, 2, kPairGap);
+  if (neighbours) {
+    addPairs(m_pairs, 1, kPairKept);
+    if (m_budget[0] && m_pairs.Held() > m_budget[0] && !Spill(0, error)) return false;
+  }
+  if (rest) {
+    addPairs(m_gaps, 2, kPairGap);
+    if (m_budget[1] && m_gaps.Held() > m_budget[1] && !Spill(1, error)) return false;
+  }
   return true;
 }
 
@@ -338,10 +378,24 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   if (!IndexIdentityOfFiles(indexBase, blocks, postingsSize, hash))
     return fail(indexBase + "-idx.h / -idx.m: cannot be read back");
 
-  // With parts, each part's lists were chosen as it ended and are in its files.
+  // After spills, the runs are merged into the part files; else the lists
+  // are chosen from the tables held.
+  if ((m_runs[0].Runs() || m_runs[1].Runs() || m_runs[2].Runs()) && !MergeRuns(indexBase, error)) return false;
   const bool parted = !m_partPath.empty();
   std::vector<std::pair<uint64_t, uint32_t>> chosen[3];
-  if (!parted) ChooseLists(chosen);
+  if (!parted) {
+    Chosen(chosen);
+    for (int i = 0; i < 2; ++i) {
+      const PairTable& table = i ? m_gaps : m_pairs;
+      for (const auto& [key, at] : chosen[i])
+        (i ? m_gapsWritten : m_pairsWritten)
+            .push_back({key, table.lists[at].entries, static_cast<uint32_t>(table.lists[at].bytes.size())});
+    }
+    for (const auto& [key, at] : chosen[2]) NoteRare(key, m_pairs.lists[at].entries, m_pairs.lists[at].bytes.size());
+    for (uint32_t s = 0; s < kSlotCount; ++s)
+      if (m_slotKept[s] && m_slotLists[s].entries)
+        m_slotsWritten.push_back({s, m_slotLists[s].entries, static_cast<uint32_t>(m_slotLists[s].bytes.size())});
+  }
   const auto& pairs = chosen[0];
   const auto& gaps = chosen[1];
   const auto& rare = chosen[2];
@@ -350,12 +404,9 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   std::vector<std::vector<uint32_t>> members(kMaxVariantGroups);
   for (uint32_t s = 0; s < kVariantSlotBase; ++s)
     for (uint32_t g : GroupsOf(s)) members[g].push_back(s);
-  std::vector<uint32_t> slots;
-  for (uint32_t s = 0; s < kSlotCount; ++s)
-    if (m_slotKept[s] && m_slotLists[s].entries) slots.push_back(s);
   uint64_t listBytes = 0;
   std::vector<uint8_t> dir;
-  dir.reserve((slots.size() + m_pairsWritten.size() + m_gapsWritten.size()) * kPairEntrySize);
+  dir.reserve((m_slotsWritten.size() + m_pairsWritten.size() + m_gapsWritten.size()) * kPairEntrySize);
   auto entry = [&](uint32_t k1, uint32_t k2, uint32_t entries, size_t bytes) {
     Put32(dir, k1);
     Put32(dir, k2);
@@ -364,9 +415,8 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
     listBytes += bytes;
     return listBytes <= UINT32_MAX;
   };
-  for (uint32_t s : slots)
-    if (!entry(s, 0, m_slotLists[s].entries, m_slotLists[s].bytes.size()))
-      return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
+  for (const Written& w : m_slotsWritten)
+    if (!entry(static_cast<uint32_t>(w.key), 0, w.entries, w.bytes)) return fail(indexBase + "-idx.pairs: lists pass 4 GiB");
   for (const auto* written : {&m_pairsWritten, &m_gapsWritten})
     for (const Written& w : *written)
       if (!entry(static_cast<uint32_t>(w.key >> 32), static_cast<uint32_t>(w.key), w.entries, w.bytes))
@@ -378,7 +428,7 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   Put32(head, blocks);
   Put64(head, postingsSize);
   Put64(head, hash);
-  Put32(head, static_cast<uint32_t>(slots.size()));
+  Put32(head, static_cast<uint32_t>(m_slotsWritten.size()));
   Put32(head, static_cast<uint32_t>(m_pairsWritten.size()));
   Put64(head, listBytes);
   uint32_t memberCount = 0;
@@ -406,13 +456,14 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return fail(path + ": cannot be created: " + std::strerror(errno));
   bool ok = WriteAllTo(f, head.data(), head.size()) && WriteAllTo(f, dir.data(), dir.size());
-  for (uint32_t s : slots)
-    if (ok) ok = WriteAllTo(f, m_slotLists[s].bytes.data(), m_slotLists[s].bytes.size());
+  if (!parted)
+    for (const Written& w : m_slotsWritten)
+      if (ok) ok = WriteAllTo(f, m_slotLists[w.key].bytes.data(), w.bytes);
   for (const auto& [key, at] : pairs)
     if (ok) ok = WriteAllTo(f, m_pairs.lists[at].bytes.data(), m_pairs.lists[at].bytes.size());
   for (const auto& [key, at] : gaps)
     if (ok) ok = WriteAllTo(f, m_gaps.lists[at].bytes.data(), m_gaps.lists[at].bytes.size());
-  // The parts' lists, neighbours then two apart, copied from their files.
+  // The merged lists: slots, neighbours, two apart, copied from their files.
   std::vector<uint8_t> buffer(parted ? size_t{1} << 20 : 0);
   auto copyPart = [&](FILE* part) {
     if (!part || !ok) return;
@@ -421,8 +472,11 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
     while (ok && (n = std::fread(buffer.data(), 1, buffer.size(), part)) > 0) ok = WriteAllTo(f, buffer.data(), n);
     ok = ok && !std::ferror(part);
   };
-  copyPart(m_partFiles[0]);
-  copyPart(m_partFiles[1]);
+  if (parted) {
+    // Slot lists come first: write order is the directory's.
+    std::FILE* slotsFirst[3] = {m_partFiles[3], m_partFiles[0], m_partFiles[1]};
+    for (FILE* part : slotsFirst) copyPart(part);
+  }
   if (m_options.rarePairs && ok) {
     // The rare-pair table: where each first slot's pairs start, their words,
     // a running offset per kRareMark pairs, then the lists.

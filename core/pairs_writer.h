@@ -1,6 +1,6 @@
 // Writes the pair file of one index (docs/format/pairs.md). Two passes over the
-// same indexed texts: CountRecord for every record, then AddRecord in order
-// (once per part when the pair lists are built a part at a time).
+// same indexed texts: CountRecord for every record, then AddRecord in order.
+// With a budget the tables spill sorted runs to a temporary file, merged at Write.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/list_runs.h"
 #include "core/pairs.h"
 #include "core/slots.h"
 #include "core/writer.h"
@@ -33,17 +34,12 @@ class PairWriter {
   void Plan() {
     if (!m_planned) PlanCoverage();
   }
-  // Splits the pair lists by first character into parts whose tables take
-  // about `budget` bytes each (0: one part), after Plan. With several parts,
-  // every part is a pass of AddRecord over all records: BeginPart, the
-  // records, then EndPart, which moves the part's lists to files beside the
-  // index (removed by Write or when the writer goes). A character too
-  // frequent for the budget makes a part of its own.
-  uint32_t PlanParts(size_t budget);
-  // About the bytes the tables would take in one part, after the first pass.
+  // Holds the tables to about `budget` bytes (0: no bound): past it a table's
+  // lists go, sorted by key, to a temporary run file, and Write merges the
+  // runs into whole lists (through files beside the index, removed after).
+  void SetBudget(size_t budget);
+  // About the bytes the tables would take held whole, after the first pass.
   uint64_t TableBytes();
-  void BeginPart(uint32_t part);
-  bool EndPart(const std::string& indexBase, std::string* error);
   // Writes "<indexBase>-idx.pairs" for the index already written as
   // "<indexBase>-idx.h" and "-idx.m" (it records which index it belongs to).
   bool Write(const std::string& indexBase, std::string* error);
@@ -70,6 +66,7 @@ class PairWriter {
     void Append(const uint8_t* bytes, size_t n);
     const uint8_t* data() const { return m_capacity ? m_heap : m_inline; }
     size_t size() const { return m_size; }
+    size_t HeapBytes() const { return m_capacity; }
 
    private:
     static constexpr uint32_t kInline = 16;
@@ -103,19 +100,20 @@ class PairWriter {
     std::vector<uint32_t> values;
     uint32_t shift = 64;
     std::vector<List> lists;
+    size_t heap = 0;  // bytes of the lists' heap blocks
     List& At(uint64_t key);  // the key's list, made empty when new
+    size_t Held() const { return keys.size() * 12 + lists.capacity() * sizeof(List) + heap; }
   };
   // Appends this record's entries for the sorted keys in `keys`.
   void AddKeys(PairTable& table, std::vector<uint64_t>& keys, uint32_t record);
-  // The table's lists for the directory: where absence must mean none
-  // (`complete` says so for two flag words) every list, elsewhere the
-  // frequent ones; the others go to `rare` when given.
-  template <class Complete>
-  std::vector<std::pair<uint64_t, uint32_t>> Chosen(const PairTable& table, Complete complete,
-                                                    std::vector<std::pair<uint64_t, uint32_t>>* rare) const;
-  bool FitsRare(const List& list) const {
-    return list.entries <= kRareMaxEntries && list.bytes.size() <= kRareMaxBytes;
-  }
+  // Where a neighbouring pair's list goes: the pair directory where absence
+  // must mean none (both slots complete, or one "all") or where the list is
+  // frequent, else the rare-pair table (when written; else nowhere).
+  enum class Dest { Directory, Rare, None };
+  Dest PairDest(uint64_t key, uint32_t entries, size_t bytes) const;
+  // The tables' lists for the pair and two-apart directories and the rare
+  // pairs, ascending by key.
+  void Chosen(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[3]) const;
 
   // A written list of a part: its key, entries and bytes.
   struct Written {
@@ -123,14 +121,18 @@ class PairWriter {
     uint32_t entries, bytes;
   };
   void RemovePartFiles();
+  bool OpenPartFiles(const std::string& indexBase, std::string* error);
   uint64_t TableBytes(uint32_t first) const;  // of the pairs starting with `first`
+  // The table of `kind` (0 neighbours, 1 two apart, 2 slot lists) as a run.
+  bool Spill(int kind, std::string* error);
+  // Every table spilled, then each kind's runs merged into its part file.
+  bool MergeRuns(const std::string& indexBase, std::string* error);
+  bool WriteMerged(int kind, uint64_t key, uint32_t entries, const std::vector<uint8_t>& bytes);
   // A rare pair as written: its first slot and its word (pairs.h).
   struct RareWritten {
     uint32_t first, word;
   };
-  // The lists to write, ascending by key: the pair directory's, the two-apart
-  // directory's and the rare pairs'; their entries added to those written.
-  void ChooseLists(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[3]);
+  void NoteRare(uint64_t key, uint32_t entries, size_t bytes);
 
   const VariantMap* m_variants;
   PairOptions m_options;
@@ -147,23 +149,24 @@ class PairWriter {
   std::vector<uint32_t> m_flags;  // character slot -> kPair* flags
   std::vector<uint8_t> m_slotKept;
   std::vector<List> m_slotLists;
+  size_t m_slotBytes = 0;  // bytes of the slot lists
   PairTable m_pairs;  // neighbouring characters
   PairTable m_gaps;   // characters two apart
-  // Parts: first characters [m_partEnds[p - 1], m_partEnds[p]); the current
-  // part's range; the lists of the parts ended, in the files below.
-  std::vector<uint32_t> m_partEnds{kSlotCount};
-  uint32_t m_part = 0, m_from = 0, m_to = kSlotCount;
-  std::vector<Written> m_pairsWritten, m_gapsWritten;
+  // Bytes each table may hold (neighbours, two apart, slot lists; 0: no
+  // bound), its runs, and the merged lists' entries with their part files.
+  size_t m_budget[3] = {0, 0, 0};
+  ListRuns m_runs[3];
+  std::vector<Written> m_pairsWritten, m_gapsWritten, m_slotsWritten;
   std::vector<RareWritten> m_rareWritten;
   uint64_t m_rareBytes = 0;
-  std::string m_partPath;  // "<pair file>.n", ".g" and ".r" while parts are written
-  FILE* m_partFiles[3] = {nullptr, nullptr, nullptr};
+  std::string m_partPath;  // "<pair file>.n", ".g", ".r" and ".s" while runs are merged
+  FILE* m_partFiles[4] = {nullptr, nullptr, nullptr, nullptr};
   struct Scratch {
     std::vector<uint64_t> keys;
     std::vector<uint32_t> slots;
     std::vector<uint32_t> own;  // own slot per position
   };
-  Scratch m_scratch[2];  // per part
+  Scratch m_scratch[2];  // per Part (Neighbours, Rest), so two threads can add
 };
 
 // Writes the pair file of one index (kind: 0 whole, 1 notes, 2 main) from the

@@ -51,14 +51,15 @@ TEST(DataSetWriter, SpilledOrPartedListsGiveTheSameFiles) {
 
   // A run after every record, runs of several records each, and records
   // given a batch at a time (the whole text's index on its own thread); pair
-  // lists a part per first character, a few characters a part, and two or
-  // three parts, against the lists held whole (the default budget).
+  // tables spilled after every record (also with a batch's two threads
+  // adding at once), every few records and two or three times, against the
+  // tables held whole (the default budget).
   struct Case {
     size_t budget, batch, pairBudget;
   };
   const size_t one = DataSetOptions{}.pairBudget;
   for (const Case c : {Case{1, 1, one}, Case{200, 1, one}, Case{0, 7, one}, Case{200, 64, one},
-                       Case{0, 1, 1}, Case{0, 1, 4000}, Case{200, 64, 12000}}) {
+                       Case{0, 1, 1}, Case{0, 1, 4000}, Case{200, 64, 12000}, Case{0, 64, 1}}) {
     TempDir dir;
     DataSetOptions options;
     options.indexBudget = c.budget;
