@@ -171,6 +171,9 @@ class CIndex {
   void MergeSorted(int32_t merge, bool withCounts, const std::vector<uint32_t>& records,
                    const std::vector<uint32_t>& counts);
   int32_t RunQuery(std::u16string& keywords, bool count, bool variants, bool andMode);
+  // The records holding a keyword of one indexed character, read off the pair
+  // file's counted list of its slot without decoding it; false if there is none.
+  bool OneCharacterRecords(std::u16string_view keyword, bool variants, uint32_t& records) const;
   const SkipTable* SkipTableFor(uint32_t slot);
 
   CFileList m_store;

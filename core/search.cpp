@@ -454,28 +454,50 @@ int32_t CIndex::RunQuery(std::u16string& q, bool count, bool variants, bool andM
   m_nHits = 0;
   m_bCorrupt = false;
   const size_t len = TermLength(q);
-  std::u16string keyword;
-  keyword.reserve(len + 1);
-  int32_t sum = 0;
-  bool first = true;
-  m_bUnionMap = !andMode;
-  auto evaluate = [&] {
-    int32_t merge = andMode ? (first ? MERGE_REPLACE : MERGE_INTERSECT) : MERGE_UNION;
-    sum += SearchKeyword(keyword, merge, count, variants);
-    first = false;
-    keyword.clear();
-  };
-  for (size_t i = 0; i < len; ++i) {
-    if (q[i] == kSpace) {
-      q[i] = kIdeoSpace;
-      if (!keyword.empty()) evaluate();
-      continue;
+  // The keywords, in order (spaces between them become ideographic spaces).
+  static thread_local std::vector<std::u16string_view> keywords;
+  keywords.clear();
+  for (size_t i = 0, from = 0; i < len; ++i) {
+    const bool space = q[i] == kSpace;
+    if (space) q[i] = kIdeoSpace;
+    if (space || i + 1 == len) {
+      const size_t end = space ? i : i + 1;
+      if (end > from) keywords.push_back(std::u16string_view(q).substr(from, end - from));
+      from = i + 1;
     }
-    keyword.push_back(q[i]);
-    if (i + 1 == len) evaluate();
+  }
+  int32_t sum = 0;
+  m_bUnionMap = !andMode;
+  uint32_t firstRecords = 0;
+  if (andMode && keywords.size() == 2 && OneCharacterRecords(keywords[0], variants, firstRecords)) {
+    // One character and a keyword: the second, perhaps much rarer, is found
+    // first and the character looked up only in its records. Hits and counts
+    // come out the same (an intersection, counts added); the value returned
+    // still sums the hits after each keyword in the order given, the first
+    // keyword's being its records.
+    SearchKeyword(keywords[1], MERGE_REPLACE, count, variants);
+    sum = static_cast<int32_t>(firstRecords) + SearchKeyword(keywords[0], MERGE_INTERSECT, count, variants);
+  } else {
+    for (size_t k = 0; k < keywords.size(); ++k)
+      sum += SearchKeyword(keywords[k], andMode ? (k ? MERGE_INTERSECT : MERGE_REPLACE) : MERGE_UNION, count, variants);
   }
   EndUnionMap();
   return sum;
+}
+
+bool CIndex::OneCharacterRecords(std::u16string_view keyword, bool variants, uint32_t& records) const {
+  if (!HasPairFile() || keyword.empty()) return false;
+  size_t units = 1;
+  const uint32_t cp = tenseki::CodePointAt(keyword, 0, units);
+  if (units != keyword.size() || cp == u'*' || cp == u'?' || cp == 0xFF1F) return false;
+  const int32_t own = CharSlot(cp);
+  if (own < 0) return false;
+  uint32_t slot = static_cast<uint32_t>(own);
+  if (variants) FindVariantSlot(cp, slot);
+  tenseki::PairList list;
+  if (FirstBlock(slot) == kNoList || m_pairs.FindSlot(slot, list) != tenseki::PairLookup::Found) return false;
+  records = list.entries;
+  return true;
 }
 
 void CIndex::EndUnionMap() {

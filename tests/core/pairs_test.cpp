@@ -21,7 +21,8 @@ const std::vector<std::string> kTexts = {"學而時習之不亦說乎", "有朋�
 const std::vector<std::vector<uint32_t>> kGroups = {{0x5B78, 0x5B66}};
 const char16_t* const kQueries[] = {u"不亦", u"不", u"學而", u"學而 不亦", u"乎者也", u"之?者", u"不*乎",
                                     u"不亦樂", u"君子 之乎", u"亦說乎", u"而不", u"乎乎",
-                                    u"而?時", u"乎?也", u"學?不?", u"不?不"};
+                                    u"而?時", u"乎?也", u"學?不?", u"不?不", u"不 亦說乎", u"之 君子",
+                                    u"學 不 亦"};
 
 PairOptions KeepAll() {
   PairOptions o;
@@ -47,7 +48,8 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Every query, with and without variants, with counts and "or".
+// Every query, with and without variants, with counts and "or": hits, counts
+// and the value returned.
 std::vector<std::vector<uint32_t>> RunAll(const std::string& folder, bool usePairs, bool* hadPairs = nullptr) {
   CIndex index;
   index.SetUsePairFile(usePairs);
@@ -57,12 +59,10 @@ std::vector<std::vector<uint32_t>> RunAll(const std::string& folder, bool usePai
   for (const char16_t* q : kQueries)
     for (int mode = 0; mode < 4; ++mode) {
       std::u16string buf = q;
-      if (mode & 2)
-        index.OrSearch(buf, true, mode & 1);
-      else
-        index.AndSearch(buf, true, mode & 1);
+      const int32_t value = mode & 2 ? index.OrSearch(buf, true, mode & 1) : index.AndSearch(buf, true, mode & 1);
       out.push_back(index.GetHitRecords());
       out.push_back(index.GetHitCounts());
+      out.push_back({static_cast<uint32_t>(value)});
     }
   return out;
 }
@@ -201,9 +201,9 @@ void DamageEveryByte(const PairOptions& options) {
       bad[at] = static_cast<char>(v);
       WriteFile(path, bad);
       auto got = RunAll(dir.path(), true);
-      for (size_t i = 0; i + 1 < got.size(); i += 2) {
+      for (size_t i = 0; i + 2 < got.size(); i += 3) {
         ASSERT_EQ(got[i].size(), got[i + 1].size()) << "byte " << at;
-        ASSERT_TRUE(std::is_sorted(got[i].begin(), got[i].end()) || (i / 2) % 4 >= 2) << "byte " << at;
+        ASSERT_TRUE(std::is_sorted(got[i].begin(), got[i].end()) || (i / 3) % 4 >= 2) << "byte " << at;
       }
     }
   }
