@@ -344,7 +344,8 @@ bool DataSetWriter::WritePairFiles(std::string* error) {
     for (size_t k : kinds) passBytes += bytes[k] = m_pairs[k]->TableBytes();
     for (size_t k : kinds) {
       const double share = passBytes ? double(bytes[k]) / double(passBytes) : 1.0;
-      m_pairs[k]->SetBudget(m_options.pairBudget ? std::max<size_t>(1, size_t(double(m_options.pairBudget) * share)) : 0);
+      m_pairs[k]->SetBudget(m_options.pairBudget ? std::max<size_t>(1, size_t(double(m_options.pairBudget) * share)) : 0,
+                            base + IndexSuffix(kKinds[k]));
     }
     uint64_t reported = 0;
     split = kinds.size() > 1 || kinds[0] != 0;

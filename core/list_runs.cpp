@@ -73,17 +73,19 @@ class RunReader {
 }  // namespace
 
 ListRuns::~ListRuns() {
-  if (m_file) std::fclose(m_file);  // an unnamed file: closing removes it
+  if (!m_file) return;
+  std::fclose(m_file);
+  std::remove(m_path.c_str());
 }
 
 bool ListRuns::Fail(const char* what, std::string* error) {
-  if (error) *error = std::string("the temporary file of the pair lists cannot be ") + what + ": " + std::strerror(errno);
+  if (error) *error = m_path + ": cannot be " + what + ": " + std::strerror(errno);
   return false;
 }
 
 bool ListRuns::BeginRun(std::string* error) {
   if (!m_file) {
-    m_file = std::tmpfile();
+    m_file = std::fopen(m_path.c_str(), "w+b");
     if (!m_file) return Fail("created", error);
     std::setvbuf(m_file, nullptr, _IOFBF, size_t{1} << 20);
   }

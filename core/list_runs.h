@@ -1,6 +1,6 @@
 // Sorted runs of record lists (entries of record, then count, as in the pair
-// file's lists) in an anonymous temporary file, merged back by key: lets the
-// pair writer hold a bounded part of its tables and still write whole lists.
+// file's lists) in a temporary file, merged back by key: lets the pair writer
+// hold a bounded part of its tables and still write whole lists.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,9 @@ namespace tenseki {
 
 class ListRuns {
  public:
-  ListRuns() = default;
+  // The runs go to the file at `path` (made when the first run begins,
+  // removed when this goes).
+  explicit ListRuns(std::string path = {}) : m_path(std::move(path)) {}
   ~ListRuns();
   ListRuns(const ListRuns&) = delete;
   ListRuns& operator=(const ListRuns&) = delete;
@@ -34,6 +36,7 @@ class ListRuns {
 
  private:
   bool Fail(const char* what, std::string* error);
+  std::string m_path;
   FILE* m_file = nullptr;
   std::vector<uint64_t> m_starts;  // offset of each run
   uint64_t m_end = 0;

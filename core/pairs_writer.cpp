@@ -126,11 +126,13 @@ uint64_t PairWriter::TableBytes() {
   return bytes;
 }
 
-void PairWriter::SetBudget(size_t budget) {
+void PairWriter::SetBudget(size_t budget, const std::string& indexBase) {
   // Most of it for the neighbouring pairs, the largest table.
   m_budget[0] = budget / 2;
   m_budget[1] = m_budget[2] = budget / 4;
   if (budget && !m_budget[1]) m_budget[0] = m_budget[1] = m_budget[2] = 1;
+  for (int kind = 0; kind < 3; ++kind)
+    m_runs[kind] = budget ? std::make_unique<ListRuns>(PairFilePath(indexBase) + ".run" + std::to_string(kind)) : nullptr;
 }
 
 bool PairWriter::OpenPartFiles(const std::string& indexBase, std::string* error) {
@@ -148,12 +150,12 @@ bool PairWriter::OpenPartFiles(const std::string& indexBase, std::string* error)
 }
 
 bool PairWriter::Spill(int kind, std::string* error) {
-  if (!m_runs[kind].BeginRun(error)) return false;
+  if (!m_runs[kind]->BeginRun(error)) return false;
   if (kind == 2) {
     for (uint32_t s = 0; s < kSlotCount; ++s) {
       List& l = m_slotLists[s];
       if (!l.entries) continue;
-      if (!m_runs[2].Add(s, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
+      if (!m_runs[2]->Add(s, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
       l = List();
     }
     m_slotBytes = 0;
@@ -167,7 +169,7 @@ bool PairWriter::Spill(int kind, std::string* error) {
   std::sort(order.begin(), order.end());
   for (const auto& [key, at] : order) {
     const List& l = table.lists[at];
-    if (!m_runs[kind].Add(key, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
+    if (!m_runs[kind]->Add(key, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
   }
   table = PairTable();
   return true;
@@ -197,7 +199,7 @@ bool PairWriter::MergeRuns(const std::string& indexBase, std::string* error) {
   for (int kind = 0; kind < 3; ++kind) {
     std::string why;
     bool written = true;
-    const bool merged = m_runs[kind].Merge(
+    const bool merged = m_runs[kind]->Merge(
         [&](uint64_t key, uint32_t entries, const std::vector<uint8_t>& bytes) {
           return written = WriteMerged(kind, key, entries, bytes);
         },
@@ -380,7 +382,8 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
 
   // After spills, the runs are merged into the part files; else the lists
   // are chosen from the tables held.
-  if ((m_runs[0].Runs() || m_runs[1].Runs() || m_runs[2].Runs()) && !MergeRuns(indexBase, error)) return false;
+  const bool spilled = std::any_of(std::begin(m_runs), std::end(m_runs), [](const auto& r) { return r && r->Runs(); });
+  if (spilled && !MergeRuns(indexBase, error)) return false;
   const bool parted = !m_partPath.empty();
   std::vector<std::pair<uint64_t, uint32_t>> chosen[3];
   if (!parted) {

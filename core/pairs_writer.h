@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,9 @@ class PairWriter {
     if (!m_planned) PlanCoverage();
   }
   // Holds the tables to about `budget` bytes (0: no bound): past it a table's
-  // lists go, sorted by key, to a temporary run file, and Write merges the
-  // runs into whole lists (through files beside the index, removed after).
-  void SetBudget(size_t budget);
+  // lists go, sorted by key, to run files beside the index "<indexBase>", and
+  // Write merges the runs into whole lists (the files are removed after).
+  void SetBudget(size_t budget, const std::string& indexBase);
   // About the bytes the tables would take held whole, after the first pass.
   uint64_t TableBytes();
   // Writes "<indexBase>-idx.pairs" for the index already written as
@@ -155,7 +156,7 @@ class PairWriter {
   // Bytes each table may hold (neighbours, two apart, slot lists; 0: no
   // bound), its runs, and the merged lists' entries with their part files.
   size_t m_budget[3] = {0, 0, 0};
-  ListRuns m_runs[3];
+  std::unique_ptr<ListRuns> m_runs[3];
   std::vector<Written> m_pairsWritten, m_gapsWritten, m_slotsWritten;
   std::vector<RareWritten> m_rareWritten;
   uint64_t m_rareBytes = 0;
