@@ -66,58 +66,47 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std:
   return ok;
 }
 
-// ConvertSimplifiedBooks one book at a time. A book whose volumes are still
+// ConvertSimplifiedBooks over the collection. A book whose volumes are still
 // to be read is measured by the counts its reader made, else a volume at a
-// time; only a book to be converted is read whole (the conversion takes the
-// book at once).
+// time (the count then kept on the volume); only a book to be converted is
+// read whole (the conversion takes the book at once).
 bool ConvertScripts(Collection& collection, const std::unordered_set<uint32_t>& simplifiedOnly, bool convert,
                     const std::string& work, BuildReport& report, std::string* error) {
   for (Category& c : collection.categories) {
     for (Book& b : c.books) {
-      const bool later = std::any_of(b.volumes.begin(), b.volumes.end(), [](const Volume& v) { return bool(v.load); });
-      if (later) {
-        // Its names, the volumes read already and those counted by the reader.
-        BookScript s = MeasureScript(b, simplifiedOnly);
-        std::vector<BookScript> parts(b.volumes.size());
-        std::vector<std::string> errors(b.volumes.size());
-        ParallelFor(b.volumes.size(), 0, [&](size_t i) {
-          if (!b.volumes[i].load || b.volumes[i].script) return;
-          Book one;
-          one.volumes.emplace_back();
-          if (b.volumes[i].load(one.volumes[0].items, &errors[i])) parts[i] = MeasureScript(one, simplifiedOnly);
-          else if (errors[i].empty()) errors[i] = b.name + " / " + b.volumes[i].name + ": cannot be read";
-        });
-        if (Interrupted()) return true;
-        for (size_t i = 0; i < parts.size(); ++i) {
-          if (!errors[i].empty()) {
-            if (error) *error = errors[i];
-            return false;
-          }
-          s.han += parts[i].han;
-          s.simplifiedOnly += parts[i].simplifiedOnly;
+      if (std::none_of(b.volumes.begin(), b.volumes.end(), [](const Volume& v) { return bool(v.load); })) continue;
+      std::vector<std::string> errors(b.volumes.size());
+      ParallelFor(b.volumes.size(), 0, [&](size_t i) {
+        Volume& v = b.volumes[i];
+        if (!v.load || v.script) return;
+        Book one;
+        one.volumes.emplace_back();
+        if (v.load(one.volumes[0].items, &errors[i])) {
+          const BookScript s = MeasureScript(one, simplifiedOnly);
+          v.script = ScriptCount{s.han, s.simplifiedOnly};
+        } else if (errors[i].empty()) {
+          errors[i] = b.name + " / " + v.name + ": cannot be read";
         }
-        if (!(s.han && s.Share() >= kSimplifiedShare)) {
-          report.scripts.push_back(s);
-          continue;
+      });
+      if (Interrupted()) return true;
+      for (const std::string& e : errors)
+        if (!e.empty()) {
+          if (error) *error = e;
+          return false;
         }
-        std::vector<std::string> loadErrors(b.volumes.size());
-        ParallelFor(b.volumes.size(), 0, [&](size_t i) { LoadItems(b.volumes[i], &loadErrors[i]); });
-        for (const std::string& e : loadErrors)
-          if (!e.empty()) {
-            if (error) *error = e;
-            return false;
-          }
-        if (Interrupted()) return true;
-      }
-      Collection one;
-      one.categories.push_back(Category{c.name, {}});
-      one.categories[0].books.push_back(std::move(b));
-      const bool ok = ConvertSimplifiedBooks(one, simplifiedOnly, convert, work, report.scripts, report.notes, error);
-      b = std::move(one.categories[0].books[0]);
-      if (!ok) return false;
+      const BookScript s = MeasureScript(b, simplifiedOnly);
+      if (!(s.han && s.Share() >= kSimplifiedShare)) continue;
+      std::vector<std::string> loadErrors(b.volumes.size());
+      ParallelFor(b.volumes.size(), 0, [&](size_t i) { LoadItems(b.volumes[i], &loadErrors[i]); });
+      for (const std::string& e : loadErrors)
+        if (!e.empty()) {
+          if (error) *error = e;
+          return false;
+        }
+      if (Interrupted()) return true;
     }
   }
-  return true;
+  return ConvertSimplifiedBooks(collection, simplifiedOnly, convert, work, report.scripts, report.notes, error);
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ bool CanConvertToTraditional() {
   return fs::exists("/usr/share/opencc/s2t.json", ec) || fs::exists("/usr/local/share/opencc/s2t.json", ec);
 }
 
+bool ConvertibleText(const std::string& text) {
+  return text.find(kLineBreak) == std::string::npos && text.find(kReturn) == std::string::npos;
+}
+
 bool ConvertToTraditional(std::vector<std::string*>& texts, const std::string& work, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
@@ -126,8 +130,7 @@ bool ConvertToTraditional(std::vector<std::string*>& texts, const std::string& w
   };
   if (work.empty()) return fail("no temporary folder for the conversion");
   for (const std::string* t : texts)
-    if (t->find(kLineBreak) != std::string::npos || t->find(kReturn) != std::string::npos)
-      return fail("the text holds U+E000 or U+E001, which the conversion uses itself");
+    if (!ConvertibleText(*t)) return fail("the text holds U+E000 or U+E001, which the conversion uses itself");
   const std::string in = work + "/convert-in.txt", out = work + "/convert-out.txt";
   {
     std::ofstream f(in, std::ios::binary | std::ios::trunc);

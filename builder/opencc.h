@@ -32,4 +32,8 @@ bool CanConvertToTraditional();
 // Line breaks inside a string are kept. False with a reason (strings unchanged).
 bool ConvertToTraditional(std::vector<std::string*>& texts, const std::string& work, std::string* error);
 
+// False for a text the conversion refuses: one holding U+E000 or U+E001,
+// which it uses for line breaks.
+bool ConvertibleText(const std::string& text);
+
 }  // namespace tenseki::builder

@@ -109,6 +109,15 @@ bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uin
                             bool convert, const std::string& work, std::vector<BookScript>& books,
                             std::vector<std::string>& notes, std::string* error) {
   const bool canConvert = convert && !simplifiedOnly.empty() && CanConvertToTraditional();
+  // The books to convert, their texts gathered for one run of the conversion
+  // (OpenCC takes each text as a line of its own).
+  struct Converting {
+    Book* book;
+    size_t script;     // its figures in `books`
+    size_t firstText;  // its texts in `texts`, up to the next book's
+  };
+  std::vector<Converting> converting;
+  std::vector<std::string*> texts;
   for (Category& c : collection.categories) {
     for (Book& b : c.books) {
       BookScript s = MeasureScript(b, simplifiedOnly);
@@ -116,21 +125,9 @@ bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uin
         std::string line = b.name + ": " + Percent(s.Share()) + " simplified-only characters (" +
                            std::to_string(s.simplifiedOnly) + " of " + std::to_string(s.han) + "): ";
         if (canConvert) {
-          std::vector<std::string*> texts;
-          std::vector<std::string> before;
-          ForEachText(b, [&](std::string& t) {
-            texts.push_back(&t);
-            before.push_back(t);
-          });
-          std::string why;
-          const bool ok = ConvertToTraditional(texts, work, &why);
-          for (size_t i = 0; ok && i < texts.size(); ++i) KeepQuotingYun(before[i], *texts[i]);
-          if (!ok) {
-            if (error) *error = b.name + " (" + b.source + "): conversion to traditional characters failed: " + why;
-            return false;
-          }
+          converting.push_back(Converting{&b, books.size(), texts.size()});
+          ForEachText(b, [&](std::string& t) { texts.push_back(&t); });
           s.converted = true;
-          s.book = b.name;
           line += "converted to traditional characters (OpenCC s2t)";
         } else if (!convert) {
           line += "kept in its own script (--keep-script)";
@@ -142,6 +139,25 @@ bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uin
       books.push_back(s);
     }
   }
+  if (converting.empty()) return true;
+  auto failed = [&](const Book& b, const std::string& why) {
+    if (error) *error = b.name + " (" + b.source + "): conversion to traditional characters failed: " + why;
+    return false;
+  };
+  // A text the conversion cannot carry names its book, as converting book by book would.
+  for (size_t k = 0; k < converting.size(); ++k) {
+    const size_t end = k + 1 < converting.size() ? converting[k + 1].firstText : texts.size();
+    for (size_t i = converting[k].firstText; i < end; ++i)
+      if (!ConvertibleText(*texts[i]))
+        return failed(*converting[k].book, "the text holds U+E000 or U+E001, which the conversion uses itself");
+  }
+  // The texts with 云 as they were, for KeepQuotingYun.
+  std::vector<std::pair<size_t, std::string>> before;
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (texts[i]->find("云") != std::string::npos) before.emplace_back(i, *texts[i]);
+  if (std::string why; !ConvertToTraditional(texts, work, &why)) return failed(*converting[0].book, why);
+  for (const auto& [i, text] : before) KeepQuotingYun(text, *texts[i]);
+  for (const Converting& c : converting) books[c.script].book = c.book->name;
   return true;
 }
 

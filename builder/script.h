@@ -49,8 +49,10 @@ class ScriptCounter {
 BookScript MeasureScript(const Book& book, const std::unordered_set<uint32_t>& simplifiedOnly);
 
 // Converts every book at or above kSimplifiedShare to traditional characters
-// (its name, its volumes' names and all its text) when `convert` is set and
-// OpenCC is installed. One figure line per such book goes to `notes`, and
+// (its name, its volumes' names and all its text; all books in one run of
+// OpenCC) when `convert` is set and OpenCC is installed. Volumes still to be
+// read are measured by their Volume::script. One figure line per such book
+// goes to `notes`, and
 // `books` gets the figures of every book. False with a reason when a
 // conversion fails.
 bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uint32_t>& simplifiedOnly,

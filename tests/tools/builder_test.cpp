@@ -9,7 +9,9 @@
 
 #include "builder/builder.h"
 #include "builder/corpus.h"
+#include "builder/external.h"
 #include "builder/layout.h"
+#include "builder/opencc.h"
 #include "builder/outdir.h"
 #include "builder/poetry_json.h"
 #include "builder/quick_json.h"
@@ -463,6 +465,57 @@ TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
     EXPECT_EQ(Flat(items), Flat(expected)) << text;
   }
   EXPECT_EQ(quick, 12u);  // the valid texts but for fractions, long numbers, a byte-order mark and deep nesting
+}
+
+// The books in simplified characters are converted in one run of OpenCC:
+// each text comes back to its own book, a traditional book between them is
+// left alone, the figures name the converted books, and a text the
+// conversion cannot carry fails the build naming its own book.
+TEST(Builder, SimplifiedBooksConvertedInOneRun) {
+  if (!CanConvertToTraditional()) GTEST_SKIP() << "OpenCC not installed";
+  CharTable st, ts;
+  for (const char* pair : {"头頭", "发發", "风風", "诗詩", "书書"}) {
+    const std::vector<uint32_t> cps = CodePointsOf(pair);
+    st[cps[0]] = {cps[1]};
+  }
+  const auto only = SimplifiedOnly(st, ts);
+  auto book = [](const std::string& name, const std::vector<std::string>& volumes) {
+    Book b{name, name + ".json", {}};
+    for (const std::string& text : volumes) {
+      b.volumes.push_back(Volume{"卷", "v", {}});
+      b.volumes.back().items.emplace_back().paras.push_back(MakePara(ParaKind::Body, text));
+    }
+    return b;
+  };
+  Collection c;
+  c.categories.push_back(Category{"部", {book("诗书", {"头发风。", "《诗》云：风。"})}});
+  c.categories.push_back(Category{"部二", {book("春曉", {"春眠不覺曉。"}), book("风集", {"头风诗。"})}});
+  TempFolder work;
+  std::vector<BookScript> books;
+  std::vector<std::string> notes;
+  std::string error;
+  Collection converted = c;
+  ASSERT_TRUE(ConvertSimplifiedBooks(converted, only, true, work.Path(), books, notes, &error)) << error;
+  auto text = [&](size_t cat, size_t b, size_t v) {
+    return converted.categories[cat].books[b].volumes[v].items[0].paras[0].runs[0].text;
+  };
+  EXPECT_EQ(text(0, 0, 0), "頭髮風。");
+  EXPECT_EQ(text(0, 0, 1), "《詩》云：風。");
+  EXPECT_EQ(text(1, 0, 0), "春眠不覺曉。");
+  EXPECT_EQ(text(1, 1, 0), "頭風詩。");
+  EXPECT_EQ(converted.categories[1].books[1].name, "風集");
+  ASSERT_EQ(books.size(), 3u);
+  EXPECT_TRUE(books[0].converted && books[2].converted && !books[1].converted);
+  EXPECT_EQ(books[0].book, "詩書");
+  EXPECT_EQ(books[2].book, "風集");
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_TRUE(notes[0].starts_with("诗书: ") && notes[1].starts_with("风集: ")) << notes[0] << " / " << notes[1];
+
+  c.categories[1].books[1].volumes[0].items[0].paras[0].runs[0].text += "\xEE\x80\x80";
+  EXPECT_FALSE(ConvertSimplifiedBooks(c, only, true, work.Path(), books, notes, &error));
+  EXPECT_EQ(error, "风集 (风集.json): conversion to traditional characters failed: the text holds U+E000 or "
+                   "U+E001, which the conversion uses itself");
+  EXPECT_EQ(c.categories[0].books[0].volumes[0].items[0].paras[0].runs[0].text, "头发风。");
 }
 
 TEST(Builder, ChinesePoetryPackageMissing) {
