@@ -171,7 +171,15 @@ bool PairWriter::Spill(int kind, std::string* error) {
     const List& l = table.lists[at];
     if (!m_runs[kind]->Add(key, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
   }
-  table = PairTable();
+  // The next run fills the table about as far: its places and list slots are
+  // kept (not grown again from empty) unless they alone take half the budget.
+  table.lists.clear();
+  table.heap = 0;
+  if (table.Held() > m_budget[kind] / 2) {
+    table = PairTable();
+  } else {
+    std::fill(table.keys.begin(), table.keys.end(), PairTable::kEmptyKey);
+  }
   return true;
 }
 
