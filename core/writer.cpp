@@ -163,10 +163,10 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
     if (slot < 0) return fail("character " + Hex(codepoints[i]) + " has no slot");
     if (positions[i] > kMaxNumber) return fail("position above 4,194,303");
     if (i && positions[i] <= positions[i - 1]) return fail("positions must increase");
-    m_scratch.emplace_back(static_cast<uint32_t>(slot), positions[i]);
+    m_scratch.push_back(uint64_t{static_cast<uint32_t>(slot)} << 32 | positions[i]);
     if (m_variants) {
       for (uint32_t g : m_variants->GroupsOfSlot(static_cast<uint32_t>(slot))) {
-        m_scratch.emplace_back(kVariantSlotBase + g, positions[i]);
+        m_scratch.push_back(uint64_t{kVariantSlotBase + g} << 32 | positions[i]);
         uint32_t& source = m_lists[kVariantSlotBase + g].source;
         if (source == kNoSource)
           source = static_cast<uint32_t>(slot);
@@ -181,14 +181,15 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
   m_positions.resize(3 * m_scratch.size());
   size_t added = 0;
   for (size_t i = 0; i < m_scratch.size();) {
-    uint32_t slot = m_scratch[i].first;
+    const uint32_t slot = static_cast<uint32_t>(m_scratch[i] >> 32);
     uint8_t* const begin = m_positions.data();
     uint8_t* end = begin;
     uint32_t prev = 0;
     size_t j = i;
-    for (; j < m_scratch.size() && m_scratch[j].first == slot; ++j) {
-      end = PutNumber(end, j == i ? m_scratch[j].second : m_scratch[j].second - prev);
-      prev = m_scratch[j].second;
+    for (; j < m_scratch.size() && m_scratch[j] >> 32 == slot; ++j) {
+      const uint32_t position = static_cast<uint32_t>(m_scratch[j]);
+      end = PutNumber(end, j == i ? position : position - prev);
+      prev = position;
     }
     const size_t bytes = static_cast<size_t>(end - begin);
     if (bytes > 0xFFFF) {

@@ -177,7 +177,7 @@ class IndexWriter {
   uint32_t AliasOf(uint32_t slot) const;
   const VariantMap* m_variants;
   std::vector<List> m_lists;
-  std::vector<std::pair<uint32_t, uint32_t>> m_scratch;  // (slot, position)
+  std::vector<uint64_t> m_scratch;  // slot << 32 | position: sorts by slot, then position
   std::vector<uint8_t> m_positions;                      // one entry's position bytes
   bool m_anyRecord = false;
   uint32_t m_lastRecord = 0;
