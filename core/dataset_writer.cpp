@@ -349,33 +349,31 @@ bool DataSetWriter::WritePairFiles(std::string* error) {
     }
     uint64_t reported = 0;
     split = kinds.size() > 1 || kinds[0] != 0;
-    {
-      if (!m_texts->Rewind(&readError)) return fail(readError);
-      auto add = [&](uint32_t from, const std::vector<IndexedText>& batch, Adder& adder) {
-        for (uint32_t r = from; r < m_records && r < from + kBatch; ++r)
-          for (size_t k : kinds)
-            if (!m_pairs[k]->AddRecord(r, IndexedPart(batch[r - from], kKinds[k]), &adder.error, adder.part)) {
-              adder.refused = r;
-              return false;
-            }
-        return true;
-      };
-      if (!extract(0, texts[0])) return fail(readError);
-      for (uint32_t from = 0; from < m_records; from += kBatch) {
-        const std::vector<IndexedText>& batch = texts[(from / kBatch) & 1];
-        Adder adders[2] = {{PairWriter::Part::Neighbours, {}, kNoRecord}, {PairWriter::Part::Rest, {}, kNoRecord}};
-        std::thread neighbours([&] { add(from, batch, adders[0]); });
-        const bool added = add(from, batch, adders[1]);
-        const bool read = !added || from + kBatch >= m_records || extract(from + kBatch, texts[((from / kBatch) & 1) ^ 1]);
-        neighbours.join();
-        for (const Adder& adder : adders)
-          if (!adder.error.empty()) return fail(adder.error, adder.refused);
-        if (!read) return fail(readError);
-        if (m_options.interrupted && m_options.interrupted()) return fail(kInterrupted);
-        const uint64_t done = std::min(from + kBatch, m_records);
-        if (m_options.progress && done > reported) m_options.progress(done - reported);
-        reported = done;
-      }
+    if (!m_texts->Rewind(&readError)) return fail(readError);
+    auto add = [&](uint32_t from, const std::vector<IndexedText>& batch, Adder& adder) {
+      for (uint32_t r = from; r < m_records && r < from + kBatch; ++r)
+        for (size_t k : kinds)
+          if (!m_pairs[k]->AddRecord(r, IndexedPart(batch[r - from], kKinds[k]), &adder.error, adder.part)) {
+            adder.refused = r;
+            return false;
+          }
+      return true;
+    };
+    if (!extract(0, texts[0])) return fail(readError);
+    for (uint32_t from = 0; from < m_records; from += kBatch) {
+      const std::vector<IndexedText>& batch = texts[(from / kBatch) & 1];
+      Adder adders[2] = {{PairWriter::Part::Neighbours, {}, kNoRecord}, {PairWriter::Part::Rest, {}, kNoRecord}};
+      std::thread neighbours([&] { add(from, batch, adders[0]); });
+      const bool added = add(from, batch, adders[1]);
+      const bool read = !added || from + kBatch >= m_records || extract(from + kBatch, texts[((from / kBatch) & 1) ^ 1]);
+      neighbours.join();
+      for (const Adder& adder : adders)
+        if (!adder.error.empty()) return fail(adder.error, adder.refused);
+      if (!read) return fail(readError);
+      if (m_options.interrupted && m_options.interrupted()) return fail(kInterrupted);
+      const uint64_t done = std::min(from + kBatch, m_records);
+      if (m_options.progress && done > reported) m_options.progress(done - reported);
+      reported = done;
     }
     if (&kinds == &passes[1] && m_options.step) m_options.step(DataSetOptions::Step::PairFiles);
     for (size_t k : kinds) {

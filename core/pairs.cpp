@@ -115,9 +115,10 @@ bool PairFile::Open(const std::string& path, uint64_t postingsSize, uint32_t blo
   const uint8_t* d = m_file.Data();
   const uint64_t size = m_file.Size();
   constexpr uint64_t kTables = uint64_t{kSlotCount} * 4 + (uint64_t{kMaxVariantGroups} + 1) * 4;
+  const uint32_t version = size >= kPairHeaderSize ? Load32(d + 8) : 0;
   if (size < kPairHeaderSize + kTables || std::memcmp(d, kPairFileMagic, 8) != 0 ||
-      (Load32(d + 8) != kPairFileVersion && Load32(d + 8) != kPairFileVersionPlain) || Load32(d + 12) != blocks || Load64(d + 16) != postingsSize ||
-      Load64(d + 24) != tablesHash()) {
+      (version != kPairFileVersion && version != kPairFileVersionPlain) || Load32(d + 12) != blocks ||
+      Load64(d + 16) != postingsSize || Load64(d + 24) != tablesHash()) {
     Close();
     return false;
   }
@@ -126,7 +127,7 @@ bool PairFile::Open(const std::string& path, uint64_t postingsSize, uint32_t blo
   const uint64_t fixed = kPairHeaderSize + kTables + members * 4;
   // Version 3 ends with the rare-pair table: a start per first slot, a word
   // per pair, a running offset per kRareMark pairs, the lists.
-  const bool rare = Load32(d + 8) == kPairFileVersion;
+  const bool rare = version == kPairFileVersion;
   const uint64_t rareCount = rare ? Load32(d + 72) : 0, rareListBytes = rare ? Load32(d + 76) : 0;
   const uint64_t rareBytes =
       rare ? (uint64_t{kVariantSlotBase} + 1 + rareCount + (rareCount + kRareMark - 1) / kRareMark) * 4 + rareListBytes

@@ -109,20 +109,17 @@ void PairWriter::PlanCoverage() {
   m_stamp.shrink_to_fit();
 }
 
-uint64_t PairWriter::TableBytes(uint32_t first) const {
-  // A table takes at most about this many bytes per position of a character
-  // whose pairs it lists (the key, its list and the table's spare room): on
-  // the default collection's whole text 8 bytes a position make 303 MB for
-  // tables of 248 MB. A larger collection repeats more pairs, so takes fewer.
-  constexpr uint64_t kBytesPerPosition = 8;
-  const uint32_t f = m_flags[first];
-  return m_positions[first] * kBytesPerPosition * (((f & kPairKept) ? 1 : 0) + ((f & kPairGap) ? 1 : 0));
-}
-
 uint64_t PairWriter::TableBytes() {
+  // A table takes at most about this many bytes per position of a character
+  // whose pairs it lists (the key, its list and the table's spare room). A
+  // larger collection repeats more pairs, so takes fewer.
+  constexpr uint64_t kBytesPerPosition = 8;
   Plan();
   uint64_t bytes = 0;
-  for (uint32_t a = 0; a < kVariantSlotBase; ++a) bytes += TableBytes(a);
+  for (uint32_t a = 0; a < kVariantSlotBase; ++a) {
+    const uint32_t f = m_flags[a];
+    bytes += m_positions[a] * kBytesPerPosition * (((f & kPairKept) ? 1 : 0) + ((f & kPairGap) ? 1 : 0));
+  }
   return bytes;
 }
 

@@ -1,6 +1,6 @@
 // Writes the pair file of one index (docs/format/pairs.md). Two passes over the
 // same indexed texts: CountRecord for every record, then AddRecord in order.
-// With a budget the tables spill sorted runs to a temporary file, merged at Write.
+// With a budget the tables spill sorted runs to files beside the index, merged at Write.
 #pragma once
 
 #include <cstdint>
@@ -116,14 +116,13 @@ class PairWriter {
   // pairs, ascending by key.
   void Chosen(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[3]) const;
 
-  // A written list of a part: its key, entries and bytes.
+  // A list as written to a directory: its key, entries and bytes.
   struct Written {
     uint64_t key;
     uint32_t entries, bytes;
   };
   void RemovePartFiles();
   bool OpenPartFiles(const std::string& indexBase, std::string* error);
-  uint64_t TableBytes(uint32_t first) const;  // of the pairs starting with `first`
   // The table of `kind` (0 neighbours, 1 two apart, 2 slot lists) as a run.
   bool Spill(int kind, std::string* error);
   // Every table spilled, then each kind's runs merged into its part file.

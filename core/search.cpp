@@ -369,8 +369,9 @@ PairPlan PlanWithPairs(const tenseki::PairFile& pf, const std::vector<KeyChar>& 
               t.entries += l.entries;
               break;
             case PairLookup::Absent:
-              // Left out as rare: the file cannot say where this pair is.
-              // (Between two kPairGap slots every pair two apart is listed.)
+              // Left out as rare from a file without the rare-pair table: it
+              // cannot say where this pair is. (Between two kPairGap slots
+              // every pair two apart is listed.)
               if (apart == 1 && !pf.AbsentMeansNone(fa[x], fb[y])) usable = false;
               break;
             case PairLookup::Damaged:

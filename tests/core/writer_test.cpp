@@ -1,5 +1,5 @@
 // The data-set writer: posting lists moved to run files along the way, and
-// records given a batch at a time, and pair lists built a part at a time,
+// records given a batch at a time, and pair tables spilled as sorted runs,
 // come out as the same files.
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ std::vector<PageRecord> Pages() {
 
 }  // namespace
 
-TEST(DataSetWriter, SpilledOrPartedListsGiveTheSameFiles) {
+TEST(DataSetWriter, SpilledListsGiveTheSameFiles) {
   const std::vector<std::vector<uint32_t>> groups = {{0x7532, 0x4E59}, {0x5929, 0x5730}};
   const std::vector<PageRecord> pages = Pages();
   TempDir whole;
@@ -80,7 +80,7 @@ TEST(DataSetWriter, SpilledOrPartedListsGiveTheSameFiles) {
           << error;
     }
     ASSERT_TRUE(writer.Finish(&error)) << error;
-    const auto files = FilesOf(dir.path());  // no run or part file is left
+    const auto files = FilesOf(dir.path());  // no run or merge file is left
     ASSERT_EQ(files.size(), expected.size()) << "budget " << c.budget << ", pair budget " << c.pairBudget;
     for (const auto& [name, bytes] : expected)
       EXPECT_TRUE(files.at(name) == bytes)
