@@ -83,23 +83,34 @@ bool IsIndexedChar(uint32_t cp) {
   return cp == 0xFF0A || !kPunctuation[cp];
 }
 
-void AppendIndexedChars(const ByteString& text, size_t base, std::vector<IndexedChar>& out) {
-  const uint8_t* s = text.data();
-  const size_t n = text.size();
+namespace {
+
+// The indexed characters of bytes [from, to) of s, offsets moved by `shift`.
+void AppendIndexedRange(const uint8_t* s, size_t from, size_t to, size_t shift, std::vector<IndexedChar>& out) {
   auto emit = [&](uint32_t cp, size_t b, size_t e) {
-    if (IsIndexedChar(cp)) out.push_back(IndexedChar{cp, base + b, base + e});
+    if (IsIndexedChar(cp)) out.push_back(IndexedChar{cp, shift + b, shift + e});
   };
   // Runs of text between tags; a tag runs from '<' to the next '>'.
-  size_t i = 0;
-  while (i < n) {
-    const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(s + i, '<', n - i));
-    const size_t runEnd = lt ? static_cast<size_t>(lt - s) : n;
+  size_t i = from;
+  while (i < to) {
+    const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(s + i, '<', to - i));
+    const size_t runEnd = lt ? static_cast<size_t>(lt - s) : to;
     DecodeRun(s, i, runEnd, emit);
     if (!lt) break;
-    const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', n - runEnd));
+    const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', to - runEnd));
     if (!gt) break;
     i = static_cast<size_t>(gt - s) + 1;
   }
+}
+
+}  // namespace
+
+void AppendIndexedChars(const ByteString& text, size_t base, std::vector<IndexedChar>& out) {
+  AppendIndexedRange(text.data(), 0, text.size(), base, out);
+}
+
+void AppendIndexedChars(const ByteString& text, size_t from, size_t to, std::vector<IndexedChar>& out) {
+  AppendIndexedRange(text.data(), from, to, 0, out);
 }
 
 ByteString MarkingKeyword(const ByteString& keyword, bool& indexed) {
@@ -199,6 +210,31 @@ void SplitSegments(const HTMLNode& node, std::list<Seg*>& segs) {
     *seg->m_pText = bytes;
     segs.push_back(seg);
   });
+}
+
+void SplitCell(const ByteString& page, int32_t pageNumber, CellSegments& out) {
+  out.joined.clear();
+  out.ends.clear();
+  out.types.clear();
+  out.scratch.clear();
+  const int chosen = (pageNumber & 1) ? 2 : 1;
+  ScanPage(page, [&](int i) { return i == chosen ? &out.scratch : nullptr; });
+  // ScanSegments hands each segment over as a copy; here the bytes go straight
+  // into `joined` and a segment ends where the next annotation tag stands.
+  int32_t type = SEG_MAIN;
+  auto end = [&](int32_t next) {
+    out.ends.push_back(out.joined.size());
+    out.types.push_back(type);
+    type = next;
+  };
+  ScanTags(
+      out.scratch, [&](const uint8_t* run, size_t n) { out.joined.insert(out.joined.end(), run, run + n); },
+      [&](const ByteString& tag) {
+        if (StartsWith(tag, kAnnotationOpen)) end(SEG_NOTE);
+        else if (type == SEG_NOTE && StartsWith(tag, kAnnotationClose)) end(SEG_MAIN);
+        else Append(out.joined, tag);
+      });
+  end(type);
 }
 
 namespace tenseki {

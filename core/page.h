@@ -53,6 +53,17 @@ bool IsCellEnd(const ByteString& tag);
 // Appends the segments of the node's text to an empty list (the caller deletes them).
 void SplitSegments(const HTMLNode& node, std::list<Seg*>& segs);
 
+// The segments of the cell a page number picks, as ParsePage and SplitSegments
+// give them, laid end to end (annotation tags left out) in buffers that are
+// reused from page to page: no allocation per node or segment.
+struct CellSegments {
+  ByteString joined;
+  std::vector<size_t> ends;     // where each segment ends in `joined`
+  std::vector<int32_t> types;   // SEG_MAIN or SEG_NOTE, per segment
+  ByteString scratch;           // the cell's text before splitting
+};
+void SplitCell(const ByteString& page, int32_t pageNumber, CellSegments& out);
+
 // One character of the indexed text and where its bytes lie.
 struct IndexedChar {
   uint32_t cp;
@@ -68,6 +79,8 @@ bool IsIndexedChar(uint32_t cp);
 // order, with byte offsets moved by `base`. The index is built from exactly
 // this sequence (ExtractIndexedText), and the marker matches keywords on it.
 void AppendIndexedChars(const ByteString& text, size_t base, std::vector<IndexedChar>& out);
+// The same for bytes [from, to) of a text read on their own, offsets in `text`.
+void AppendIndexedChars(const ByteString& text, size_t from, size_t to, std::vector<IndexedChar>& out);
 
 // The keyword marking looks for, as the search reads it: its indexed
 // characters, "*" and "?" (U+FF1F is "?"), everything else dropped. A keyword

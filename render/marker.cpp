@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 
 #include "render/htmlmodel.h"
 #include "render/render.h"
@@ -100,43 +101,60 @@ class RawWriter {
   Pos m_pos = 0;
 };
 
+}  // namespace
+
 // A cell's segments laid end to end (annotation tags left out: the writer puts
 // them back), which of them the scope takes, and the indexed characters of
-// those with their offsets in the joined text.
+// those with their offsets in the joined text. Filled again for each cell, so
+// its buffers are reused.
 struct CellText {
-  std::vector<const Seg*> segs;
-  std::vector<Pos> ends;  // end of each segment in `joined`
+  const CellSegments* cell = nullptr;
   std::vector<bool> inScope;
-  ByteString joined;
   std::vector<IndexedChar> chars;
   bool wrap = false;  // annotation tags around note segments
 
-  CellText(std::vector<const Seg*> list, int32_t scope, bool wrapNotes)
-      : segs(std::move(list)), wrap(wrapNotes) {
-    for (const Seg* s : segs) {
-      inScope.push_back(InScope(s->m_nType, scope));
-      if (inScope.back()) AppendIndexedChars(*s->m_pText, joined.size(), chars);
-      joined.insert(joined.end(), s->m_pText->begin(), s->m_pText->end());
-      ends.push_back(joined.size());
+  void Fill(const CellSegments& segments, int32_t scope, bool wrapNotes) {
+    cell = &segments;
+    wrap = wrapNotes;
+    inScope.clear();
+    chars.clear();
+    size_t begin = 0;
+    for (size_t k = 0; k < segments.ends.size(); ++k) {
+      inScope.push_back(InScope(segments.types[k], scope));
+      if (inScope.back()) AppendIndexedChars(segments.joined, begin, segments.ends[k], chars);
+      begin = segments.ends[k];
     }
   }
+  const ByteString& Joined() const { return cell->joined; }
+  const std::vector<size_t>& Ends() const { return cell->ends; }
+  size_t Segments() const { return cell->ends.size(); }
+  bool Note(size_t k) const { return cell->types[k] == SEG_NOTE; }
 };
 
 // The text a cell gives the attempt loop for keywords with an indexed
 // character: a unit is an indexed character of the scope, as the index counts
 // it, and a "?" one of them.
+namespace {
+
+using Literals = std::vector<std::vector<uint32_t>>;
+
+// The indexed characters of each literal.
+Literals IndexedLiterals(const std::vector<const FilterItem*>& items) {
+  Literals literals;
+  std::vector<IndexedChar> chars;
+  for (const FilterItem* item : items) {
+    chars.clear();
+    AppendIndexedChars(item->m_literal, 0, chars);
+    literals.emplace_back();
+    for (const IndexedChar& c : chars) literals.back().push_back(c.cp);
+  }
+  return literals;
+}
+
 class IndexedCellText {
  public:
-  IndexedCellText(const CellText& cell, const std::vector<const FilterItem*>& items) : m_cell(cell) {
-    std::vector<IndexedChar> chars;
-    for (const FilterItem* item : items) {
-      chars.clear();
-      AppendIndexedChars(item->m_literal, 0, chars);
-      m_literals.emplace_back();
-      for (const IndexedChar& c : chars) m_literals.back().push_back(c.cp);
-    }
-  }
-  const ByteString& Raw() const { return m_cell.joined; }
+  IndexedCellText(const CellText& cell, const Literals& literals) : m_cell(cell), m_literals(literals) {}
+  const ByteString& Raw() const { return m_cell.Joined(); }
   size_t Units() const { return m_cell.chars.size(); }
   // The first character at or after a byte.
   size_t FirstAt(Pos raw) const {
@@ -158,7 +176,7 @@ class IndexedCellText {
 
  private:
   const CellText& m_cell;
-  std::vector<std::vector<uint32_t>> m_literals;
+  const Literals& m_literals;
 };
 
 // Writes the joined text of a cell in order, piece by piece, with segment
@@ -173,8 +191,8 @@ class CellWriter {
   void Plain(Pos to) {
     while (m_pos < to) {
       Enter();
-      const Pos stop = std::min(to, m_cell.ends[m_seg]);
-      AppendRange(m_out, m_cell.joined, m_pos, stop);
+      const Pos stop = std::min(to, m_cell.Ends()[m_seg]);
+      AppendRange(m_out, m_cell.Joined(), m_pos, stop);
       m_pos = stop;
     }
   }
@@ -187,15 +205,15 @@ class CellWriter {
     size_t begin = SIZE_MAX;
     while (m_pos < to) {
       Enter();
-      const Pos stop = std::min(to, m_cell.ends[m_seg]);
+      const Pos stop = std::min(to, m_cell.Ends()[m_seg]);
       if (!m_cell.inScope[m_seg]) {
-        AppendRange(m_out, m_cell.joined, m_pos, stop);
+        AppendRange(m_out, m_cell.Joined(), m_pos, stop);
         m_pos = stop;
         continue;
       }
       bool inTag = false;
       for (; m_pos < stop; ++m_pos) {
-        const uint8_t b = m_cell.joined[m_pos];
+        const uint8_t b = m_cell.Joined()[m_pos];
         if (!inTag && b == '<') {
           Close();
           inTag = true;
@@ -218,8 +236,8 @@ class CellWriter {
 
   // Writes what is left, up to the last segment.
   void Finish() {
-    Plain(m_cell.joined.size());
-    while (m_seg + 1 < m_cell.segs.size()) {
+    Plain(m_cell.Joined().size());
+    while (m_seg + 1 < m_cell.Segments()) {
       CloseSegment();
       ++m_seg;
       OpenSegment();
@@ -230,18 +248,18 @@ class CellWriter {
  private:
   // Passes the borders before the next byte.
   void Enter() {
-    while (m_pos >= m_cell.ends[m_seg] && m_seg + 1 < m_cell.segs.size()) {
+    while (m_pos >= m_cell.Ends()[m_seg] && m_seg + 1 < m_cell.Segments()) {
       CloseSegment();
       ++m_seg;
       OpenSegment();
     }
   }
   void OpenSegment() {
-    if (m_cell.wrap && m_cell.segs[m_seg]->m_nType == SEG_NOTE) AppendStr(m_out, kAnnotationOpen);
+    if (m_cell.wrap && m_cell.Note(m_seg)) AppendStr(m_out, kAnnotationOpen);
   }
   void CloseSegment() {
     Close();
-    if (m_cell.wrap && m_cell.segs[m_seg]->m_nType == SEG_NOTE) AppendStr(m_out, kAnnotationClose);
+    if (m_cell.wrap && m_cell.Note(m_seg)) AppendStr(m_out, kAnnotationClose);
   }
   void Open() {
     if (m_open) return;
@@ -398,8 +416,16 @@ void MarkSegments(std::vector<const Seg*> segs, int32_t scope, bool wrap,
   CompileKeyword(matched, list);
   const std::vector<const FilterItem*> items(list.begin(), list.end());
   if (indexed && !items.empty()) {
-    const CellText cell(std::move(segs), scope, wrap);
-    MarkAttempts(IndexedCellText(cell, items), items, marks, anchor, starts);
+    CellSegments segments;
+    for (const Seg* seg : segs) {
+      segments.joined.insert(segments.joined.end(), seg->m_pText->begin(), seg->m_pText->end());
+      segments.ends.push_back(segments.joined.size());
+      segments.types.push_back(seg->m_nType);
+    }
+    CellText cell;
+    cell.Fill(segments, scope, wrap);
+    const Literals literals = IndexedLiterals(items);
+    MarkAttempts(IndexedCellText(cell, literals), items, marks, anchor, starts);
     CellWriter writer(cell, output);
     WriteMarks(writer, marks, spans);
   } else {
@@ -470,4 +496,118 @@ void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t sc
               int32_t& anchor, const std::vector<uint32_t>* starts, std::vector<MarkSpan>* spans) {
   MarkSegments(std::vector<const Seg*>(segs.begin(), segs.end()), scope, true, keyword, output, anchor,
                starts, spans);
+}
+
+FirstHitFinder::FirstHitFinder(const std::vector<ByteString>& forms, int32_t scope, bool prune)
+    : m_scope(scope), m_prune(prune), m_idBasic(0x10000, kNoId) {
+  std::set<ByteString> seen;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    // Marking skips empty forms and repeats: a repeat marks nothing its first did not.
+    if (forms[i].empty() || !seen.insert(forms[i]).second) continue;
+    bool indexed = false;
+    const ByteString matched = MarkingKeyword(forms[i], indexed);
+    Form form;
+    form.index = static_cast<uint32_t>(i);
+    CompileKeyword(matched, form.list);
+    form.items.assign(form.list.begin(), form.list.end());
+    form.literals = IndexedLiterals(form.items);
+    // Raw bytes can match inside tags; an ASCII character inside an entity or
+    // white space that marks would split, which would change the visible text.
+    if (!indexed || form.items.empty()) m_exact = false;
+    for (const std::vector<uint32_t>& literal : form.literals)
+      for (uint32_t cp : literal) {
+        if (cp < 0x80) m_exact = false;
+        if (Id(cp) != kNoId) continue;
+        const uint32_t id = static_cast<uint32_t>(m_present.size());
+        m_present.push_back(0);
+        if (cp < 0x10000) m_idBasic[cp] = id;
+        else m_idOther.push_back({cp, id});
+      }
+    m_forms.push_back(std::move(form));
+  }
+  std::sort(m_idOther.begin(), m_idOther.end());
+  m_cell = std::make_unique<CellText>();
+}
+
+FirstHitFinder::~FirstHitFinder() {
+  for (Form& form : m_forms)
+    for (FilterItem* item : form.list) delete item;
+}
+
+uint32_t FirstHitFinder::Id(uint32_t cp) const {
+  if (cp < 0x10000) return m_idBasic[cp];
+  const auto it = std::lower_bound(m_idOther.begin(), m_idOther.end(), std::pair<uint32_t, uint32_t>{cp, 0});
+  return it != m_idOther.end() && it->first == cp ? it->second : kNoId;
+}
+
+void FirstHitFinder::Find(const CellSegments& segments, const std::vector<uint32_t>* starts, Hit& out) {
+  out.forms.clear();
+  out.anchors = 0;
+  out.sure = true;
+  CellText& cell = *m_cell;
+  cell.Fill(segments, m_scope, true);
+  for (const IndexedChar& c : cell.chars)
+    if (const uint32_t id = Id(c.cp); id != kNoId) m_present[id] = 1;
+  // A form with a literal that occurs nowhere marks nothing; its pass still
+  // runs (and names the form) unless forms are pruned.
+  auto occurs = [&](const std::vector<uint32_t>& literal) {
+    for (uint32_t cp : literal)
+      if (!m_present[Id(cp)]) return false;
+    return literal.size() < 2 || std::search(cell.chars.begin(), cell.chars.end(), literal.begin(), literal.end(),
+                                             [](const IndexedChar& c, uint32_t cp) { return c.cp == cp; }) !=
+                                     cell.chars.end();
+  };
+  std::vector<Mark> marks;
+  for (const Form& form : m_forms) {
+    const bool possible = std::all_of(form.literals.begin(), form.literals.end(), occurs);
+    if (!possible && m_prune) continue;
+    out.forms.push_back(form.index);
+    if (!possible) continue;
+    int32_t anchor = 0;
+    MarkAttempts(IndexedCellText(cell, form.literals), form.items, marks, anchor, starts);
+    if (marks.empty()) continue;
+    out.anchors = anchor;
+    // The hit runs from its first mark's text to its last literal's end.
+    size_t last = 0;
+    for (size_t j = 1; j < marks.size() && !marks[j].hitStart; ++j)
+      if (!marks[j].gap) last = j;
+    auto charAt = [&](Pos p, bool atEnd) {
+      const auto it = std::lower_bound(cell.chars.begin(), cell.chars.end(), p, [&](const IndexedChar& c, Pos r) {
+        return (atEnd ? c.end : c.begin) < r;
+      });
+      return it != cell.chars.end() && (atEnd ? it->end : it->begin) == p;
+    };
+    const Pos begin = marks[0].begin, end = marks[last].end;
+    // The writer starts a highlight at its first text byte; when that is not
+    // the first character's own, the full marking says where the hit lies.
+    if (!charAt(begin, false) || !charAt(end, true) || end <= begin) {
+      out.sure = false;
+      break;
+    }
+    // Places in the cell as written: annotation tags before each segment.
+    auto written = [&](Pos p) {
+      const std::vector<size_t>& ends = segments.ends;
+      const size_t k = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), p) - ends.begin());
+      size_t shift = 0;
+      for (size_t j = 0; j <= k && j < ends.size(); ++j)
+        if (segments.types[j] == SEG_NOTE) shift += std::strlen(kAnnotationOpen) + (j < k ? std::strlen(kAnnotationClose) : 0);
+      return p + shift;
+    };
+    out.begin = written(begin);
+    out.end = written(end - 1) + 1;
+    break;
+  }
+  for (const IndexedChar& c : cell.chars)
+    if (const uint32_t id = Id(c.cp); id != kNoId) m_present[id] = 0;
+}
+
+void WriteCell(const CellSegments& cell, ByteString& out) {
+  size_t begin = 0;
+  for (size_t k = 0; k < cell.ends.size(); ++k) {
+    const bool note = cell.types[k] == SEG_NOTE;
+    if (note) AppendStr(out, kAnnotationOpen);
+    AppendRange(out, cell.joined, begin, cell.ends[k]);
+    if (note) AppendStr(out, kAnnotationClose);
+    begin = cell.ends[k];
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,3 +79,55 @@ void MarkSegment(const Seg& seg, const ByteString& keyword, ByteString& output, 
 // The keyword's literals: split at "*", each split again at "?" with its gap.
 void CompileKeyword(const ByteString& keyword, std::list<FilterItem*>& items);
 void SplitAtGaps(const uint8_t* begin, const uint8_t* end, std::list<FilterItem*>& items);
+
+struct CellText;
+
+// The first hit (anchor 0) the marking passes of a hit page write, found
+// without writing the page, for tables that show one occurrence a page: the
+// keyword forms are compiled once, and each page's cell is read once.
+class FirstHitFinder {
+ public:
+  // `forms`: the keyword forms in marking order (UTF-8). With `prune`, forms
+  // with a literal that occurs nowhere in the scope's text are left out of
+  // those marked, as VariantKeywordsForPage leaves them out.
+  FirstHitFinder(const std::vector<ByteString>& forms, int32_t scope, bool prune);
+  ~FirstHitFinder();
+  FirstHitFinder(const FirstHitFinder&) = delete;
+  FirstHitFinder& operator=(const FirstHitFinder&) = delete;
+
+  // False when a form may mark inside a tag or an entity (one matched on raw
+  // bytes, or one with an ASCII character): such queries need the full marking.
+  bool Exact() const { return m_exact; }
+
+  struct Hit {
+    std::vector<uint32_t> forms;  // the forms marked up to the one that hit, as indices of `forms`
+    int32_t anchors = 0;          // the anchors that form's pass writes; 0: nothing marked
+    size_t begin = 0, end = 0;    // the first hit in the cell as WriteCell writes it
+    bool sure = true;             // false: the full marking must place the hit
+  };
+  // The hit in the cell SplitCell gave; `starts` as RenderBytesWithHits takes them.
+  void Find(const CellSegments& cell, const std::vector<uint32_t>* starts, Hit& out);
+
+ private:
+  static constexpr uint32_t kNoId = UINT32_MAX;
+  uint32_t Id(uint32_t cp) const;  // the number of a character of the literals
+
+  struct Form {
+    uint32_t index = 0;
+    std::list<FilterItem*> list;  // owned
+    std::vector<const FilterItem*> items;
+    std::vector<std::vector<uint32_t>> literals;
+  };
+  int32_t m_scope;
+  bool m_prune;
+  bool m_exact = true;
+  std::vector<Form> m_forms;  // distinct and not empty, in marking order
+  std::vector<uint32_t> m_idBasic;  // basic-plane character -> number
+  std::vector<std::pair<uint32_t, uint32_t>> m_idOther;
+  std::vector<uint8_t> m_present;   // per number: on the current page
+  std::unique_ptr<CellText> m_cell;
+};
+
+// The cell as a marking pass that finds nothing writes it: each segment, notes
+// in their annotation tags.
+void WriteCell(const CellSegments& cell, ByteString& out);

@@ -188,6 +188,21 @@ class VisibleText {
   bool m_inNote = false;
 };
 
+// The occurrence whose hit is [begin, end) of the visible text, with its context.
+Occurrence MakeOccurrence(const std::u16string& text, int32_t anchor, int32_t form, uint32_t begin, uint32_t end,
+                          size_t context) {
+  const uint32_t s = std::min<uint32_t>(begin, uint32_t(text.size()));
+  const uint32_t e = std::min<uint32_t>(end, uint32_t(text.size()));
+  Occurrence occ;
+  occ.anchor = anchor;
+  occ.form = form;
+  occ.offset = s;
+  occ.left = TakeCodePoints(std::u16string_view(text).substr(0, s), context, true);
+  occ.hit = text.substr(s, e - s);
+  occ.right = TakeCodePoints(std::u16string_view(text).substr(e), context, false);
+  return occ;
+}
+
 }  // namespace
 
 std::vector<std::u16string> SplitKeywords(const std::u16string& query) {
@@ -289,16 +304,7 @@ void FindOccurrencesInPage(const ByteString& page, int32_t pageNumber,
   std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.anchor < y.anchor; });
   for (const Hit& hit : hits) {
     if (firstOnly && hit.anchor != 0) break;
-    const uint32_t s = std::min<uint32_t>(hit.begin, uint32_t(text.size()));
-    const uint32_t e = std::min<uint32_t>(hit.end, uint32_t(text.size()));
-    Occurrence occ;
-    occ.anchor = hit.anchor;
-    occ.form = hit.form;
-    occ.offset = s;
-    occ.left = TakeCodePoints(std::u16string_view(text).substr(0, s), context, true);
-    occ.hit = text.substr(s, e - s);
-    occ.right = TakeCodePoints(std::u16string_view(text).substr(e), context, false);
-    out.occurrences.push_back(std::move(occ));
+    out.occurrences.push_back(MakeOccurrence(text, hit.anchor, hit.form, hit.begin, hit.end, context));
   }
 }
 
@@ -312,6 +318,65 @@ bool FindOccurrences(CIndex& source, uint32_t record, const std::u16string& quer
   const std::vector<std::u16string> forms =
       variants ? VariantKeywordsForPage(source, query, page, scope, number) : SplitKeywords(query);
   FindOccurrencesInPage(page, number, forms, scope, context, out, starts, firstOnly);
+  return true;
+}
+
+FirstOccurrenceFinder::FirstOccurrenceFinder(CIndex& source, const std::u16string& query, int32_t scope,
+                                             bool variants, size_t context)
+    : m_source(source), m_query(query), m_scope(scope), m_variants(variants), m_context(context) {
+  const std::vector<std::u16string> keywords = SplitKeywords(query);
+  if (!variants) {
+    m_forms = keywords;
+  } else {
+    // The order VariantKeywordsForPage gives before pruning: every keyword's
+    // first form, then the later forms of the last keyword, then of the one
+    // before it, back to the first. Pruned per page, it is that function's
+    // order as long as no keyword has so many forms that it cuts them short.
+    constexpr size_t kManyForms = 20000;
+    std::vector<std::vector<std::u16string>> perKeyword;
+    for (const std::u16string& keyword : keywords) {
+      std::list<std::u16string> forms;
+      source.ExpandVariants(keyword, forms);
+      if (forms.size() >= kManyForms) m_exact = false;
+      perKeyword.emplace_back(forms.begin(), forms.end());
+    }
+    for (const auto& forms : perKeyword)
+      if (!forms.empty()) m_forms.push_back(forms[0]);
+    for (size_t k = perKeyword.size(); k-- > 0;)
+      for (size_t f = 1; f < perKeyword[k].size(); ++f) m_forms.push_back(perKeyword[k][f]);
+  }
+  std::vector<ByteString> bytes(m_forms.size());
+  for (size_t f = 0; f < m_forms.size(); ++f) Utf16AppendUtf8(m_forms[f], bytes[f], CONV_LENIENT);
+  m_finder = std::make_unique<FirstHitFinder>(bytes, scope, variants);
+  m_exact = m_exact && scope >= 0 && m_finder->Exact();
+}
+
+FirstOccurrenceFinder::~FirstOccurrenceFinder() = default;
+
+bool FirstOccurrenceFinder::Find(uint32_t record, PageHits& out, const std::vector<uint32_t>* starts) {
+  if (!m_exact) return FindOccurrences(m_source, record, m_query, m_scope, m_variants, m_context, out, starts, true);
+  out = PageHits{};
+  int32_t number = 0;
+  if (!m_source.Store().ReadPage(int32_t(record), m_page, number)) return false;
+  SplitCell(m_page, number, m_cell);
+  m_finder->Find(m_cell, starts, m_hit);
+  if (!m_hit.sure) {
+    const std::vector<std::u16string> forms = m_variants ? VariantKeywordsForPage(m_source, m_query, m_page, m_scope, number)
+                                                         : SplitKeywords(m_query);
+    FindOccurrencesInPage(m_page, number, forms, m_scope, m_context, out, starts, true);
+    return true;
+  }
+  for (uint32_t f : m_hit.forms) out.forms.push_back(m_forms[f]);
+  out.anchors = m_hit.anchors;
+  if (m_hit.anchors == 0) return true;
+  // Marking adds only anchors and highlights, which leave the visible text as
+  // the cell without them has it.
+  m_written.clear();
+  WriteCell(m_cell, m_written);
+  VisibleText visible(m_written.data(), m_written.size(), {uint32_t(m_hit.begin), uint32_t(m_hit.end)});
+  const uint32_t b = visible.Lengths()[0], e = visible.Lengths()[1];
+  out.occurrences.push_back(
+      MakeOccurrence(visible.Text(), 0, int32_t(out.forms.size()) - 1, b, std::max(b, e), m_context));
   return true;
 }
 

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/codeconverter.h"
+#include "core/page.h"
+#include "render/render.h"
 
 class CIndex;
 class CFileList;
@@ -56,6 +59,36 @@ void FindOccurrencesInPage(const ByteString& page, int32_t pageNumber,
                            const std::vector<std::u16string>& forms, int32_t scope,
                            size_t context, PageHits& out,
                            const std::vector<uint32_t>* starts = nullptr, bool firstOnly = false);
+
+// The occurrence at anchor 0 of each page of one query, as FindOccurrences
+// finds it with `firstOnly`, for tables of many pages: the keyword forms (every
+// variant form) are worked out once, and each page is read without marking it.
+// Where that reading cannot be sure of the same answer (forms matched on raw
+// bytes or holding ASCII, very many forms, odd places), the page is marked in
+// full as FindOccurrences marks it. One finder per thread, on its own CIndex.
+class FirstOccurrenceFinder {
+ public:
+  FirstOccurrenceFinder(CIndex& source, const std::u16string& query, int32_t scope, bool variants,
+                        size_t context);
+  ~FirstOccurrenceFinder();
+  FirstOccurrenceFinder(const FirstOccurrenceFinder&) = delete;
+  FirstOccurrenceFinder& operator=(const FirstOccurrenceFinder&) = delete;
+  // As FindOccurrences(source, record, query, scope, variants, context, out, starts, true).
+  bool Find(uint32_t record, PageHits& out, const std::vector<uint32_t>* starts = nullptr);
+
+ private:
+  CIndex& m_source;
+  std::u16string m_query;
+  int32_t m_scope;
+  bool m_variants;
+  size_t m_context;
+  bool m_exact = true;
+  std::vector<std::u16string> m_forms;  // in marking order, before pruning
+  std::unique_ptr<FirstHitFinder> m_finder;
+  ByteString m_page, m_written;
+  CellSegments m_cell;
+  FirstHitFinder::Hit m_hit;
+};
 
 // Cuts text to at most n code points, from its end (`fromEnd`) or its start.
 std::u16string TakeCodePoints(std::u16string_view text, size_t n, bool fromEnd);

@@ -73,15 +73,21 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
   auto work = [&](CIndex& source) {
     scholar::PageHits hits;
     std::vector<uint32_t> starts;
+    // The result table shows each page's first occurrence alone, which the
+    // finder reads without marking the page where it can.
+    std::unique_ptr<scholar::FirstOccurrenceFinder> firstFinder;
+    if (!concordance)
+      firstFinder = std::make_unique<scholar::FirstOccurrenceFinder>(source, query, scope, variants, options.context);
     for (;;) {
       const size_t begin = nextChunk.fetch_add(kChunk);
       if (begin >= rows.size() || failedRow.load() != SIZE_MAX) return;
       for (size_t i = begin; i < std::min(rows.size(), begin + kChunk); ++i) {
         // With --near, only the occurrences that took part are shown.
         if (near) source.NearStarts(rows[i].record, query, near, variants, starts);
-        // The result table shows each page's first occurrence alone.
-        if (!scholar::FindOccurrences(source, rows[i].record, query, scope, variants, options.context, hits,
-                                      near ? &starts : nullptr, !concordance)) {
+        const bool read = firstFinder ? firstFinder->Find(rows[i].record, hits, near ? &starts : nullptr)
+                                      : scholar::FindOccurrences(source, rows[i].record, query, scope, variants,
+                                                                 options.context, hits, near ? &starts : nullptr);
+        if (!read) {
           size_t seen = failedRow.load();
           while (i < seen && !failedRow.compare_exchange_weak(seen, i)) {
           }

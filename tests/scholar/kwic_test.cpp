@@ -224,4 +224,70 @@ TEST(Kwic, SampleCollectionAgreesWithTheMarker) {
   EXPECT_GT(checked, 100u);
 }
 
+// The table's quick reading of a page's first occurrence gives what the full
+// marking gives (anchors, forms, the occurrence and its context) on pages with
+// tags, annotations (nested, unclosed, at the hit's edge), line breaks,
+// entities, white space and variant forms, including the queries it hands to
+// the full marking (forms matched on raw bytes or holding ASCII).
+TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
+  const std::string note = kNote;
+  std::vector<std::string> texts = {
+      "學而時習之，不亦說乎",
+      "甲乙<br>學<b>而</b>時" + note + "學者覺也</font>丙",
+      note + "學</font>而" + note + "學而",
+      "天 \n  學&amp;而&#x5B78;&lt;b&gt;學",
+      "子曰" + note + "注" + note + "再注學</font>尾學",
+      "<p>天</p><p>地學</p>而<h4>時</h4>天<i>地</i>",
+      "天--地學-而，学而",
+      "&#23416;而 學 <a name=\"x\">而</a>",
+      "學而b<br>ab學",
+      "無"};
+  // Pages of pieces in a fixed pseudo-random order.
+  const std::vector<std::string> pieces = {"學", "而", "学", "天", "地", "<br>", "<p>", "</p>", note, "</font>",
+                                           "&amp;", "&#x5B78;", " ", "\n", "，", "--", "<b>", "</b>", "a", "?"};
+  uint32_t seed = 2024;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  for (int page = 0; page < 60; ++page) {
+    std::string body;
+    for (int n = 1 + int(next() % 30); n > 0; --n) body += pieces[next() % pieces.size()];
+    texts.push_back(body);
+  }
+  TempDir dir;
+  BuildDataSet(dir, texts, {{0x5B78, 0x5B66}});
+  struct Query {
+    std::u16string keywords;
+    int32_t scope;
+    bool variants;
+  };
+  const std::vector<Query> queries = {
+      {u"學", 0, true},       {u"學", 1, true},       {u"學", 2, true},        {u"學", 0, false},
+      {u"而 學", 0, true},    {u"學而", 0, true},     {u"學?時", 0, true},     {u"天*地", 0, true},
+      {u"地 天 而", 2, true}, {u"学 而", 1, false},   {u"學 a", 0, true},      {u"&", 0, false},
+      {u"學學 而", 0, true},  {u"無 學", 0, true}};
+  size_t withHit = 0;
+  for (const Query& q : queries) {
+    const int32_t kind = q.scope == SCOPE_MAIN ? INDEX_MAIN : q.scope == SCOPE_NOTES ? INDEX_NOTES : INDEX_WHOLE;
+    CIndex index;
+    ASSERT_TRUE(index.Open(dir.path(), "Index", kind));
+    FirstOccurrenceFinder finder(index, q.keywords, q.scope, q.variants, 3);
+    for (uint32_t r = 0; r < texts.size(); ++r) {
+      PageHits full, quick;
+      ASSERT_TRUE(FindOccurrences(index, r, q.keywords, q.scope, q.variants, 3, full, nullptr, true));
+      ASSERT_TRUE(finder.Find(r, quick));
+      const std::string where = U8(q.keywords) + " scope " + std::to_string(q.scope) + " record " + std::to_string(r);
+      EXPECT_EQ(quick.anchors, full.anchors) << where;
+      EXPECT_EQ(quick.forms, full.forms) << where;
+      EXPECT_EQ(Lines(quick), Lines(full)) << where;
+      if (!full.occurrences.empty() && !quick.occurrences.empty()) {
+        EXPECT_EQ(quick.occurrences[0].offset, full.occurrences[0].offset) << where;
+        EXPECT_EQ(quick.occurrences[0].form, full.occurrences[0].form) << where;
+        ++withHit;
+      }
+    }
+    PageHits none;
+    EXPECT_FALSE(finder.Find(uint32_t(texts.size()) + 5, none));
+  }
+  EXPECT_GT(withHit, 200u);
+}
+
 }  // namespace
