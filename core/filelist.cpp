@@ -39,6 +39,35 @@ bool PageNumberFromName(const char* name, size_t len, int32_t& page) {
   return true;
 }
 
+bool CReadAhead::ReadAt(tenseki::platform::File& file, uint64_t size, uint64_t offset, uint8_t* buffer,
+                        size_t n) {
+  const uint64_t end = offset + n;
+  if (offset >= m_windowAt && end <= m_windowAt + m_window.size()) {
+    std::memcpy(buffer, m_window.data() + (offset - m_windowAt), n);
+    m_lastEnd = end;
+    return true;
+  }
+  const bool follows = m_lastEnd != UINT64_MAX && offset >= m_lastEnd && offset - m_lastEnd <= kNear;
+  m_lastEnd = end;
+  if (follows && end <= size) {
+    const uint64_t windowEnd = std::min(size, std::max(end, offset + kWindow));
+    m_window.resize(windowEnd - offset);
+    if (file.ReadAt(offset, m_window.data(), m_window.size())) {
+      m_windowAt = offset;
+      std::memcpy(buffer, m_window.data(), n);
+      return true;
+    }
+    m_window.clear();
+  }
+  return file.ReadAt(offset, buffer, n);
+}
+
+void CReadAhead::Reset() {
+  m_window.clear();
+  m_windowAt = 0;
+  m_lastEnd = UINT64_MAX;
+}
+
 CFileList::CFileList() = default;
 
 CFileList::~CFileList() { Close(); }
@@ -75,6 +104,8 @@ bool CFileList::Open(const std::string& folder, const std::string& name) {
 void CFileList::Close() {
   m_fileDirectory.Close();
   m_fileContent.Close();
+  m_directoryAhead.Reset();
+  m_contentAhead.Reset();
   m_bOpen = false;
   m_nRecords = 0;
   m_nDirectorySize = m_nContentSize = 0;
@@ -84,7 +115,8 @@ bool CFileList::ReadEntry(uint32_t record, uint32_t& end, uint32_t& size) {
   if (!m_bOpen || record >= m_nRecords) return false;
   uint8_t buf[8];
   uint64_t at = kStoreHeaderSize + uint64_t{record} * (m_nNameSize + 8ull) + m_nNameSize;
-  if (!m_fileDirectory.ReadAt(at, buf, 8)) throw FileException("directory read failed");
+  if (!m_directoryAhead.ReadAt(m_fileDirectory, m_nDirectorySize, at, buf, 8))
+    throw FileException("directory read failed");
   end = Le32(buf);
   size = Le32(buf + 4);
   return true;
@@ -101,8 +133,19 @@ bool CFileList::GetRecordSize(uint32_t record, uint32_t& size) {
 
 bool CFileList::ReadContent(uint32_t end, uint32_t size, uint8_t* buffer) {
   if (size == 0) return true;
-  if (!m_fileContent.ReadAt(end - size, buffer, size)) throw FileException("content read failed");
-  for (uint32_t i = 0; i < size; ++i) buffer[i] ^= kScrambleKey;
+  if (!m_contentAhead.ReadAt(m_fileContent, m_nContentSize, end - size, buffer, size))
+    throw FileException("content read failed");
+  // Eight bytes at a time, then the rest.
+  uint64_t key8;
+  std::memset(&key8, kScrambleKey, sizeof key8);
+  uint32_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, buffer + i, 8);
+    word ^= key8;
+    std::memcpy(buffer + i, &word, 8);
+  }
+  for (; i < size; ++i) buffer[i] ^= kScrambleKey;
   return true;
 }
 
@@ -119,7 +162,8 @@ bool CFileList::ReadRecordEntry(uint32_t record, std::string* name, ByteString* 
   uint8_t entry[kMaxNameSize + 8];
   const uint32_t skip = name ? 0 : m_nNameSize;
   const uint64_t at = kStoreHeaderSize + uint64_t{record} * (m_nNameSize + 8ull) + skip;
-  if (!m_fileDirectory.ReadAt(at, entry, m_nNameSize + 8 - skip)) throw FileException("directory read failed");
+  if (!m_directoryAhead.ReadAt(m_fileDirectory, m_nDirectorySize, at, entry, m_nNameSize + 8 - skip))
+    throw FileException("directory read failed");
   if (name) {
     const char* field = reinterpret_cast<const char*>(entry);
     name->assign(field, strnlen(field, m_nNameSize));

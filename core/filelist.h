@@ -1,5 +1,6 @@
 // CFileList: the book store. Reads the directory file "<name>-fl.h" and the
 // scrambled content file "<name>-fl.cnt"; never writes. Not thread-safe.
+// Records read in ascending order come from a window read ahead of them.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,25 @@ constexpr uint32_t kMaxNameSize = 260;
 // Page number carried by a record name: the decimal number between the last
 // backslash and the last dot after it (atoi-style). False when there is none.
 bool PageNumberFromName(const char* name, size_t len, int32_t& page);
+
+// Reads of one file at given offsets; a read that follows the previous one
+// closely fills a window ahead of it, which serves the reads after it, so a
+// store read in record order makes one system call per window, not per record.
+class CReadAhead {
+ public:
+  // Reads n bytes at offset of `file`, which holds `size` bytes; false when
+  // the system read fails (a window read that fails is tried again as a plain
+  // read, so the answer is the one a plain read gives).
+  bool ReadAt(tenseki::platform::File& file, uint64_t size, uint64_t offset, uint8_t* buffer, size_t n);
+  void Reset();
+
+ private:
+  static constexpr uint64_t kWindow = 256 * 1024;  // bytes read ahead
+  static constexpr uint64_t kNear = 64 * 1024;     // how far past the last read counts as following it
+  ByteString m_window;
+  uint64_t m_windowAt = 0;
+  uint64_t m_lastEnd = UINT64_MAX;
+};
 
 class CFileList {
  public:
@@ -73,4 +93,5 @@ class CFileList {
   uint64_t m_nDirectorySize = 0;
   uint64_t m_nContentSize = 0;
   uint32_t m_nRecords = 0;
+  CReadAhead m_directoryAhead, m_contentAhead;
 };

@@ -10,22 +10,29 @@
 
 namespace {
 
-bool StartsWith(const ByteString& tag, const char* prefix) {
+// A tag of the scanned text, '<' through '>'.
+struct Tag {
+  const uint8_t* first;
+  size_t n;
+  const uint8_t* data() const { return first; }
+  size_t size() const { return n; }
+  const uint8_t* begin() const { return first; }
+  const uint8_t* end() const { return first + n; }
+};
+
+bool StartsWith(Tag tag, const char* prefix) {
   size_t n = std::strlen(prefix);
   return tag.size() >= n && std::memcmp(tag.data(), prefix, n) == 0;
 }
 
-void Append(ByteString& out, const ByteString& bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
+void Append(ByteString& out, Tag bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
 // Walks the input in text and tag mode; calls onText(first, size) for each run
-// of text and onTag(tag) for each tag, '<' through '>'.
+// of text and onTag(tag) for each tag, '<' through '>', as a view of the input.
 template <typename OnText, typename OnTag>
 void ScanTags(const ByteString& in, OnText onText, OnTag onTag) {
   const uint8_t* p = in.data();
   const uint8_t* const end = p + in.size();
-  ByteString tag;
   while (p < end) {
     const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(p, '<', size_t(end - p)));
     if (!lt) lt = end;
@@ -33,12 +40,10 @@ void ScanTags(const ByteString& in, OnText onText, OnTag onTag) {
     if (lt == end) break;
     const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', size_t(end - lt)));
     if (!gt) break;  // a tag still open at the end is dropped
-    tag.assign(lt, gt + 1);
-    onTag(tag);
+    onTag(Tag{lt, size_t(gt - lt) + 1});
     p = gt + 1;
   }
 }
-
 
 // Decodes bytes [begin, end) of one run of text as tenseki::Utf8ToUtf16 does
 // (DecodeUtf8), with a high surrogate followed by a low one read as one
@@ -88,7 +93,8 @@ namespace {
 // The indexed characters of bytes [from, to) of s, offsets moved by `shift`.
 void AppendIndexedRange(const uint8_t* s, size_t from, size_t to, size_t shift, std::vector<IndexedChar>& out) {
   auto emit = [&](uint32_t cp, size_t b, size_t e) {
-    if (IsIndexedChar(cp)) out.push_back(IndexedChar{cp, shift + b, shift + e});
+    // The unified ideographs (most of a page) hold no punctuation.
+    if ((cp >= 0x4E00 && cp <= 0x9FFF) || IsIndexedChar(cp)) out.push_back(IndexedChar{cp, shift + b, shift + e});
   };
   // Runs of text between tags; a tag runs from '<' to the next '>'.
   size_t i = from;
@@ -129,45 +135,59 @@ ByteString MarkingKeyword(const ByteString& keyword, bool& indexed) {
 }
 
 
-bool IsTitleEnd(const ByteString& tag) { return StartsWith(tag, "</title>"); }
+bool IsTitleEnd(const ByteString& tag) { return StartsWith(Tag(tag.data(), tag.size()), "</title>"); }
 
-bool IsCellEnd(const ByteString& tag) { return StartsWith(tag, "</TD"); }
+bool IsCellEnd(const ByteString& tag) { return StartsWith(Tag(tag.data(), tag.size()), "</TD"); }
 
 namespace {
 
-// Walks the page's tags and hands each byte of the title and the two cells to
-// part(i) (0 title, 1 and 2 the cells): the ByteString to collect it in, or
-// null to skip it.
-template <typename Part>
-void ScanPage(const ByteString& page, Part part) {
+// Walks the page's tags and hands the text runs and tags of the title and the
+// two cells to text(i, first, size) and tag(i, tag) (0 title, 1 and 2 the
+// cells), less the tags that open and close those parts.
+template <typename Text, typename OnTag>
+void ScanParts(const ByteString& page, Text text, OnTag tag) {
   int state = 0;
-  auto collecting = [&]() -> ByteString* {
+  auto part = [&]() {
     switch (state) {
-      case 1: return part(0);
-      case 3: return part(1);
-      case 5: return part(2);
-      default: return nullptr;
+      case 1: return 0;
+      case 3: return 1;
+      case 5: return 2;
+      default: return -1;
     }
   };
   ScanTags(
       page,
-      [&](const uint8_t* text, size_t n) {
-        if (ByteString* p = collecting()) p->insert(p->end(), text, text + n);
+      [&](const uint8_t* run, size_t n) {
+        if (const int i = part(); i >= 0) text(i, run, n);
       },
-      [&](const ByteString& tag) {
-        if (state == 0 && StartsWith(tag, "<title")) {
+      [&](Tag t) {
+        if (state == 0 && StartsWith(t, "<title")) {
           state = 1;
-        } else if (StartsWith(tag, "<TD")) {
+        } else if (StartsWith(t, "<TD")) {
           if (state == 2) state = 3;
           else if (state == 4) state = 5;
-        } else if (IsTitleEnd(tag)) {
+        } else if (StartsWith(t, "</title>")) {
           state = 2;
-        } else if (IsCellEnd(tag)) {
+        } else if (StartsWith(t, "</TD")) {
           if (state == 3) state = 4;
           else if (state == 5) state = 6;
-        } else if (ByteString* p = collecting()) {
-          Append(*p, tag);
+        } else if (const int i = part(); i >= 0) {
+          tag(i, t);
         }
+      });
+}
+
+// Hands each byte of the title and the two cells to part(i): the ByteString
+// to collect it in, or null to skip it.
+template <typename Part>
+void ScanPage(const ByteString& page, Part part) {
+  ScanParts(
+      page,
+      [&](int i, const uint8_t* run, size_t n) {
+        if (ByteString* p = part(i)) p->insert(p->end(), run, run + n);
+      },
+      [&](int i, Tag t) {
+        if (ByteString* p = part(i)) Append(*p, t);
       });
 }
 
@@ -179,7 +199,7 @@ void ScanSegments(const ByteString& text, Segment segment) {
   int32_t type = SEG_MAIN;
   ScanTags(
       text, [&](const uint8_t* run, size_t n) { bytes.insert(bytes.end(), run, run + n); },
-      [&](const ByteString& tag) {
+      [&](Tag tag) {
         if (StartsWith(tag, kAnnotationOpen)) {
           segment(type, bytes);
           bytes.clear();
@@ -216,20 +236,24 @@ void SplitCell(const ByteString& page, int32_t pageNumber, CellSegments& out) {
   out.joined.clear();
   out.ends.clear();
   out.types.clear();
-  out.scratch.clear();
   const int chosen = (pageNumber & 1) ? 2 : 1;
-  ScanPage(page, [&](int i) { return i == chosen ? &out.scratch : nullptr; });
-  // ScanSegments hands each segment over as a copy; here the bytes go straight
-  // into `joined` and a segment ends where the next annotation tag stands.
+  // One pass: the cell's runs and tags go straight into `joined`, and a
+  // segment ends where an annotation tag stands, as SplitSegments splits the
+  // text ParsePage collects (its tags are the page's own: no tag of the
+  // collected text spans two of the page's runs).
   int32_t type = SEG_MAIN;
   auto end = [&](int32_t next) {
     out.ends.push_back(out.joined.size());
     out.types.push_back(type);
     type = next;
   };
-  ScanTags(
-      out.scratch, [&](const uint8_t* run, size_t n) { out.joined.insert(out.joined.end(), run, run + n); },
-      [&](const ByteString& tag) {
+  ScanParts(
+      page,
+      [&](int i, const uint8_t* run, size_t n) {
+        if (i == chosen) out.joined.insert(out.joined.end(), run, run + n);
+      },
+      [&](int i, Tag tag) {
+        if (i != chosen) return;
         if (StartsWith(tag, kAnnotationOpen)) end(SEG_NOTE);
         else if (type == SEG_NOTE && StartsWith(tag, kAnnotationClose)) end(SEG_MAIN);
         else Append(out.joined, tag);

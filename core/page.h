@@ -60,7 +60,6 @@ struct CellSegments {
   ByteString joined;
   std::vector<size_t> ends;     // where each segment ends in `joined`
   std::vector<int32_t> types;   // SEG_MAIN or SEG_NOTE, per segment
-  ByteString scratch;           // the cell's text before splitting
 };
 void SplitCell(const ByteString& page, int32_t pageNumber, CellSegments& out);
 

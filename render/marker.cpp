@@ -546,8 +546,12 @@ void FirstHitFinder::Find(const CellSegments& segments, const std::vector<uint32
   out.sure = true;
   CellText& cell = *m_cell;
   cell.Fill(segments, m_scope, true);
+  m_set.clear();
   for (const IndexedChar& c : cell.chars)
-    if (const uint32_t id = Id(c.cp); id != kNoId) m_present[id] = 1;
+    if (const uint32_t id = Id(c.cp); id != kNoId && !m_present[id]) {
+      m_present[id] = 1;
+      m_set.push_back(id);
+    }
   // A form with a literal that occurs nowhere marks nothing; its pass still
   // runs (and names the form) unless forms are pruned.
   auto occurs = [&](const std::vector<uint32_t>& literal) {
@@ -564,6 +568,7 @@ void FirstHitFinder::Find(const CellSegments& segments, const std::vector<uint32
     out.forms.push_back(form.index);
     if (!possible) continue;
     int32_t anchor = 0;
+    marks.clear();
     MarkAttempts(IndexedCellText(cell, form.literals), form.items, marks, anchor, starts);
     if (marks.empty()) continue;
     out.anchors = anchor;
@@ -597,8 +602,7 @@ void FirstHitFinder::Find(const CellSegments& segments, const std::vector<uint32
     out.end = written(end - 1) + 1;
     break;
   }
-  for (const IndexedChar& c : cell.chars)
-    if (const uint32_t id = Id(c.cp); id != kNoId) m_present[id] = 0;
+  for (uint32_t id : m_set) m_present[id] = 0;
 }
 
 void WriteCell(const CellSegments& cell, ByteString& out) {

@@ -125,6 +125,7 @@ class FirstHitFinder {
   std::vector<uint32_t> m_idBasic;  // basic-plane character -> number
   std::vector<std::pair<uint32_t, uint32_t>> m_idOther;
   std::vector<uint8_t> m_present;   // per number: on the current page
+  std::vector<uint32_t> m_set;      // the numbers set in m_present
   std::unique_ptr<CellText> m_cell;
 };
 

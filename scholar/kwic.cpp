@@ -38,8 +38,15 @@ bool MarkedRaw(const ByteString& keyword) {
 class VisibleText {
  public:
   // `at`: byte offsets of the cell, ascending; Lengths() answers them in order.
-  VisibleText(const uint8_t* cell, size_t size, std::vector<uint32_t> at)
+  // With `past`, reading may stop once every offset is answered and the text
+  // holds `past` units after the last: the text is then that much of it (the
+  // text only grows at its end, so what is read is as the whole would have it).
+  VisibleText(const uint8_t* cell, size_t size, std::vector<uint32_t> at, size_t past = SIZE_MAX)
       : m_at(std::move(at)), m_lengths(m_at.size(), 0) {
+    auto enough = [&] {
+      return past != SIZE_MAX && m_next == m_at.size() &&
+             m_text.size() >= (m_lengths.empty() ? 0 : m_lengths.back()) + past;
+    };
     for (size_t i = 0; i < size;) {
       const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(cell + i, '<', size - i));
       const size_t runEnd = lt ? size_t(lt - cell) : size;
@@ -48,6 +55,7 @@ class VisibleText {
       const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', size - runEnd));
       if (!gt) break;  // a tag still open at the end is dropped, as the parser drops it
       Answer(runEnd);
+      if (enough()) return;
       Tag(std::string_view(reinterpret_cast<const char*>(lt), size_t(gt - lt) + 1));
       i = size_t(gt - cell) + 1;
     }
@@ -87,13 +95,15 @@ class VisibleText {
     // Block elements end a line of the page.
     size_t i = 1;
     if (i < tag.size() && tag[i] == '/') ++i;
-    std::string name;
-    for (; i < tag.size() && std::isalnum(static_cast<unsigned char>(tag[i])); ++i)
-      name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(tag[i]))));
-    static const char* const kBlocks[] = {"br", "p",  "div", "h1", "h2", "h3", "h4",  "h5",
-                                          "h6", "tr", "li",  "table", "blockquote"};
-    for (const char* b : kBlocks)
-      if (name == b) {
+    char name[12];  // longer names are no block's
+    size_t n = 0;
+    for (; i < tag.size() && std::isalnum(static_cast<unsigned char>(tag[i])); ++i, ++n)
+      if (n < sizeof name) name[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(tag[i])));
+    if (n > sizeof name) return;
+    static const std::string_view kBlocks[] = {"br", "p",  "div", "h1", "h2", "h3", "h4",  "h5",
+                                               "h6", "tr", "li",  "table", "blockquote"};
+    for (std::string_view b : kBlocks)
+      if (b == std::string_view(name, n)) {
         Mark(kLineMark);
         return;
       }
@@ -373,7 +383,9 @@ bool FirstOccurrenceFinder::Find(uint32_t record, PageHits& out, const std::vect
   // the cell without them has it.
   m_written.clear();
   WriteCell(m_cell, m_written);
-  VisibleText visible(m_written.data(), m_written.size(), {uint32_t(m_hit.begin), uint32_t(m_hit.end)});
+  // The right context takes at most two units a code point.
+  VisibleText visible(m_written.data(), m_written.size(), {uint32_t(m_hit.begin), uint32_t(m_hit.end)},
+                      2 * m_context + 2);
   const uint32_t b = visible.Lengths()[0], e = visible.Lengths()[1];
   out.occurrences.push_back(
       MakeOccurrence(visible.Text(), 0, int32_t(out.forms.size()) - 1, b, std::max(b, e), m_context));

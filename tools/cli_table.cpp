@@ -61,12 +61,17 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
 
   // Each page is read and marked on its own, so the rows are shared out among
   // threads, each with its own index (the index keeps per-query buffers), and
-  // put together in row order: the same table as one thread makes.
+  // put together in row order: the same table as one thread makes. They are
+  // read in record order, which the store reads ahead of.
   const uint32_t near = NearDistance(args);
   const bool concordance = args.Has("concordance");
   std::vector<std::vector<scholar::ConcordanceLine>> pageLines(concordance ? rows.size() : 0);
   std::vector<scholar::Occurrence> first(rows.size());
   std::vector<const scholar::Occurrence*> firstPtr(rows.size(), nullptr);
+  std::vector<size_t> order(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return rows[a].record < rows[b].record; });
   std::atomic<size_t> nextChunk{0};
   std::atomic<size_t> failedRow{SIZE_MAX};
   constexpr size_t kChunk = 64;
@@ -80,18 +85,26 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
       firstFinder = std::make_unique<scholar::FirstOccurrenceFinder>(source, query, scope, variants, options.context);
     for (;;) {
       const size_t begin = nextChunk.fetch_add(kChunk);
-      if (begin >= rows.size() || failedRow.load() != SIZE_MAX) return;
-      for (size_t i = begin; i < std::min(rows.size(), begin + kChunk); ++i) {
-        // With --near, only the occurrences that took part are shown.
-        if (near) source.NearStarts(rows[i].record, query, near, variants, starts);
-        const bool read = firstFinder ? firstFinder->Find(rows[i].record, hits, near ? &starts : nullptr)
-                                      : scholar::FindOccurrences(source, rows[i].record, query, scope, variants,
-                                                                 options.context, hits, near ? &starts : nullptr);
+      if (begin >= rows.size()) return;
+      for (size_t k = begin; k < std::min(rows.size(), begin + kChunk); ++k) {
+        const size_t i = order[k];
+        bool read = false;
+        try {
+          // With --near, only the occurrences that took part are shown.
+          if (near) source.NearStarts(rows[i].record, query, near, variants, starts);
+          read = firstFinder ? firstFinder->Find(rows[i].record, hits, near ? &starts : nullptr)
+                             : scholar::FindOccurrences(source, rows[i].record, query, scope, variants,
+                                                        options.context, hits, near ? &starts : nullptr);
+        } catch (const platform::FileException&) {
+          read = false;
+        }
+        // The first row that cannot be read is named, as one thread in row
+        // order would name it.
         if (!read) {
           size_t seen = failedRow.load();
           while (i < seen && !failedRow.compare_exchange_weak(seen, i)) {
           }
-          return;
+          continue;
         }
         if (concordance) {
           scholar::AppendLines(hits, uint32_t(i), rows[i].record, pageLines[i]);
