@@ -2,6 +2,7 @@
 // context and their errors.
 #include <gtest/gtest.h>
 
+#include "core/filelist.h"
 #include "support.h"
 
 using namespace tenseki::test;
@@ -73,6 +74,51 @@ TEST_F(CliTableManyPagesTest, RowsInCollectionOrder) {
   CliResult lines = Run({"search", "--concordance", "--format", "csv", "--context", "2", "學"});
   ASSERT_EQ(lines.status, 0) << lines.err;
   EXPECT_TRUE(lines.out.substr(lines.out.find("\r\n") + 2) == concordance) << lines.out.substr(0, 400);
+}
+
+// The tables read the store in record order, from windows read ahead: any
+// order of reads gives each record's bytes as a store that has read nothing
+// else gives them, across window edges and the end of the file.
+TEST_F(CliTableManyPagesTest, StoreReadsInAnyOrderGiveTheSameBytes) {
+  std::map<std::string, std::string> files;
+  for (uint32_t i = 0; i < 400; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "1 經部/1 書/%03u 卷%03u.txt", i + 1, i + 1);
+    std::string text;
+    for (uint32_t k = 0; k < 200 + (i * 37) % 300; ++k) tenseki::AppendUtf8(text, 0x4E00 + (i * 7 + k) % 500);
+    files[name] = text + "\n";
+  }
+  Build(files);
+  CFileList fresh;
+  ASSERT_TRUE(fresh.Open(folder, "Index"));
+  const uint32_t n = fresh.GetRecordCount();
+  ASSERT_GT(fresh.GetContentSize(), 600u * 1024u);  // more than two windows
+  std::vector<ByteString> expected(n);
+  std::vector<int32_t> numbers(n);
+  for (uint32_t r = 0; r < n; ++r) {
+    CFileList store;  // has read nothing before
+    ASSERT_TRUE(store.Open(folder, "Index"));
+    ASSERT_TRUE(store.ReadPage(int32_t(r), expected[r], numbers[r]));
+  }
+  std::vector<std::vector<uint32_t>> orders(4);
+  for (uint32_t r = 0; r < n; ++r) {
+    orders[0].push_back(r);              // ascending
+    orders[1].push_back(n - 1 - r);      // descending
+    if (r % 3 == 0) orders[2].push_back(r);  // every third, then again
+    orders[3].push_back((r * 7919u) % n);  // scattered
+  }
+  for (uint32_t r = 0; r < n; r += 2) orders[2].push_back(r);
+  for (const auto& order : orders) {
+    CFileList store;
+    ASSERT_TRUE(store.Open(folder, "Index"));
+    for (uint32_t r : order) {
+      ByteString page;
+      int32_t number = -1;
+      ASSERT_TRUE(store.ReadPage(int32_t(r), page, number)) << r;
+      ASSERT_EQ(page, expected[r]) << r;
+      ASSERT_EQ(number, numbers[r]) << r;
+    }
+  }
 }
 
 TEST_F(CliTableTest, Errors) {
