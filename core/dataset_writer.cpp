@@ -316,70 +316,38 @@ bool DataSetWriter::WritePairFiles(std::string* error) {
     m_refused = record;
     return false;
   };
-  // The texts of records [from, from + batch size), read on from the text
-  // file (the whole text alone, or the annotations and main text).
-  constexpr uint32_t kBatch = 1024;
-  std::string readError;
-  bool split = false;
-  auto extract = [&](uint32_t from, std::vector<IndexedText>& texts) {
-    for (uint32_t r = from; r < m_records && r < from + kBatch; ++r)
-      if (!m_texts->Next(texts[r - from], split, &readError)) return false;
-    return true;
-  };
-  struct Adder {
-    PairWriter::Part part;
-    std::string error;
-    uint32_t refused = kNoRecord;
-  };
-  // The whole text's pairs, then the annotations' and main text's, so that
-  // the two large tables are not held at once. A batch's neighbouring pairs
-  // are added on a second thread while this one adds the rest and reads the
-  // next batch.
-  const std::vector<size_t> passes[] = {{0}, {1, 2}};
-  std::vector<IndexedText> texts[2] = {std::vector<IndexedText>(kBatch), std::vector<IndexedText>(kBatch)};
-  for (const auto& kinds : passes) {
-    // Each kind's tables are held to its share of the budget (in proportion
-    // to their sizes); past it they spill sorted runs, merged as it writes.
-    uint64_t bytes[3] = {0, 0, 0}, passBytes = 0;
-    for (size_t k : kinds) passBytes += bytes[k] = m_pairs[k]->TableBytes();
-    for (size_t k : kinds) {
-      const double share = passBytes ? double(bytes[k]) / double(passBytes) : 1.0;
-      m_pairs[k]->SetBudget(m_options.pairBudget ? std::max<size_t>(1, size_t(double(m_options.pairBudget) * share)) : 0,
-                            base + IndexSuffix(kKinds[k]));
-    }
+  // Each index's pairs in turn, from the text file read over for each (the
+  // whole text alone, or the annotations and main text). Progress: the
+  // records once for the whole text and once for the other two.
+  IndexedText text;
+  for (size_t k = 0; k < m_pairs.size(); ++k) {
+    PairWriter& writer = *m_pairs[k];
+    const std::string indexBase = base + IndexSuffix(kKinds[k]);
+    writer.SetBudget(m_options.pairBudget, indexBase);
+    const uint64_t units = k == 0 ? m_records : k == 1 ? m_records / 2 : m_records - m_records / 2;
+    const bool split = kKinds[k] != INDEX_WHOLE;
     uint64_t reported = 0;
-    split = kinds.size() > 1 || kinds[0] != 0;
-    if (!m_texts->Rewind(&readError)) return fail(readError);
-    auto add = [&](uint32_t from, const std::vector<IndexedText>& batch, Adder& adder) {
-      for (uint32_t r = from; r < m_records && r < from + kBatch; ++r)
-        for (size_t k : kinds)
-          if (!m_pairs[k]->AddRecord(r, IndexedPart(batch[r - from], kKinds[k]), &adder.error, adder.part)) {
-            adder.refused = r;
+    auto source = [&](const PairWriter::RecordVisitor& visit, std::string* why) {
+      if (!m_texts->Rewind(why)) return false;
+      for (uint32_t r = 0; r < m_records; ++r) {
+        if (!m_texts->Next(text, split, why) || !visit(r, IndexedPart(text, kKinds[k]))) return false;
+        if ((r + 1) % 1024 == 0 || r + 1 == m_records) {
+          if (m_options.interrupted && m_options.interrupted()) {
+            *why = kInterrupted;
             return false;
           }
+          const uint64_t done = (uint64_t{r} + 1) * units / m_records;
+          if (m_options.progress && done > reported) m_options.progress(done - reported);
+          reported = done;
+        }
+      }
       return true;
     };
-    if (!extract(0, texts[0])) return fail(readError);
-    for (uint32_t from = 0; from < m_records; from += kBatch) {
-      const std::vector<IndexedText>& batch = texts[(from / kBatch) & 1];
-      Adder adders[2] = {{PairWriter::Part::Neighbours, {}, kNoRecord}, {PairWriter::Part::Rest, {}, kNoRecord}};
-      std::thread neighbours([&] { add(from, batch, adders[0]); });
-      const bool added = add(from, batch, adders[1]);
-      const bool read = !added || from + kBatch >= m_records || extract(from + kBatch, texts[((from / kBatch) & 1) ^ 1]);
-      neighbours.join();
-      for (const Adder& adder : adders)
-        if (!adder.error.empty()) return fail(adder.error, adder.refused);
-      if (!read) return fail(readError);
-      if (m_options.interrupted && m_options.interrupted()) return fail(kInterrupted);
-      const uint64_t done = std::min(from + kBatch, m_records);
-      if (m_options.progress && done > reported) m_options.progress(done - reported);
-      reported = done;
-    }
-    if (&kinds == &passes[1] && m_options.step) m_options.step(DataSetOptions::Step::PairFiles);
-    for (size_t k : kinds) {
-      if (!m_pairs[k]->Write(base + IndexSuffix(kKinds[k]), error)) return false;
-      m_pairs[k].reset();
-    }
+    uint32_t refused = kNoRecord;
+    if (!writer.AddRecords(source, error, &refused)) return fail(error ? *error : std::string(), refused);
+    if (k + 1 == m_pairs.size() && m_options.step) m_options.step(DataSetOptions::Step::PairFiles);
+    if (!writer.Write(indexBase, error)) return false;
+    m_pairs[k].reset();
   }
   m_texts.reset();  // removes the file
   return true;

@@ -24,10 +24,10 @@ struct DataSetOptions {
   // Posting bytes each index writer holds before it moves them to a run file
   // in the data-set folder (0: all in memory). The files come out the same.
   size_t indexBudget = 0;
-  // Bytes the pair tables of one read-back pass may take (shared by its
-  // indexes in proportion to their tables): past it a table's lists spill,
-  // sorted, to a temporary file and are merged as the pair file is written
-  // (0: held whole). The files come out the same.
+  // Bytes a pair writer may hold (the indexes' pair files are written one
+  // after another): past it the pair lists are made in parts, the records
+  // read back once per part, and the slot lists spill sorted runs to a file
+  // beside the index (0: held whole). The files come out the same.
   size_t pairBudget = size_t{128} << 20;
   // Finish's steps, for a caller naming its stages: the records' texts read
   // back for the pair files (progress counts each record twice), then the

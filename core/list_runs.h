@@ -1,6 +1,6 @@
 // Sorted runs of record lists (entries of record, then count, as in the pair
 // file's lists) in a temporary file, merged back by key: lets the pair writer
-// hold a bounded part of its tables and still write whole lists.
+// hold a bounded part of its slot lists and still write whole lists.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,14 @@
 #include "core/pairs_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/index.h"
 #include "core/pairs.h"
@@ -27,6 +30,63 @@ void Put64(std::vector<uint8_t>& out, uint64_t v) {
 
 bool WriteAllTo(FILE* f, const void* data, size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
 
+bool WriteAt(int fd, const void* data, size_t n, off_t at) {
+  const char* p = static_cast<const char*>(data);
+  while (n) {
+    const ssize_t done = ::pwrite(fd, p, n, at);
+    if (done <= 0) return false;
+    p += done;
+    at += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+bool ReadAt(int fd, void* data, size_t n, off_t at) {
+  char* p = static_cast<char*>(data);
+  while (n) {
+    const ssize_t done = ::pread(fd, p, n, at);
+    if (done <= 0) {
+      if (done == 0) errno = EIO;
+      return false;
+    }
+    p += done;
+    at += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+// Sorts a first character's entries (second slot << shift | record, added
+// with records ascending) by second slot, equal slots keeping their order:
+// the same order as sorting the values. Two stable passes of a radix sort
+// over the slot's 17 bits; short runs by comparison.
+void SortBySecond(uint64_t* p, uint64_t* end, uint32_t shift, std::vector<uint64_t>& scratch) {
+  const size_t n = static_cast<size_t>(end - p);
+  if (n < 256) {
+    std::sort(p, end);
+    return;
+  }
+  constexpr uint32_t kLow = 9, kHigh = 8;  // slots stay below 2^17
+  static_assert(kVariantSlotBase <= (1u << (kLow + kHigh)));
+  uint32_t low[1u << kLow] = {}, high[1u << kHigh] = {};
+  for (const uint64_t* q = p; q < end; ++q) {
+    const uint32_t slot = static_cast<uint32_t>(*q >> shift);
+    ++low[slot & ((1u << kLow) - 1)];
+    ++high[slot >> kLow];
+  }
+  auto starts = [](uint32_t* counts, size_t size) {
+    uint32_t at = 0;
+    for (size_t i = 0; i < size; ++i) at += std::exchange(counts[i], at);
+  };
+  starts(low, std::size(low));
+  starts(high, std::size(high));
+  if (scratch.size() < n) scratch.resize(n);
+  uint64_t* const out = scratch.data();
+  for (const uint64_t* q = p; q < end; ++q) out[low[static_cast<uint32_t>(*q >> shift) & ((1u << kLow) - 1)]++] = *q;
+  for (const uint64_t* q = out; q < out + n; ++q) p[high[static_cast<uint32_t>(*q >> shift) >> kLow]++] = *q;
+}
+
 }  // namespace
 
 PairWriter::PairWriter(const VariantMap* variants, const PairOptions& options)
@@ -36,7 +96,10 @@ PairWriter::PairWriter(const VariantMap* variants, const PairOptions& options)
       m_positions(kVariantSlotBase, 0),
       m_stamp(kSlotCount, 0) {}
 
-PairWriter::~PairWriter() { RemovePartFiles(); }
+PairWriter::~PairWriter() {
+  RemoveEntryFile();
+  RemovePartFiles();
+}
 
 namespace {
 const char* const kPartSuffix[4] = {".n", ".g", ".r", ".s"};
@@ -109,36 +172,47 @@ void PairWriter::PlanCoverage() {
   m_stamp.shrink_to_fit();
 }
 
-uint64_t PairWriter::TableBytes() {
-  // A table takes at most about this many bytes per position of a character
-  // whose pairs it lists (the key, its list and the table's spare room). A
-  // larger collection repeats more pairs, so takes fewer.
-  constexpr uint64_t kBytesPerPosition = 8;
+size_t PairWriter::Parts() {
   Plan();
-  uint64_t bytes = 0;
-  for (uint32_t a = 0; a < kVariantSlotBase; ++a) {
-    const uint32_t f = m_flags[a];
-    bytes += m_positions[a] * kBytesPerPosition * (((f & kPairKept) ? 1 : 0) + ((f & kPairGap) ? 1 : 0));
+  if (m_partStarts.empty()) {
+    // A first character takes an entry per position for its neighbouring
+    // pairs and one for its pairs two apart, where it has them.
+    const uint64_t cap = m_pairBudget ? std::max<uint64_t>(1, m_pairBudget / sizeof(uint64_t)) : UINT64_MAX;
+    uint64_t held = 0;
+    m_partStarts.push_back(0);
+    for (uint32_t a = 0; a < kVariantSlotBase; ++a) {
+      const uint64_t need = m_positions[a] * (((m_flags[a] & kPairKept) ? 1 : 0) + ((m_flags[a] & kPairGap) ? 1 : 0));
+      if (held && held + need > cap) {
+        m_partStarts.push_back(a);
+        held = 0;
+      }
+      held += need;
+    }
+    m_partStarts.push_back(kVariantSlotBase);
   }
-  return bytes;
+  return m_partStarts.size() - 1;
 }
 
 void PairWriter::SetBudget(size_t budget, const std::string& indexBase) {
-  // Most of it for the neighbouring pairs, the largest table.
-  m_budget[0] = budget / 2;
-  m_budget[1] = m_budget[2] = budget / 4;
-  if (budget && !m_budget[1]) m_budget[0] = m_budget[1] = m_budget[2] = 1;
-  for (int kind = 0; kind < 3; ++kind)
-    m_runs[kind] = budget ? std::make_unique<ListRuns>(PairFilePath(indexBase) + ".run" + std::to_string(kind)) : nullptr;
+  // Half for a part's pair entries, a quarter for the slot lists; the rest
+  // is room for the buffers, the sort and the lists being written.
+  m_pairBudget = budget / 2;
+  m_slotBudget = budget / 4;
+  if (budget && !m_slotBudget) m_pairBudget = m_slotBudget = 1;
+  m_partStarts.clear();
+  m_indexBase = indexBase;
+  m_slotRuns = budget ? std::make_unique<ListRuns>(PairFilePath(indexBase) + ".run") : nullptr;
 }
 
-bool PairWriter::OpenPartFiles(const std::string& indexBase, std::string* error) {
-  m_partPath = PairFilePath(indexBase);
+bool PairWriter::OpenPartFiles(std::string* error) {
+  if (m_partFiles[0]) return true;
+  // Beside the index when it is known (not in a small /tmp); else anonymous.
+  m_partPath = m_indexBase.empty() ? std::string() : PairFilePath(m_indexBase);
   for (int i = 0; i < 4; ++i) {
     const std::string path = m_partPath + kPartSuffix[i];
-    m_partFiles[i] = std::fopen(path.c_str(), "w+b");
+    m_partFiles[i] = m_partPath.empty() ? std::tmpfile() : std::fopen(path.c_str(), "w+b");
     if (!m_partFiles[i]) {
-      if (error) *error = path + ": cannot be created: " + std::strerror(errno);
+      if (error) *error = (m_partPath.empty() ? std::string("a temporary file") : path) + ": cannot be created: " + std::strerror(errno);
       RemovePartFiles();
       return false;
     }
@@ -146,74 +220,37 @@ bool PairWriter::OpenPartFiles(const std::string& indexBase, std::string* error)
   return true;
 }
 
-bool PairWriter::Spill(int kind, std::string* error) {
-  if (!m_runs[kind]->BeginRun(error)) return false;
-  if (kind == 2) {
-    for (uint32_t s = 0; s < kSlotCount; ++s) {
-      List& l = m_slotLists[s];
-      if (!l.entries) continue;
-      if (!m_runs[2]->Add(s, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
-      l = List();
-    }
-    m_slotBytes = 0;
-    return true;
+bool PairWriter::FlushPart(int file) {
+  std::vector<uint8_t>& out = m_partOut[file];
+  const bool ok = WriteAllTo(m_partFiles[file], out.data(), out.size());
+  out.clear();
+  return ok;
+}
+
+bool PairWriter::SpillSlots(std::string* error) {
+  if (!m_slotRuns->BeginRun(error)) return false;
+  for (uint32_t s = 0; s < kSlotCount; ++s) {
+    List& l = m_slotLists[s];
+    if (!l.entries) continue;
+    if (!m_slotRuns->Add(s, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
+    l = List();
   }
-  PairTable& table = kind ? m_gaps : m_pairs;
-  std::vector<std::pair<uint64_t, uint32_t>> order;
-  order.reserve(table.lists.size());
-  for (size_t t = 0; t < table.keys.size(); ++t)
-    if (table.keys[t] != PairTable::kEmptyKey) order.emplace_back(table.keys[t], table.values[t]);
-  std::sort(order.begin(), order.end());
-  for (const auto& [key, at] : order) {
-    const List& l = table.lists[at];
-    if (!m_runs[kind]->Add(key, l.entries, l.last, l.bytes.data(), l.bytes.size(), error)) return false;
-  }
-  // The next run fills the table about as far: its places and list slots are
-  // kept (not grown again from empty) unless they alone take half the budget.
-  table.lists.clear();
-  table.heap = 0;
-  if (table.Held() > m_budget[kind] / 2) {
-    table = PairTable();
-  } else {
-    std::fill(table.keys.begin(), table.keys.end(), PairTable::kEmptyKey);
-  }
+  m_slotBytes = 0;
   return true;
 }
 
-bool PairWriter::WriteMerged(int kind, uint64_t key, uint32_t entries, const std::vector<uint8_t>& bytes) {
-  int file = kind == 2 ? 3 : kind;
-  if (kind == 0) {
-    const Dest dest = PairDest(key, entries, bytes.size());
-    if (dest == Dest::None) return true;
-    if (dest == Dest::Rare) {
-      NoteRare(key, entries, bytes.size());
-      file = 2;
-    }
-  }
-  if (file != 2) {
-    std::vector<Written>& written = kind == 0 ? m_pairsWritten : kind == 1 ? m_gapsWritten : m_slotsWritten;
-    written.push_back({key, entries, static_cast<uint32_t>(bytes.size())});
-  }
-  return WriteAllTo(m_partFiles[file], bytes.data(), bytes.size());
-}
-
-bool PairWriter::MergeRuns(const std::string& indexBase, std::string* error) {
-  for (int kind = 0; kind < 3; ++kind)
-    if (!Spill(kind, error)) return false;
-  if (!OpenPartFiles(indexBase, error)) return false;
-  for (int kind = 0; kind < 3; ++kind) {
-    std::string why;
-    bool written = true;
-    const bool merged = m_runs[kind]->Merge(
-        [&](uint64_t key, uint32_t entries, const std::vector<uint8_t>& bytes) {
-          return written = WriteMerged(kind, key, entries, bytes);
-        },
-        &why);
-    if (!merged) {
-      if (error) *error = written ? why : m_partPath + ": cannot be written: " + std::strerror(errno);
-      RemovePartFiles();
-      return false;
-    }
+bool PairWriter::MergeSlotRuns(std::string* error) {
+  std::string why;
+  bool written = true;
+  const bool merged = m_slotRuns->Merge(
+      [&](uint64_t key, uint32_t entries, const std::vector<uint8_t>& bytes) {
+        m_slotsWritten.push_back({key, entries, static_cast<uint32_t>(bytes.size())});
+        return written = WriteAllTo(m_partFiles[3], bytes.data(), bytes.size());
+      },
+      &why);
+  if (!merged) {
+    if (error) *error = written ? why : m_partPath + ".s: cannot be written: " + std::strerror(errno);
+    return false;
   }
   return true;
 }
@@ -233,64 +270,6 @@ void PairWriter::NoteRare(uint64_t key, uint32_t entries, size_t bytes) {
                                                                static_cast<uint32_t>(bytes) << kRareSlotBits |
                                                                entries << (kRareSlotBits + kRareBytesBits)});
   m_rareBytes += bytes;
-}
-
-void PairWriter::Chosen(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[3]) const {
-  for (size_t t = 0; t < m_pairs.keys.size(); ++t) {
-    const uint64_t key = m_pairs.keys[t];
-    if (key == PairTable::kEmptyKey) continue;
-    const List& l = m_pairs.lists[m_pairs.values[t]];
-    switch (PairDest(key, l.entries, l.bytes.size())) {
-      case Dest::Directory: chosen[0].emplace_back(key, m_pairs.values[t]); break;
-      case Dest::Rare: chosen[2].emplace_back(key, m_pairs.values[t]); break;
-      case Dest::None: break;
-    }
-  }
-  // Pairs two apart are kept only between kPairGap slots, all of them.
-  for (size_t t = 0; t < m_gaps.keys.size(); ++t)
-    if (m_gaps.keys[t] != PairTable::kEmptyKey) chosen[1].emplace_back(m_gaps.keys[t], m_gaps.values[t]);
-  for (auto& c : chosen) std::sort(c.begin(), c.end());
-}
-
-PairWriter::List& PairWriter::PairTable::At(uint64_t key) {
-  // Kept at most three quarters full; grows by doubling.
-  if ((lists.size() + 1) * 4 > keys.size() * 3) {
-    const size_t capacity = keys.empty() ? size_t{1} << 16 : keys.size() * 2;
-    std::vector<uint64_t> newKeys(capacity, kEmptyKey);
-    std::vector<uint32_t> newValues(capacity, UINT32_MAX);
-    shift = 64 - static_cast<uint32_t>(std::countr_zero(capacity));
-    for (size_t t = 0; t < keys.size(); ++t) {
-      if (keys[t] == kEmptyKey) continue;
-      size_t h = (keys[t] * 0x9E3779B97F4A7C15ull) >> shift;
-      while (newKeys[h] != kEmptyKey) h = (h + 1) & (capacity - 1);
-      newKeys[h] = keys[t];
-      newValues[h] = values[t];
-    }
-    keys.swap(newKeys);
-    values.swap(newValues);
-  }
-  const size_t mask = keys.size() - 1;
-  size_t h = (key * 0x9E3779B97F4A7C15ull) >> shift;
-  while (keys[h] != key && keys[h] != kEmptyKey) h = (h + 1) & mask;
-  if (keys[h] == kEmptyKey) {
-    keys[h] = key;
-    values[h] = static_cast<uint32_t>(lists.size());
-    lists.emplace_back();
-  }
-  return lists[values[h]];
-}
-
-void PairWriter::AddKeys(PairTable& table, std::vector<uint64_t>& keys, uint32_t record) {
-  std::sort(keys.begin(), keys.end());
-  for (size_t i = 0; i < keys.size();) {
-    size_t j = i;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    List& list = table.At(keys[i]);
-    const size_t heap = list.bytes.HeapBytes();
-    Append(list, record, static_cast<uint32_t>(j - i));
-    table.heap += list.bytes.HeapBytes() - heap;
-    i = j;
-  }
 }
 
 void PairWriter::SmallByteList::Append(const uint8_t* bytes, size_t n) {
@@ -314,62 +293,241 @@ void PairWriter::Append(List& list, uint32_t record, uint32_t count) {
   ++list.entries;
 }
 
-bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints,
-                           std::string* error, Part part) {
-  Plan();
-  if (record > kMaxNumber) {
-    if (error) *error = "record " + std::to_string(record) + ": record number above 4,194,303";
+bool PairWriter::AddRecords(const RecordSource& records, std::string* error, uint32_t* refused) {
+  const size_t parts = Parts();
+  if (!OpenPartFiles(error)) return false;
+  // Each first character's room (the first pass's positions bound it): an
+  // entry per position for its neighbouring pairs and for its pairs two apart.
+  m_count.assign(2 * size_t{kVariantSlotBase}, 0);
+  m_begin.resize(2 * size_t{kVariantSlotBase});
+  std::vector<uint64_t> partRoom(parts, 0);
+  m_partOf.resize(kVariantSlotBase);
+  for (size_t part = 0; part < parts; ++part)
+    for (uint32_t a = m_partStarts[part]; a < m_partStarts[part + 1]; ++a) {
+      m_partOf[a] = static_cast<uint32_t>(part);
+      for (uint32_t gap = 0; gap < 2; ++gap) {
+        m_begin[2 * a + gap] = partRoom[part];
+        if (m_flags[a] & (gap ? kPairGap : kPairKept)) partRoom[part] += m_positions[a];
+      }
+    }
+  // One part: the entries go straight to their places. Several: to the
+  // part's stretch of a file beside the index, a buffer at a time, each part
+  // then read back and placed alone.
+  m_spread = parts > 1;
+  m_error.clear();
+  m_refused = UINT32_MAX;
+  auto failed = [&](const std::string& why) {
+    if (error) *error = !m_error.empty() ? m_error : why;
+    if (refused) *refused = m_refused;
+    RemoveEntryFile();
+    return false;
+  };
+  if (!m_spread) {
+    m_entries.resize(partRoom[0]);
+  } else {
+    m_entryPath = m_partPath.empty() ? std::string() : m_partPath + ".e";
+    m_entryFile = m_entryPath.empty() ? std::tmpfile() : std::fopen(m_entryPath.c_str(), "w+b");
+    if (!m_entryFile) return failed((m_entryPath.empty() ? std::string("a temporary file") : m_entryPath) + ": cannot be created: " + std::strerror(errno));
+    constexpr uint64_t kBuffer = 8192;  // entries per part held before a write
+    m_spreadStart.assign(parts + 1, 0);
+    m_bufferAt.assign(parts + 1, 0);
+    for (size_t part = 0; part < parts; ++part) {
+      m_spreadStart[part + 1] = m_spreadStart[part] + partRoom[part];
+      m_bufferAt[part + 1] = m_bufferAt[part] + std::min(kBuffer, partRoom[part]);
+    }
+    m_buffer.resize(m_bufferAt[parts]);
+    m_bufferFill.assign(parts, 0);
+    m_spreadWritten.assign(parts, 0);
+  }
+  std::string why;
+  const bool read = records(
+      [&](uint32_t record, const std::vector<uint32_t>& codepoints) { return AddRecord(record, codepoints); }, &why);
+  if (!read) return failed(why);
+  if (m_spread) {
+    // Room for the largest part, taken once.
+    uint64_t largest = 0;
+    for (size_t part = 0; part < parts; ++part) {
+      if (!FlushSpread(part)) return failed(m_error);
+      largest = std::max(largest, m_spreadWritten[part]);
+    }
+    m_buffer = std::vector<uint64_t>();
+    m_entries = std::vector<uint64_t>(largest);
+  }
+  for (size_t part = 0; part < parts; ++part) {
+    m_from = m_partStarts[part];
+    m_to = m_partStarts[part + 1];
+    if (m_spread) {
+      // Places from the counts: the part's entries per first character.
+      size_t at = 0;
+      for (size_t i = 2 * size_t{m_from}; i < 2 * size_t{m_to}; ++i) {
+        m_begin[i] = at;
+        at += m_count[i];
+      }
+      if (!ReadSpread(part, at)) return failed(m_error);
+    }
+    if (!WritePartLists()) return failed(m_partPath + ": cannot be written: " + std::strerror(errno));
+  }
+  RemoveEntryFile();
+  m_entries = std::vector<uint64_t>();
+  m_sortScratch = std::vector<uint64_t>();
+  return true;
+}
+
+void PairWriter::RemoveEntryFile() {
+  if (m_entryFile) std::fclose(m_entryFile);
+  m_entryFile = nullptr;
+  if (!m_entryPath.empty()) std::remove(m_entryPath.c_str());
+  m_entryPath.clear();
+}
+
+bool PairWriter::FlushSpread(size_t part) {
+  const uint64_t* from = m_buffer.data() + m_bufferAt[part];
+  const size_t bytes = m_bufferFill[part] * sizeof(uint64_t);
+  const off_t at = static_cast<off_t>((m_spreadStart[part] + m_spreadWritten[part]) * sizeof(uint64_t));
+  if (!WriteAt(fileno(m_entryFile), from, bytes, at)) {
+    m_error = (m_entryPath.empty() ? std::string("a temporary file") : m_entryPath) + ": cannot be written: " + std::strerror(errno);
     return false;
   }
-  Scratch& scratch = m_scratch[part == Part::Rest ? 1 : 0];
-  std::vector<uint32_t>& own = scratch.own;
-  std::vector<uint32_t>& slots = scratch.slots;
-  std::vector<uint64_t>& keys = scratch.keys;
-  const bool rest = part != Part::Neighbours, neighbours = part != Part::Rest;
-  own.clear();
-  slots.clear();
-  for (uint32_t cp : codepoints) {
-    int32_t slot = CharSlot(cp);
-    if (slot < 0) {
-      if (error) *error = "record " + std::to_string(record) + ": a character without a slot";
+  m_spreadWritten[part] += m_bufferFill[part];
+  m_bufferFill[part] = 0;
+  return true;
+}
+
+bool PairWriter::ReadSpread(size_t part, size_t entries) {
+  // In record order as written; each entry to its first character's place.
+  if (entries != m_spreadWritten[part]) {
+    m_error = "pair entries: " + std::to_string(entries) + " counted, " + std::to_string(m_spreadWritten[part]) + " written";
+    return false;
+  }
+  std::vector<size_t> next(m_begin.begin() + 2 * m_from, m_begin.begin() + 2 * m_to);
+  std::vector<uint64_t> chunk(size_t{1} << 17);
+  for (uint64_t done = 0; done < m_spreadWritten[part];) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), m_spreadWritten[part] - done));
+    const off_t at = static_cast<off_t>((m_spreadStart[part] + done) * sizeof(uint64_t));
+    if (!ReadAt(fileno(m_entryFile), chunk.data(), n * sizeof(uint64_t), at)) {
+      m_error = (m_entryPath.empty() ? std::string("a temporary file") : m_entryPath) + ": cannot be read: " + std::strerror(errno);
       return false;
     }
-    const uint32_t s = static_cast<uint32_t>(slot);
-    own.push_back(s);
-    if (!rest) continue;
-    if (m_slotKept[s]) slots.push_back(s);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t v = chunk[i];
+      m_entries[next[v >> kPlaceShift]++] = v & ((uint64_t{1} << kPlaceShift) - 1);
+    }
+    done += n;
+  }
+  return true;
+}
+
+bool PairWriter::AddSlots(uint32_t record) {
+  m_slots.clear();
+  for (uint32_t s : m_own) {
+    if (m_slotKept[s]) m_slots.push_back(s);
     for (uint32_t g : GroupsOf(s))
-      if (m_slotKept[kVariantSlotBase + g]) slots.push_back(kVariantSlotBase + g);
+      if (m_slotKept[kVariantSlotBase + g]) m_slots.push_back(kVariantSlotBase + g);
   }
   // Counted slot lists: positions per slot in this record.
-  std::sort(slots.begin(), slots.end());
-  for (size_t i = 0; i < slots.size();) {
+  std::sort(m_slots.begin(), m_slots.end());
+  for (size_t i = 0; i < m_slots.size();) {
     size_t j = i;
-    while (j < slots.size() && slots[j] == slots[i]) ++j;
-    List& list = m_slotLists[slots[i]];
+    while (j < m_slots.size() && m_slots[j] == m_slots[i]) ++j;
+    List& list = m_slotLists[m_slots[i]];
     const size_t held = list.bytes.size();
     Append(list, record, static_cast<uint32_t>(j - i));
     m_slotBytes += list.bytes.size() - held;
     i = j;
   }
-  if (rest && m_budget[2] && m_slotBytes > m_budget[2] && !Spill(2, error)) return false;
-  // Neighbouring pairs of kept characters, then pairs two apart.
-  auto addPairs = [&](PairTable& table, size_t apart, uint32_t flag) {
-    keys.clear();
-    for (size_t i = 0; i + apart < own.size(); ++i) {
-      const uint32_t a = own[i], b = own[i + apart];
-      if ((m_flags[a] & m_flags[b]) & flag) keys.push_back(uint64_t{a} << 32 | b);
-    }
-    AddKeys(table, keys, record);
+  return !(m_slotBudget && m_slotBytes > m_slotBudget) || SpillSlots(&m_error);
+}
+
+bool PairWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints) {
+  auto fail = [&](const char* why) {
+    m_error = "record " + std::to_string(record) + why;
+    m_refused = record;
+    return false;
   };
-  if (neighbours) {
-    addPairs(m_pairs, 1, kPairKept);
-    if (m_budget[0] && m_pairs.Held() > m_budget[0] && !Spill(0, error)) return false;
+  if (record > kMaxNumber) return fail(": record number above 4,194,303");
+  m_own.resize(codepoints.size());
+  for (size_t i = 0; i < codepoints.size(); ++i) {
+    const int32_t slot = CharSlot(codepoints[i]);
+    if (slot < 0) return fail(": a character without a slot");
+    m_own[i] = static_cast<uint32_t>(slot);
   }
-  if (rest) {
-    addPairs(m_gaps, 2, kPairGap);
-    if (m_budget[1] && m_gaps.Held() > m_budget[1] && !Spill(1, error)) return false;
+  if (!AddSlots(record)) {
+    m_refused = record;
+    return false;
   }
+  // Neighbouring pairs of kept characters and pairs two apart, each an entry
+  // under its first character.
+  const uint32_t* own = m_own.data();
+  const size_t n = m_own.size();
+  const uint32_t* flags = m_flags.data();
+  auto add = [&](uint32_t a, uint32_t gap, uint32_t b) {
+    const size_t i = 2 * size_t{a} + gap;
+    if (m_count[i] == m_positions[a]) return fail(": its text differs from the first pass");
+    const uint64_t entry = uint64_t{b} << kRecordBits | record;
+    if (!m_spread) {
+      m_entries[m_begin[i] + m_count[i]++] = entry;
+      return true;
+    }
+    ++m_count[i];
+    const uint32_t part = m_partOf[a];
+    uint64_t& fill = m_bufferFill[part];
+    m_buffer[m_bufferAt[part] + fill++] = uint64_t{i - 2 * size_t{m_partStarts[part]}} << kPlaceShift | entry;
+    return fill < m_bufferAt[part + 1] - m_bufferAt[part] || FlushSpread(part);
+  };
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const uint32_t a = own[i];
+    const uint32_t f = flags[a];
+    if (((f & flags[own[i + 1]]) & kPairKept) && !add(a, 0, own[i + 1])) return false;
+    if (i + 2 < n && ((f & flags[own[i + 2]]) & kPairGap) && !add(a, 1, own[i + 2])) return false;
+  }
+  return true;
+}
+
+bool PairWriter::WritePartLists() {
+  std::vector<uint8_t> list;
+  for (uint32_t a = m_from; a < m_to; ++a)
+    for (uint32_t gap = 0; gap < 2; ++gap) {
+      const size_t i = 2 * size_t{a} + gap;
+      uint64_t* p = m_entries.data() + m_begin[i];
+      uint64_t* const end = p + m_count[i];
+      // By second character; a pair's records stay ascending, a record
+      // once per time the pair stands in it.
+      SortBySecond(p, end, kRecordBits, m_sortScratch);
+      while (p < end) {
+        const uint32_t b = static_cast<uint32_t>(*p >> kRecordBits);
+        list.clear();
+        uint32_t entries = 0, last = 0;
+        for (; p < end && static_cast<uint32_t>(*p >> kRecordBits) == b; ++entries) {
+          const uint64_t v = *p;
+          const uint32_t record = static_cast<uint32_t>(v) & kMaxNumber;
+          uint32_t count = 0;
+          for (; p < end && *p == v; ++p) ++count;
+          uint8_t entry[6];
+          list.insert(list.end(), entry, PutNumber(PutNumber(entry, entries ? record - last : record), count));
+          last = record;
+        }
+        const uint64_t key = uint64_t{a} << 32 | b;
+        int file = 1;
+        if (gap) {
+          m_gapsWritten.push_back({key, entries, static_cast<uint32_t>(list.size())});
+        } else {
+          switch (PairDest(key, entries, list.size())) {
+            case Dest::Directory:
+              m_pairsWritten.push_back({key, entries, static_cast<uint32_t>(list.size())});
+              file = 0;
+              break;
+            case Dest::Rare:
+              NoteRare(key, entries, list.size());
+              file = 2;
+              break;
+            case Dest::None: continue;
+          }
+        }
+        std::vector<uint8_t>& out = m_partOut[file];
+        out.insert(out.end(), list.begin(), list.end());
+        if (out.size() >= (size_t{1} << 20) && !FlushPart(file)) return false;
+      }
+    }
   return true;
 }
 
@@ -385,28 +543,25 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   if (!IndexIdentityOfFiles(indexBase, blocks, postingsSize, hash))
     return fail(indexBase + "-idx.h / -idx.m: cannot be read back");
 
-  // After spills, the runs are merged into the part files; else the lists
-  // are chosen from the tables held.
-  const bool spilled = std::any_of(std::begin(m_runs), std::end(m_runs), [](const auto& r) { return r && r->Runs(); });
-  if (spilled && !MergeRuns(indexBase, error)) return false;
-  const bool parted = !m_partPath.empty();
-  std::vector<std::pair<uint64_t, uint32_t>> chosen[3];
-  if (!parted) {
-    Chosen(chosen);
-    for (int i = 0; i < 2; ++i) {
-      const PairTable& table = i ? m_gaps : m_pairs;
-      for (const auto& [key, at] : chosen[i])
-        (i ? m_gapsWritten : m_pairsWritten)
-            .push_back({key, table.lists[at].entries, static_cast<uint32_t>(table.lists[at].bytes.size())});
+  // The slot lists: merged from their runs into a part file after spills,
+  // else held whole. The pair lists are in the part files.
+  if (!OpenPartFiles(error)) return false;
+  const bool spilled = m_slotRuns && m_slotRuns->Runs();
+  if (spilled) {
+    if (!SpillSlots(error) || !MergeSlotRuns(error)) {
+      RemovePartFiles();
+      return false;
     }
-    for (const auto& [key, at] : chosen[2]) NoteRare(key, m_pairs.lists[at].entries, m_pairs.lists[at].bytes.size());
+  } else {
     for (uint32_t s = 0; s < kSlotCount; ++s)
       if (m_slotKept[s] && m_slotLists[s].entries)
         m_slotsWritten.push_back({s, m_slotLists[s].entries, static_cast<uint32_t>(m_slotLists[s].bytes.size())});
   }
-  const auto& pairs = chosen[0];
-  const auto& gaps = chosen[1];
-  const auto& rare = chosen[2];
+  for (int file = 0; file < 3; ++file)
+    if (!FlushPart(file)) {
+      RemovePartFiles();
+      return fail(m_partPath + ": cannot be written: " + std::strerror(errno));
+    }
   if (m_rareBytes > UINT32_MAX) return fail(indexBase + "-idx.pairs: rare pair lists pass 4 GiB");
   // Each variant group's members: the characters the index adds to its slot.
   std::vector<std::vector<uint32_t>> members(kMaxVariantGroups);
@@ -464,15 +619,8 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return fail(path + ": cannot be created: " + std::strerror(errno));
   bool ok = WriteAllTo(f, head.data(), head.size()) && WriteAllTo(f, dir.data(), dir.size());
-  if (!parted)
-    for (const Written& w : m_slotsWritten)
-      if (ok) ok = WriteAllTo(f, m_slotLists[w.key].bytes.data(), w.bytes);
-  for (const auto& [key, at] : pairs)
-    if (ok) ok = WriteAllTo(f, m_pairs.lists[at].bytes.data(), m_pairs.lists[at].bytes.size());
-  for (const auto& [key, at] : gaps)
-    if (ok) ok = WriteAllTo(f, m_gaps.lists[at].bytes.data(), m_gaps.lists[at].bytes.size());
-  // The merged lists: slots, neighbours, two apart, copied from their files.
-  std::vector<uint8_t> buffer(parted ? size_t{1} << 20 : 0);
+  // The lists in the directory's order: slots, neighbours, two apart.
+  std::vector<uint8_t> buffer(size_t{1} << 20);
   auto copyPart = [&](FILE* part) {
     if (!part || !ok) return;
     ok = std::fflush(part) == 0 && std::fseek(part, 0, SEEK_SET) == 0;
@@ -480,11 +628,14 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
     while (ok && (n = std::fread(buffer.data(), 1, buffer.size(), part)) > 0) ok = WriteAllTo(f, buffer.data(), n);
     ok = ok && !std::ferror(part);
   };
-  if (parted) {
-    // Slot lists come first: write order is the directory's.
-    std::FILE* slotsFirst[3] = {m_partFiles[3], m_partFiles[0], m_partFiles[1]};
-    for (FILE* part : slotsFirst) copyPart(part);
+  if (spilled) {
+    copyPart(m_partFiles[3]);
+  } else {
+    for (const Written& w : m_slotsWritten)
+      if (ok) ok = WriteAllTo(f, m_slotLists[w.key].bytes.data(), w.bytes);
   }
+  copyPart(m_partFiles[0]);
+  copyPart(m_partFiles[1]);
   if (m_options.rarePairs && ok) {
     // The rare-pair table: where each first slot's pairs start, their words,
     // a running offset per kRareMark pairs, then the lists.
@@ -501,9 +652,7 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
       if (j % kRareMark == 0) Put32(table, offset);
       offset += (m_rareWritten[j].word >> kRareSlotBits) & kRareMaxBytes;
     }
-    ok = WriteAllTo(f, table.data(), table.size());
-    for (const auto& [key, at] : rare)
-      if (ok) ok = WriteAllTo(f, m_pairs.lists[at].bytes.data(), m_pairs.lists[at].bytes.size());
+    ok = ok && WriteAllTo(f, table.data(), table.size());
     copyPart(m_partFiles[2]);
   }
   ok = std::fclose(f) == 0 && ok;
@@ -522,9 +671,15 @@ bool WritePairFile(const std::string& indexBase, const std::vector<IndexedText>&
   if (!options.write) return true;
   PairWriter writer(variants, options);
   for (const IndexedText& t : texts) writer.CountRecord(IndexedPart(t, kind));
-  for (uint32_t r = 0; r < texts.size(); ++r)
-    if (!writer.AddRecord(r, IndexedPart(texts[r], kind), error)) return false;
-  return writer.Write(indexBase, error);
+  writer.SetBudget(0, indexBase);
+  const bool added = writer.AddRecords(
+      [&](const PairWriter::RecordVisitor& visit, std::string*) {
+        for (uint32_t r = 0; r < texts.size(); ++r)
+          if (!visit(r, IndexedPart(texts[r], kind))) return false;
+        return true;
+      },
+      error);
+  return added && writer.Write(indexBase, error);
 }
 
 }  // namespace tenseki

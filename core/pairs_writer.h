@@ -1,12 +1,13 @@
 // Writes the pair file of one index (docs/format/pairs.md). Two passes over the
-// same indexed texts: CountRecord for every record, then AddRecord in order.
-// With a budget the tables spill sorted runs to files beside the index, merged at Write.
+// same indexed texts: CountRecord for every record, then AddRecords over them
+// all (repeated per part of the lists when they would pass the budget).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,23 +25,18 @@ class PairWriter {
 
   // First pass: the indexed characters of one record (every record once).
   void CountRecord(const std::vector<uint32_t>& codepoints);
-  // Second pass, records ascending: the i-th code point stands at position i.
-  // The neighbouring pairs and the rest (counted slots, pairs two apart) are
-  // apart: two threads may each add one part of the same records, once Plan
-  // has been called.
-  enum class Part { All, Neighbours, Rest };
-  bool AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints, std::string* error,
-                 Part part = Part::All);
-  // Fixes what the first pass decides; AddRecord calls it when not yet done.
-  void Plan() {
-    if (!m_planned) PlanCoverage();
-  }
-  // Holds the tables to about `budget` bytes (0: no bound): past it a table's
-  // lists go, sorted by key, to run files beside the index "<indexBase>", and
-  // Write merges the runs into whole lists (the files are removed after).
+  // Second pass. `records` calls its visitor once with every record's code
+  // points, records ascending from 0 (the i-th code point at position i), the
+  // same texts as the first pass.
+  using RecordVisitor = std::function<bool(uint32_t record, const std::vector<uint32_t>& codepoints)>;
+  using RecordSource = std::function<bool(const RecordVisitor& visit, std::string* error)>;
+  // False with `error` (and the record at fault in `refused`, when one is).
+  bool AddRecords(const RecordSource& records, std::string* error, uint32_t* refused = nullptr);
+  // Holds the pair lists to about `budget` bytes (0: no bound): past it they
+  // are made in parts, each a range of first characters, their entries kept
+  // meanwhile in a file beside the index "<indexBase>", and the slot lists
+  // spill sorted runs beside it (the files are removed after).
   void SetBudget(size_t budget, const std::string& indexBase);
-  // About the bytes the tables would take held whole, after the first pass.
-  uint64_t TableBytes();
   // Writes "<indexBase>-idx.pairs" for the index already written as
   // "<indexBase>-idx.h" and "-idx.m" (it records which index it belongs to).
   bool Write(const std::string& indexBase, std::string* error);
@@ -50,7 +46,7 @@ class PairWriter {
 
  private:
   // A byte list of up to 16 bytes held in place, longer ones on the heap:
-  // most pairs have a few entries, and a heap block each would double them.
+  // most slot lists are short, and a heap block each would double them.
   class SmallByteList {
    public:
     SmallByteList() = default;
@@ -67,7 +63,6 @@ class PairWriter {
     void Append(const uint8_t* bytes, size_t n);
     const uint8_t* data() const { return m_capacity ? m_heap : m_inline; }
     size_t size() const { return m_size; }
-    size_t HeapBytes() const { return m_capacity; }
 
    private:
     static constexpr uint32_t kInline = 16;
@@ -91,30 +86,29 @@ class PairWriter {
   };
   void Append(List& list, uint32_t record, uint32_t count);
   void PlanCoverage();
+  // How many parts the budget makes of the pair lists (ranges of first
+  // characters, m_partStarts).
+  size_t Parts();
+  // Fixes what the first pass decides, once.
+  void Plan() {
+    if (!m_planned) PlanCoverage();
+  }
 
-  // Lists of character pairs by key (a << 32 | b), in an open-addressing
-  // table; kEmptyKey marks a free place (slots stay below 100,000, so no key is
-  // all ones).
-  struct PairTable {
-    static constexpr uint64_t kEmptyKey = ~uint64_t{0};
-    std::vector<uint64_t> keys;
-    std::vector<uint32_t> values;
-    uint32_t shift = 64;
-    std::vector<List> lists;
-    size_t heap = 0;  // bytes of the lists' heap blocks
-    List& At(uint64_t key);  // the key's list, made empty when new
-    size_t Held() const { return keys.size() * 12 + lists.capacity() * sizeof(List) + heap; }
-  };
-  // Appends this record's entries for the sorted keys in `keys`.
-  void AddKeys(PairTable& table, std::vector<uint64_t>& keys, uint32_t record);
+  // One record: its slot lists and its pairs' entries.
+  bool AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints);
+  bool AddSlots(uint32_t record);
+  // A part's buffered entries written to its stretch of the entry file; a
+  // part's entries read back to their places in m_entries.
+  bool FlushSpread(size_t part);
+  bool ReadSpread(size_t part, size_t entries);
+  void RemoveEntryFile();
+  // The part's pairs, sorted per first character, as lists to the part files.
+  bool WritePartLists();
   // Where a neighbouring pair's list goes: the pair directory where absence
   // must mean none (both slots complete, or one "all") or where the list is
   // frequent, else the rare-pair table (when written; else nowhere).
   enum class Dest { Directory, Rare, None };
   Dest PairDest(uint64_t key, uint32_t entries, size_t bytes) const;
-  // The tables' lists for the pair and two-apart directories and the rare
-  // pairs, ascending by key.
-  void Chosen(std::vector<std::pair<uint64_t, uint32_t>> (&chosen)[3]) const;
 
   // A list as written to a directory: its key, entries and bytes.
   struct Written {
@@ -122,12 +116,12 @@ class PairWriter {
     uint32_t entries, bytes;
   };
   void RemovePartFiles();
-  bool OpenPartFiles(const std::string& indexBase, std::string* error);
-  // The table of `kind` (0 neighbours, 1 two apart, 2 slot lists) as a run.
-  bool Spill(int kind, std::string* error);
-  // Every table spilled, then each kind's runs merged into its part file.
-  bool MergeRuns(const std::string& indexBase, std::string* error);
-  bool WriteMerged(int kind, uint64_t key, uint32_t entries, const std::vector<uint8_t>& bytes);
+  bool OpenPartFiles(std::string* error);
+  bool FlushPart(int file);
+  // The slot lists as a run.
+  bool SpillSlots(std::string* error);
+  // The slot lists' runs merged into their part file.
+  bool MergeSlotRuns(std::string* error);
   // A rare pair as written: its first slot and its word (pairs.h).
   struct RareWritten {
     uint32_t first, word;
@@ -150,23 +144,43 @@ class PairWriter {
   std::vector<uint8_t> m_slotKept;
   std::vector<List> m_slotLists;
   size_t m_slotBytes = 0;  // bytes of the slot lists
-  PairTable m_pairs;  // neighbouring characters
-  PairTable m_gaps;   // characters two apart
-  // Bytes each table may hold (neighbours, two apart, slot lists; 0: no
-  // bound), its runs, and the merged lists' entries with their part files.
-  size_t m_budget[3] = {0, 0, 0};
-  std::unique_ptr<ListRuns> m_runs[3];
+
+  // An entry's record number bits (records go up to kMaxNumber).
+  static constexpr uint32_t kRecordBits = 22;
+  // In the entry file, an entry's place among its part's first characters
+  // (2 * (a - part start) + gap) stands above the second slot and record.
+  static constexpr uint32_t kPlaceShift = kRecordBits + 17;
+  // Parts: ranges of first characters, m_partStarts[i] to [i + 1].
+  size_t m_pairBudget = 0, m_slotBudget = 0;  // bytes (0: no bound)
+  std::vector<uint32_t> m_partStarts;
+  std::vector<uint32_t> m_partOf;  // first character -> its part
+  // Entries (second slot << kRecordBits | record) per first character a and
+  // kind (neighbours, two apart), at place i = 2a + kind: m_count[i] of them
+  // from m_begin[i] in m_entries, which holds one part, in record order.
+  uint32_t m_from = 0, m_to = 0;  // the part being written
+  std::vector<uint64_t> m_entries, m_sortScratch;
+  std::vector<uint64_t> m_count;
+  std::vector<size_t> m_begin;
+  // With several parts, the entries go first to the entry file, each part
+  // to its own stretch (from m_spreadStart[part], m_spreadWritten so far),
+  // through its buffer in m_buffer (from m_bufferAt[part], m_bufferFill).
+  bool m_spread = false;
+  std::string m_entryPath;
+  FILE* m_entryFile = nullptr;
+  std::vector<uint64_t> m_spreadStart, m_spreadWritten, m_bufferAt, m_bufferFill, m_buffer;
+  std::vector<uint32_t> m_own;    // the record's slots
+  std::vector<uint32_t> m_slots;  // the record's kept slots and groups, for the slot lists
+  std::string m_error;
+  uint32_t m_refused = UINT32_MAX;
+
+  std::unique_ptr<ListRuns> m_slotRuns;
   std::vector<Written> m_pairsWritten, m_gapsWritten, m_slotsWritten;
   std::vector<RareWritten> m_rareWritten;
   uint64_t m_rareBytes = 0;
-  std::string m_partPath;  // "<pair file>.n", ".g", ".r" and ".s" while runs are merged
+  std::string m_indexBase;
+  std::string m_partPath;  // "<pair file>.n", ".g", ".r" and ".s" while written
   FILE* m_partFiles[4] = {nullptr, nullptr, nullptr, nullptr};
-  struct Scratch {
-    std::vector<uint64_t> keys;
-    std::vector<uint32_t> slots;
-    std::vector<uint32_t> own;  // own slot per position
-  };
-  Scratch m_scratch[2];  // per Part (Neighbours, Rest), so two threads can add
+  std::vector<uint8_t> m_partOut[3];  // bytes not yet written to .n, .g, .r
 };
 
 // Writes the pair file of one index (kind: 0 whole, 1 notes, 2 main) from the

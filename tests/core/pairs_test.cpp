@@ -8,6 +8,7 @@
 #include "core/codeconverter.h"
 #include "core/index.h"
 #include "core/pairs.h"
+#include "core/pairs_writer.h"
 #include "core/slots.h"
 #include "support/fixtures.h"
 
@@ -214,3 +215,27 @@ TEST(PairFile, DamagedFilesGiveResultsNeverCrashes) {
 }
 
 }  // namespace
+
+// The second pass must give the texts the first counted: a longer text or a
+// character without a slot is refused with its record, never written past
+// the room the first pass made.
+TEST(PairWriter, ASecondPassUnlikeTheFirstIsRefused) {
+  struct Case {
+    std::vector<uint32_t> added;
+    const char* error;
+  };
+  const std::vector<uint32_t> counted = {U'天', U'地', U'人'};
+  for (const Case& c : {Case{{U'天', U'地', U'天', U'地', U'天', U'人'}, "record 1: its text differs from the first pass"},
+                        Case{{U'天', U'A', U'人'}, "record 1: a character without a slot"}}) {
+    PairWriter writer(nullptr, PairOptions{});
+    writer.CountRecord(counted);
+    writer.CountRecord(counted);
+    std::string error;
+    uint32_t refused = 0;
+    EXPECT_FALSE(writer.AddRecords(
+        [&](const PairWriter::RecordVisitor& visit, std::string*) { return visit(0, counted) && visit(1, c.added); },
+        &error, &refused));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(refused, 1u);
+  }
+}
