@@ -221,10 +221,15 @@ bool PairWriter::OpenPartFiles(std::string* error) {
 }
 
 bool PairWriter::FlushPart(int file) {
+  // Written through at once, so that a full disk is reported with the file.
   std::vector<uint8_t>& out = m_partOut[file];
-  const bool ok = WriteAllTo(m_partFiles[file], out.data(), out.size());
+  if (!WriteAllTo(m_partFiles[file], out.data(), out.size()) || std::fflush(m_partFiles[file]) != 0) {
+    m_error = (m_partPath.empty() ? std::string("a temporary file") : m_partPath + kPartSuffix[file]) +
+              ": cannot be written: " + std::strerror(errno);
+    return false;
+  }
   out.clear();
-  return ok;
+  return true;
 }
 
 bool PairWriter::SpillSlots(std::string* error) {
@@ -365,7 +370,7 @@ bool PairWriter::AddRecords(const RecordSource& records, std::string* error, uin
       }
       if (!ReadSpread(part, at)) return failed(m_error);
     }
-    if (!WritePartLists()) return failed(m_partPath + ": cannot be written: " + std::strerror(errno));
+    if (!WritePartLists()) return failed(m_error);
   }
   RemoveEntryFile();
   m_entries = std::vector<uint64_t>();
@@ -560,7 +565,7 @@ bool PairWriter::Write(const std::string& indexBase, std::string* error) {
   for (int file = 0; file < 3; ++file)
     if (!FlushPart(file)) {
       RemovePartFiles();
-      return fail(m_partPath + ": cannot be written: " + std::strerror(errno));
+      return fail(m_error);
     }
   if (m_rareBytes > UINT32_MAX) return fail(indexBase + "-idx.pairs: rare pair lists pass 4 GiB");
   // Each variant group's members: the characters the index adds to its slot.

@@ -176,7 +176,7 @@ TEST(BuildOutput, SignalledBuildLeavesNothing) {
 TEST(BuildOutput, WriteFailuresSayWhyAndNameTheOutputFolder) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const char* file : {"Index-fl.cnt", "Index-fl.h", "Index-idx.m", "Index_desc-idx.h",
-                           "Index-idx.pairs.tmp", "kvr.dir", "Back.gif"}) {
+                           "Index-idx.pairs.tmp", "Index-idx.pairs.n", "kvr.dir", "Back.gif"}) {
     TempDir dir;
     BuildOptions o = FolderBuild(dir, dir.File("data") + "/");
     o.onTempFolder = [&](const std::string& temp) { fs::create_symlink("/dev/full", temp + "/" + file); };
