@@ -50,7 +50,7 @@ bool CReadAhead::ReadAt(tenseki::platform::File& file, uint64_t size, uint64_t o
   const bool follows = m_lastEnd != UINT64_MAX && offset >= m_lastEnd && offset - m_lastEnd <= kNear;
   m_lastEnd = end;
   if (follows && end <= size) {
-    const uint64_t windowEnd = std::min(size, std::max(end, offset + kWindow));
+    const uint64_t windowEnd = std::min(size, std::max(end, offset + m_size));
     m_window.resize(windowEnd - offset);
     if (file.ReadAt(offset, m_window.data(), m_window.size())) {
       m_windowAt = offset;

@@ -33,12 +33,13 @@ class CReadAhead {
   // Reads n bytes at offset of `file`, which holds `size` bytes; false when
   // the system read fails (a window read that fails is tried again as a plain
   // read, so the answer is the one a plain read gives).
+  explicit CReadAhead(uint64_t window) : m_size(window) {}
   bool ReadAt(tenseki::platform::File& file, uint64_t size, uint64_t offset, uint8_t* buffer, size_t n);
   void Reset();
 
  private:
-  static constexpr uint64_t kWindow = 256 * 1024;  // bytes read ahead
-  static constexpr uint64_t kNear = 64 * 1024;     // how far past the last read counts as following it
+  static constexpr uint64_t kNear = 16 * 1024;  // how far past the last read counts as following it
+  uint64_t m_size;                              // bytes read ahead
   ByteString m_window;
   uint64_t m_windowAt = 0;
   uint64_t m_lastEnd = UINT64_MAX;
@@ -93,5 +94,6 @@ class CFileList {
   uint64_t m_nDirectorySize = 0;
   uint64_t m_nContentSize = 0;
   uint32_t m_nRecords = 0;
-  CReadAhead m_directoryAhead, m_contentAhead;
+  // A window a little larger than what a thread's share of table rows reads.
+  CReadAhead m_directoryAhead{8 * 1024}, m_contentAhead{64 * 1024};
 };

@@ -499,7 +499,7 @@ void MarkCell(const std::list<Seg*>& segs, const ByteString& keyword, int32_t sc
 }
 
 FirstHitFinder::FirstHitFinder(const std::vector<ByteString>& forms, int32_t scope, bool prune)
-    : m_scope(scope), m_prune(prune), m_idBasic(0x10000, kNoId) {
+    : m_scope(scope), m_prune(prune), m_literalBits(0x10000 / 64, 0), m_idBasic(0x10000, 0) {
   std::set<ByteString> seen;
   for (size_t i = 0; i < forms.size(); ++i) {
     // Marking skips empty forms and repeats: a repeat marks nothing its first did not.
@@ -518,11 +518,25 @@ FirstHitFinder::FirstHitFinder(const std::vector<ByteString>& forms, int32_t sco
       for (uint32_t cp : literal) {
         if (cp < 0x80) m_exact = false;
         if (Id(cp) != kNoId) continue;
+        if (m_present.size() >= 0xFFFF) m_exact = false;  // numbers are 16 bits
         const uint32_t id = static_cast<uint32_t>(m_present.size());
         m_present.push_back(0);
-        if (cp < 0x10000) m_idBasic[cp] = id;
+        if (cp < 0x10000) {
+          m_idBasic[cp] = static_cast<uint16_t>(id);
+          m_literalBits[cp >> 6] |= uint64_t{1} << (cp & 63);
+        }
         else m_idOther.push_back({cp, id});
       }
+    // One character, marked wherever it stands (U+FFFD also stands for bytes
+    // that are no character).
+    const bool single = form.items.size() == 1 && form.items[0]->m_nType == FILTER_FIRST &&
+                        form.literals[0].size() == 1 && form.literals[0][0] != 0xFFFD;
+    if (single) {
+      std::string utf8;
+      tenseki::AppendUtf8(utf8, form.literals[0][0]);
+      form.bytes.assign(utf8.begin(), utf8.end());
+    }
+    m_singles = m_singles && single;
     m_forms.push_back(std::move(form));
   }
   std::sort(m_idOther.begin(), m_idOther.end());
@@ -534,16 +548,103 @@ FirstHitFinder::~FirstHitFinder() {
     for (FilterItem* item : form.list) delete item;
 }
 
-uint32_t FirstHitFinder::Id(uint32_t cp) const {
-  if (cp < 0x10000) return m_idBasic[cp];
+uint32_t FirstHitFinder::OtherId(uint32_t cp) const {
   const auto it = std::lower_bound(m_idOther.begin(), m_idOther.end(), std::pair<uint32_t, uint32_t>{cp, 0});
   return it != m_idOther.end() && it->first == cp ? it->second : kNoId;
+}
+
+namespace {
+
+// Where byte p of the joined segments lies in the cell as written, with the
+// annotation tags before its segment.
+size_t WrittenPlace(const CellSegments& segments, size_t p) {
+  const std::vector<size_t>& ends = segments.ends;
+  const size_t k = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), p) - ends.begin());
+  size_t shift = 0;
+  for (size_t j = 0; j <= k && j < ends.size(); ++j)
+    if (segments.types[j] == SEG_NOTE)
+      shift += std::strlen(kAnnotationOpen) + (j < k ? std::strlen(kAnnotationClose) : 0);
+  return p + shift;
+}
+
+// True when the text may hold an indexed character in a form other than its
+// own UTF-8 bytes, which the reader decodes as that character all the same: a
+// basic-plane character in four bytes (F0 80..8F) or a surrogate (ED A0..BF).
+bool OtherForms(const ByteString& text) {
+  const uint8_t* const end = text.data() + text.size();
+  for (const uint8_t lead : {uint8_t{0xF0}, uint8_t{0xED}}) {
+    for (const uint8_t* p = text.data(); p < end;) {
+      p = static_cast<const uint8_t*>(std::memchr(p, lead, size_t(end - p)));
+      if (!p || ++p == end) break;
+      if (lead == 0xF0 ? *p < 0x90 : *p >= 0xA0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FirstHitFinder::FindByBytes(const CellSegments& segments, Hit& out) {
+  const ByteString& text = segments.joined;
+  if (OtherForms(text)) return false;
+  // The text runs of the segments in scope, as AppendIndexedChars reads them:
+  // between tags, up to a tag left open.
+  m_runs.clear();
+  size_t from = 0;
+  for (size_t k = 0; k < segments.ends.size(); ++k) {
+    const size_t end = segments.ends[k];
+    for (size_t i = from; InScope(segments.types[k], m_scope) && i < end;) {
+      const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(text.data() + i, '<', end - i));
+      const size_t runEnd = lt ? size_t(lt - text.data()) : end;
+      if (runEnd > i) m_runs.push_back({i, runEnd});
+      if (!lt) break;
+      const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', end - runEnd));
+      if (!gt) break;
+      i = size_t(gt - text.data()) + 1;
+    }
+    from = end;
+  }
+  // The next place from `at` on where the form's character stands in a run.
+  // The search goes by its last byte, which is rarer in the text than its first.
+  auto next = [&](const ByteString& bytes, size_t at) {
+    const size_t n = bytes.size();
+    const uint8_t* const data = text.data();
+    const uint8_t* const end = data + text.size();
+    for (const uint8_t* q = data + std::min(at + n - 1, text.size()); q < end; ++q) {
+      q = static_cast<const uint8_t*>(std::memchr(q, bytes[n - 1], size_t(end - q)));
+      if (!q) break;
+      const size_t p = size_t(q - data) + 1 - n;
+      if (std::memcmp(data + p, bytes.data(), n - 1) != 0) continue;
+      const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), std::pair<size_t, size_t>{p, SIZE_MAX});
+      if (run != m_runs.begin() && p < std::prev(run)->second) return p;
+    }
+    return SIZE_MAX;
+  };
+  for (const Form& form : m_forms) {
+    const size_t p = next(form.bytes, 0);
+    if (p == SIZE_MAX) {
+      if (!m_prune) out.forms.push_back(form.index);
+      continue;
+    }
+    out.forms.push_back(form.index);
+    // Each occurrence of a single character is a hit with one anchor.
+    out.anchors = 1;
+    for (size_t q = next(form.bytes, p + form.bytes.size()); q != SIZE_MAX; q = next(form.bytes, q + form.bytes.size()))
+      ++out.anchors;
+    out.begin = WrittenPlace(segments, p);
+    out.end = WrittenPlace(segments, p + form.bytes.size() - 1) + 1;
+    break;
+  }
+  return true;
 }
 
 void FirstHitFinder::Find(const CellSegments& segments, const std::vector<uint32_t>* starts, Hit& out) {
   out.forms.clear();
   out.anchors = 0;
   out.sure = true;
+  // Forms of one character each, every hit chosen: their characters are
+  // looked for as bytes, without reading the cell's characters.
+  if (m_singles && !starts && FindByBytes(segments, out)) return;
   CellText& cell = *m_cell;
   cell.Fill(segments, m_scope, true);
   m_set.clear();
@@ -589,17 +690,8 @@ void FirstHitFinder::Find(const CellSegments& segments, const std::vector<uint32
       out.sure = false;
       break;
     }
-    // Places in the cell as written: annotation tags before each segment.
-    auto written = [&](Pos p) {
-      const std::vector<size_t>& ends = segments.ends;
-      const size_t k = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), p) - ends.begin());
-      size_t shift = 0;
-      for (size_t j = 0; j <= k && j < ends.size(); ++j)
-        if (segments.types[j] == SEG_NOTE) shift += std::strlen(kAnnotationOpen) + (j < k ? std::strlen(kAnnotationClose) : 0);
-      return p + shift;
-    };
-    out.begin = written(begin);
-    out.end = written(end - 1) + 1;
+    out.begin = WrittenPlace(segments, begin);
+    out.end = WrittenPlace(segments, end - 1) + 1;
     break;
   }
   for (uint32_t id : m_set) m_present[id] = 0;

@@ -110,19 +110,31 @@ class FirstHitFinder {
 
  private:
   static constexpr uint32_t kNoId = UINT32_MAX;
-  uint32_t Id(uint32_t cp) const;  // the number of a character of the literals
+  // The number of a character of the literals, or kNoId.
+  uint32_t Id(uint32_t cp) const {
+    if (cp < 0x10000) return m_literalBits[cp >> 6] >> (cp & 63) & 1 ? m_idBasic[cp] : kNoId;
+    return OtherId(cp);
+  }
+  uint32_t OtherId(uint32_t cp) const;
 
   struct Form {
     uint32_t index = 0;
     std::list<FilterItem*> list;  // owned
     std::vector<const FilterItem*> items;
     std::vector<std::vector<uint32_t>> literals;
+    ByteString bytes;  // a form of one character: its UTF-8 bytes
   };
+  // Find for forms of one character each, every hit chosen; false when the
+  // cell needs its characters read.
+  bool FindByBytes(const CellSegments& cell, Hit& out);
   int32_t m_scope;
   bool m_prune;
   bool m_exact = true;
+  bool m_singles = true;  // every form is one character
+  std::vector<std::pair<size_t, size_t>> m_runs;  // the text runs of the current cell in scope
   std::vector<Form> m_forms;  // distinct and not empty, in marking order
-  std::vector<uint32_t> m_idBasic;  // basic-plane character -> number
+  std::vector<uint64_t> m_literalBits;  // basic-plane characters of the literals, a bit each
+  std::vector<uint16_t> m_idBasic;      // basic-plane character of the literals -> number
   std::vector<std::pair<uint32_t, uint32_t>> m_idOther;
   std::vector<uint8_t> m_present;   // per number: on the current page
   std::vector<uint32_t> m_set;      // the numbers set in m_present

@@ -42,20 +42,16 @@ class VisibleText {
   // holds `past` units after the last: the text is then that much of it (the
   // text only grows at its end, so what is read is as the whole would have it).
   VisibleText(const uint8_t* cell, size_t size, std::vector<uint32_t> at, size_t past = SIZE_MAX)
-      : m_at(std::move(at)), m_lengths(m_at.size(), 0) {
-    auto enough = [&] {
-      return past != SIZE_MAX && m_next == m_at.size() &&
-             m_text.size() >= (m_lengths.empty() ? 0 : m_lengths.back()) + past;
-    };
+      : m_at(std::move(at)), m_lengths(m_at.size(), 0), m_past(past) {
     for (size_t i = 0; i < size;) {
       const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(cell + i, '<', size - i));
       const size_t runEnd = lt ? size_t(lt - cell) : size;
-      Flush(cell + i, runEnd - i, i);
+      if (FlushSlices(cell + i, runEnd - i, i)) return;
       if (!lt) break;
       const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', size - runEnd));
       if (!gt) break;  // a tag still open at the end is dropped, as the parser drops it
       Answer(runEnd);
-      if (enough()) return;
+      if (Enough()) return;
       Tag(std::string_view(reinterpret_cast<const char*>(lt), size_t(gt - lt) + 1));
       i = size_t(gt - cell) + 1;
     }
@@ -67,6 +63,36 @@ class VisibleText {
   const std::vector<uint32_t>& Lengths() const { return m_lengths; }
 
  private:
+  // True once reading may stop (see `past`).
+  bool Enough() const {
+    return m_past != SIZE_MAX && m_next == m_at.size() &&
+           m_text.size() >= (m_lengths.empty() ? 0 : m_lengths.back()) + m_past;
+  }
+
+  // Flushes a run; when reading may stop early, a long run goes in slices cut
+  // where no character or entity is split (an entity spans at most 11 bytes
+  // from its '&'), and reading stops after the slice that is enough.
+  bool FlushSlices(const uint8_t* run, size_t n, size_t start) {
+    constexpr size_t kSlice = 96;
+    for (size_t a = 0; a < n;) {
+      size_t b = n;
+      if (m_past != SIZE_MAX && n - a > 2 * kSlice) {
+        b = a + kSlice;
+        auto splits = [&](size_t cut) {
+          if ((run[cut] & 0xC0) == 0x80) return true;
+          for (size_t k = cut > a + 10 ? cut - 10 : a; k < cut; ++k)
+            if (run[k] == '&') return true;
+          return false;
+        };
+        while (b < n && splits(b)) ++b;
+      }
+      Flush(run + a, b - a, start + a);
+      a = b;
+      if (a < n && Enough()) return true;
+    }
+    return false;
+  }
+
   // Offsets up to `offset` get the text's length so far.
   void Answer(size_t offset) {
     for (; m_next < m_at.size() && m_at[m_next] <= offset; ++m_next)
@@ -177,14 +203,25 @@ class VisibleText {
         continue;
       plain.push_back(c);
     }
-    // The UTF-16 length at each answered point, then the run's text.
+    // The UTF-16 length at each answered point, then the run's text, written
+    // in place: a sequence of n bytes gives at most n units.
     size_t k = 0;
+    size_t size = m_text.size();
+    m_text.resize(size + plain.size());
+    char16_t* out = m_text.data();
     DecodeUtf8(reinterpret_cast<const uint8_t*>(plain.data()), 0, plain.size(),
                [&](uint32_t cp, size_t first, size_t) {
                  for (; k < m_inside.size() && m_inside[k].second <= first; ++k)
-                   m_lengths[m_inside[k].first] = static_cast<uint32_t>(m_text.size());
-                 AppendUtf16(m_text, cp);
+                   m_lengths[m_inside[k].first] = static_cast<uint32_t>(size);
+                 if (cp < 0x10000) {
+                   out[size++] = static_cast<char16_t>(cp);
+                 } else {
+                   cp -= 0x10000;
+                   out[size++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+                   out[size++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+                 }
                });
+    m_text.resize(size);
     for (; k < m_inside.size(); ++k) m_lengths[m_inside[k].first] = static_cast<uint32_t>(m_text.size());
     m_next = next;
   }
@@ -196,6 +233,7 @@ class VisibleText {
   std::string m_plain;
   std::vector<std::pair<size_t, size_t>> m_inside;
   bool m_inNote = false;
+  size_t m_past;
 };
 
 // The occurrence whose hit is [begin, end) of the visible text, with its context.

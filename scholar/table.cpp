@@ -1,5 +1,7 @@
 #include "scholar/table.h"
 
+#include <string_view>
+
 #include "core/codeconverter.h"
 
 namespace tenseki::scholar {
@@ -24,40 +26,72 @@ bool ParseTableFormat(std::string_view name, TableFormat& format) {
   return true;
 }
 
-void AppendRecord(std::string& out, const std::vector<std::string>& cells, TableFormat format) {
-  for (size_t i = 0; i < cells.size(); ++i) {
-    const std::string& cell = cells[i];
-    if (format == TableFormat::Tsv) {
-      if (i) out.push_back('\t');
-      for (char c : cell) out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
-      continue;
-    }
-    if (i) out.push_back(',');
-    if (cell.find_first_of(",\"\r\n") == std::string::npos) {
-      out += cell;
-      continue;
-    }
-    out.push_back('"');
-    for (char c : cell) {
-      if (c == '"') out.push_back('"');
-      out.push_back(c);
-    }
-    out.push_back('"');
+namespace {
+
+// One field of a record, after a separator unless it is the first.
+void AppendField(std::string& out, std::string_view cell, bool first, TableFormat format) {
+  if (format == TableFormat::Tsv) {
+    if (!first) out.push_back('\t');
+    const size_t at = out.size();
+    out += cell;
+    for (size_t i = at; i < out.size(); ++i)
+      if (out[i] == '\t' || out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+    return;
   }
-  out += format == TableFormat::Csv ? "\r\n" : "\n";
+  if (!first) out.push_back(',');
+  if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += cell;
+    return;
+  }
+  out.push_back('"');
+  for (char c : cell) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void EndRecord(std::string& out, TableFormat format) { out += format == TableFormat::Csv ? "\r\n" : "\n"; }
+
+}  // namespace
+
+void AppendRecord(std::string& out, const std::vector<std::string>& cells, TableFormat format) {
+  for (size_t i = 0; i < cells.size(); ++i) AppendField(out, cells[i], i == 0, format);
+  EndRecord(out, format);
 }
 
 std::string ResultTable(const std::vector<HitRow>& rows, const std::vector<const Occurrence*>& first,
                         TableFormat format) {
   std::string out;
+  out.reserve(rows.size() * 128);
   AppendRecord(out, {"類別", "書名", "巻", "頁", "箇所数", "左文脈", "検索語", "右文脈"}, format);
+  // The fields of each row go straight into the table; neighbouring rows
+  // mostly share their labels, which are converted once for each run of them.
+  auto field = [&](const std::u16string& text, bool firstField = false) {
+    AppendField(out, Utf16ToUtf8(text), firstField, format);
+  };
+  struct Label {
+    const std::u16string* text = nullptr;
+    std::string utf8;
+  } labels[3];
+  auto label = [&](Label& l, const std::u16string& text, bool firstField = false) {
+    if (!l.text || *l.text != text) l.utf8 = Utf16ToUtf8(text);
+    l.text = &text;
+    AppendField(out, l.utf8, firstField, format);
+  };
   for (size_t i = 0; i < rows.size(); ++i) {
-    std::vector<std::string> cells = Labels(rows[i]);
+    const HitRow& row = rows[i];
+    label(labels[0], row.category, true);
+    label(labels[1], row.book);
+    label(labels[2], row.volume);
+    AppendField(out, std::to_string(row.page), false, format);
+    AppendField(out, std::to_string(row.count), false, format);
     const Occurrence* o = i < first.size() ? first[i] : nullptr;
-    cells.push_back(o ? U8(o->left) : std::string());
-    cells.push_back(o ? U8(o->hit) : std::string());
-    cells.push_back(o ? U8(o->right) : std::string());
-    AppendRecord(out, cells, format);
+    static const std::u16string kNone;
+    field(o ? o->left : kNone);
+    field(o ? o->hit : kNone);
+    field(o ? o->right : kNone);
+    EndRecord(out, format);
   }
   return out;
 }

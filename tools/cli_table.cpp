@@ -109,7 +109,7 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
         if (concordance) {
           scholar::AppendLines(hits, uint32_t(i), rows[i].record, pageLines[i]);
         } else if (const scholar::Occurrence* f = scholar::FirstOccurrence(hits)) {
-          first[i] = *f;
+          first[i] = std::move(hits.occurrences[size_t(f - hits.occurrences.data())]);  // refilled next row
           firstPtr[i] = &first[i];
         }
       }

@@ -241,7 +241,22 @@ TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
       "天--地學-而，学而",
       "&#23416;而 學 <a name=\"x\">而</a>",
       "學而b<br>ab學",
+      "<a title=\"學\">而</a>學",
+      "而 < 學 而",
+      "而" + note + "<學>學</font>學",
+      // 學 in four bytes, and U+20000 as two surrogates: the reader decodes both
+      "天\xF0\x85\xAD\xB8地學",
+      "天\xED\xA1\x80\xED\xB0\x80地\xF0\xA0\x80\x80",
       "無"};
+  // Long lines without tags, whose visible text is read in slices after the
+  // hit: entities, white space and characters of one to four bytes at every
+  // place a slice could end.
+  for (int shift = 0; shift < 12; ++shift) {
+    std::string line = "學" + std::string(size_t(shift), 'a');
+    for (int k = 0; k < 60; ++k)
+      line += k % 2 ? "&#x5B78;" : k % 5 == 2 ? "  \t" : k % 3 ? "而&amp;" : "\xF0\xA0\x80\x80";
+    texts.push_back(line + "學而");
+  }
   // Pages of pieces in a fixed pseudo-random order.
   const std::vector<std::string> pieces = {"學", "而", "学", "天", "地", "<br>", "<p>", "</p>", note, "</font>",
                                            "&amp;", "&#x5B78;", " ", "\n", "，", "--", "<b>", "</b>", "a", "?"};
@@ -263,13 +278,14 @@ TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
       {u"學", 0, true},       {u"學", 1, true},       {u"學", 2, true},        {u"學", 0, false},
       {u"而 學", 0, true},    {u"學而", 0, true},     {u"學?時", 0, true},     {u"天*地", 0, true},
       {u"地 天 而", 2, true}, {u"学 而", 1, false},   {u"學 a", 0, true},      {u"&", 0, false},
-      {u"學學 而", 0, true},  {u"無 學", 0, true}};
+      {u"學學 而", 0, true},  {u"無 學", 0, true},    {u"\U00020000 地", 0, false}};
   size_t withHit = 0;
   for (const Query& q : queries) {
     const int32_t kind = q.scope == SCOPE_MAIN ? INDEX_MAIN : q.scope == SCOPE_NOTES ? INDEX_NOTES : INDEX_WHOLE;
     CIndex index;
     ASSERT_TRUE(index.Open(dir.path(), "Index", kind));
     FirstOccurrenceFinder finder(index, q.keywords, q.scope, q.variants, 3);
+    FirstOccurrenceFinder wide(index, q.keywords, q.scope, q.variants, 150);
     for (uint32_t r = 0; r < texts.size(); ++r) {
       PageHits full, quick;
       ASSERT_TRUE(FindOccurrences(index, r, q.keywords, q.scope, q.variants, 3, full, nullptr, true));
@@ -278,6 +294,10 @@ TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
       EXPECT_EQ(quick.anchors, full.anchors) << where;
       EXPECT_EQ(quick.forms, full.forms) << where;
       EXPECT_EQ(Lines(quick), Lines(full)) << where;
+      PageHits fullWide, quickWide;
+      ASSERT_TRUE(FindOccurrences(index, r, q.keywords, q.scope, q.variants, 150, fullWide, nullptr, true));
+      ASSERT_TRUE(wide.Find(r, quickWide));
+      EXPECT_EQ(Lines(quickWide), Lines(fullWide)) << where;
       if (!full.occurrences.empty() && !quick.occurrences.empty()) {
         EXPECT_EQ(quick.occurrences[0].offset, full.occurrences[0].offset) << where;
         EXPECT_EQ(quick.occurrences[0].form, full.occurrences[0].form) << where;
