@@ -59,12 +59,16 @@ struct PostingCursor {
 
   // Moves to the last skip point before `target` when that lies ahead, leaving
   // the cursor between entries (left 0), as skipping entry by entry would.
-  void JumpTowards(uint32_t target) {
-    if (!skip || bad) return;
+  // Most targets lie before the next skip point: nothing to jump over, which
+  // is told here, inline, before the search.
+  inline void JumpTowards(uint32_t target) {
+    if (!skip || bad || skipNext >= skip->points.size() || skip->points[skipNext].record >= target) return;
+    JumpPast(target);
+  }
+  // JumpTowards where the next skip point lies before target.
+  void JumpPast(uint32_t target) {
     const auto& p = skip->points;
     const size_t n = p.size();
-    // Most targets lie before the next skip point: nothing to jump over.
-    if (skipNext >= n || p[skipNext].record >= target) return;
     // Gallop from the next point (targets are usually near), then search the
     // last bracket: the first point at or past target, as a full search finds it.
     size_t lo = skipNext, step = 1;

@@ -222,11 +222,68 @@ RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uin
   }
 }
 
+// EvaluateStarPair where both entries lie wholly in their blocks (most do):
+// the same steps on bare pointers, with the entry's end the only bound.
+RecordResult EvaluateStarPairInBlock(KeyChar& a, KeyChar& b, uint32_t R, bool count, std::vector<uint32_t>& recs,
+                                     std::vector<uint32_t>& cnts) {
+  const uint8_t* pa = a.cur.blockData + a.cur.offset;
+  const uint8_t* const ea = pa + a.cur.left;
+  const uint8_t* pb = b.cur.blockData + b.cur.offset;
+  const uint8_t* const eb = pb + b.cur.left;
+  uint32_t av = a.v, bv = b.v;
+  KeyChar* failed = nullptr;
+  // The next position of one cursor; false at its entry's end, or (with
+  // `failed`) where a number runs past it.
+  auto next = [&failed](KeyChar& k, const uint8_t*& p, const uint8_t* e, uint32_t& v) {
+    if (p == e) return false;
+    const uint32_t n = tenseki::NumberLength(*p);
+    if (static_cast<size_t>(e - p) < n) [[unlikely]] {
+      failed = &k;
+      return false;
+    }
+    v += tenseki::NumberValue(p, n);
+    p += n;
+    return true;
+  };
+  bool matched = false;
+  for (;;) {
+    if (bv < av) {
+      do {
+        if (!next(b, pb, eb, bv)) goto end;
+      } while (bv < av);
+      continue;
+    }
+    if (bv - av > kMaxWildcardGap) {
+      const uint32_t T = bv - kMaxWildcardGap;
+      do {
+        if (!next(a, pa, ea, av)) goto end;
+      } while (av < T);
+      continue;
+    }
+    const uint32_t T = av;
+    if (RecordMatch(R, T, count, matched, recs, cnts) || !next(a, pa, ea, av)) goto end;
+    if (bv <= T && !next(b, pb, eb, bv)) goto end;
+  }
+end:
+  // The cursors as the checked reads leave them.
+  a.cur.offset = static_cast<uint32_t>(pa - a.cur.blockData);
+  a.cur.left = static_cast<uint32_t>(ea - pa);
+  b.cur.offset = static_cast<uint32_t>(pb - b.cur.blockData);
+  b.cur.left = static_cast<uint32_t>(eb - pb);
+  a.v = av;
+  b.v = bv;
+  if (!failed) return RecordResult::Done;
+  failed->cur.Fail();
+  return RecordResult::Corrupt;
+}
+
 // Two one-character segments (春*秋): the general steps for this shape, with
 // the runs of passes that move one cursor alone taken as tight loops. Same
 // passes, same reads, same order of reads.
 RecordResult EvaluateStarPair(KeyChar& a, KeyChar& b, uint32_t R, bool count, std::vector<uint32_t>& recs,
                               std::vector<uint32_t>& cnts) {
+  if (a.cur.offset + a.cur.left <= a.cur.blockLimit && b.cur.offset + b.cur.left <= b.cur.blockLimit)
+    return EvaluateStarPairInBlock(a, b, R, count, recs, cnts);
   bool matched = false;
   for (;;) {
     if (b.v < a.v) {
