@@ -41,8 +41,10 @@ class VisibleText {
   // With `past`, reading may stop once every offset is answered and the text
   // holds `past` units after the last: the text is then that much of it (the
   // text only grows at its end, so what is read is as the whole would have it).
-  VisibleText(const uint8_t* cell, size_t size, std::vector<uint32_t> at, size_t past = SIZE_MAX)
-      : m_at(std::move(at)), m_lengths(m_at.size(), 0), m_past(past) {
+  // `inNote`: the cell starts inside an annotation.
+  VisibleText(const uint8_t* cell, size_t size, std::vector<uint32_t> at, size_t past = SIZE_MAX,
+              bool inNote = false)
+      : m_at(std::move(at)), m_lengths(m_at.size(), 0), m_inNote(inNote), m_past(past) {
     for (size_t i = 0; i < size;) {
       const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(cell + i, '<', size - i));
       const size_t runEnd = lt ? size_t(lt - cell) : size;
@@ -236,6 +238,13 @@ class VisibleText {
   size_t m_past;
 };
 
+size_t CodePointsIn(std::u16string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i, ++n)
+    if (SurrogatePairAt(text, i)) ++i;
+  return n;
+}
+
 // The occurrence whose hit is [begin, end) of the visible text, with its context.
 Occurrence MakeOccurrence(const std::u16string& text, int32_t anchor, int32_t form, uint32_t begin, uint32_t end,
                           size_t context) {
@@ -421,13 +430,60 @@ bool FirstOccurrenceFinder::Find(uint32_t record, PageHits& out, const std::vect
   // the cell without them has it.
   m_written.clear();
   WriteCell(m_cell, m_written);
-  // The right context takes at most two units a code point.
-  VisibleText visible(m_written.data(), m_written.size(), {uint32_t(m_hit.begin), uint32_t(m_hit.end)},
-                      2 * m_context + 2);
-  const uint32_t b = visible.Lengths()[0], e = visible.Lengths()[1];
-  out.occurrences.push_back(
-      MakeOccurrence(visible.Text(), 0, int32_t(out.forms.size()) - 1, b, std::max(b, e), m_context));
-  return true;
+  // The visible text is read from a little before the hit, further back
+  // until it holds the left context (or from the cell's start).
+  for (size_t back = 8 * m_context + 64;; back *= 4) {
+    bool inNote = false;
+    const size_t from = back < m_hit.begin ? StartBefore(m_hit.begin - back, inNote) : 0;
+    // The right context takes at most two units a code point.
+    VisibleText visible(m_written.data() + from, m_written.size() - from,
+                        {uint32_t(m_hit.begin - from), uint32_t(m_hit.end - from)}, 2 * m_context + 2, inNote);
+    const uint32_t b = visible.Lengths()[0], e = visible.Lengths()[1];
+    if (from > 0 && CodePointsIn(std::u16string_view(visible.Text()).substr(0, b)) < m_context) continue;
+    Occurrence occ = MakeOccurrence(visible.Text(), 0, int32_t(out.forms.size()) - 1, b, std::max(b, e), m_context);
+    occ.offset = 0;
+    out.occurrences.push_back(std::move(occ));
+    return true;
+  }
+}
+
+size_t FirstOccurrenceFinder::StartBefore(size_t at, bool& inNote) const {
+  // Reading from a place in the written cell gives a suffix of the visible
+  // text the whole cell gives, less at most some spaces and line marks at
+  // its start, when the place is outside tags, characters and entities and
+  // the reading knows whether it is inside an annotation: the two readings
+  // agree from the first other character on.
+  const uint8_t* data = m_written.data();
+  constexpr size_t kLook = 1024;  // how far back a tag is looked for
+  size_t lt = at;
+  while (lt > 0 && at - lt < kLook && data[lt - 1] != '<') --lt;
+  if (lt > 0 && data[lt - 1] == '<') {
+    if (!std::memchr(data + lt, '>', at - lt)) at = lt - 1;  // inside a tag: start at it
+  } else if (lt > 0) {
+    return 0;  // no tag near: start at the cell's start
+  }
+  if (data[at] != '<') {
+    // In text: at the start of a character, with no entity cut.
+    auto cuts = [&](size_t p) {
+      if ((data[p] & 0xC0) == 0x80) return true;
+      for (size_t k = p > 10 ? p - 10 : 0; k < p; ++k)
+        if (data[k] == '&') return true;
+      return false;
+    };
+    while (at < m_hit.begin && data[at] != '<' && cuts(at)) ++at;  // a tag ends every run
+  }
+  // Inside an annotation: past its opening tag and up to its closing one.
+  size_t place = 0, segmentStart = 0;
+  inNote = false;
+  for (size_t k = 0; k < m_cell.ends.size(); ++k) {
+    const bool note = m_cell.types[k] == SEG_NOTE;
+    const size_t end = place + (note ? std::strlen(kAnnotationOpen) : 0) + (m_cell.ends[k] - segmentStart) +
+                       (note ? std::strlen(kAnnotationClose) : 0);
+    if (note && place < at && at < end) inNote = true;
+    place = end;
+    segmentStart = m_cell.ends[k];
+  }
+  return at;
 }
 
 }  // namespace tenseki::scholar

@@ -73,10 +73,15 @@ class FirstOccurrenceFinder {
   ~FirstOccurrenceFinder();
   FirstOccurrenceFinder(const FirstOccurrenceFinder&) = delete;
   FirstOccurrenceFinder& operator=(const FirstOccurrenceFinder&) = delete;
-  // As FindOccurrences(source, record, query, scope, variants, context, out, starts, true).
+  // As FindOccurrences(source, record, query, scope, variants, context, out, starts, true), but
+  // the occurrence's `offset`, which tables do not show, is not worked out (0): the visible
+  // text is read only around the hit.
   bool Find(uint32_t record, PageHits& out, const std::vector<uint32_t>* starts = nullptr);
 
  private:
+  // A place at or after `at`, before the hit, to read the visible text from (0 for the
+  // cell's start); `inNote` says whether it lies inside an annotation.
+  size_t StartBefore(size_t at, bool& inNote) const;
   CIndex& m_source;
   std::u16string m_query;
   int32_t m_scope;

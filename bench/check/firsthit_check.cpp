@@ -71,8 +71,8 @@ std::string Difference(const PageHits& full, const PageHits& quick) {
     for (size_t i = 0; i < full.occurrences.size(); ++i) {
       const Occurrence& a = full.occurrences[i];
       const Occurrence& b = quick.occurrences[i];
-      if (a.anchor != b.anchor || a.form != b.form || a.offset != b.offset || a.left != b.left ||
-          a.hit != b.hit || a.right != b.right)
+      // The finder leaves the offset out (tables do not show it).
+      if (a.anchor != b.anchor || a.form != b.form || a.left != b.left || a.hit != b.hit || a.right != b.right)
         d << " occurrence [" << a.offset << " " << U8(a.left) << "|" << U8(a.hit) << "|" << U8(a.right) << "] / ["
           << b.offset << " " << U8(b.left) << "|" << U8(b.hit) << "|" << U8(b.right) << "]";
     }

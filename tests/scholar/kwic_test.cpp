@@ -225,10 +225,11 @@ TEST(Kwic, SampleCollectionAgreesWithTheMarker) {
 }
 
 // The table's quick reading of a page's first occurrence gives what the full
-// marking gives (anchors, forms, the occurrence and its context) on pages with
-// tags, annotations (nested, unclosed, at the hit's edge), line breaks,
-// entities, white space and variant forms, including the queries it hands to
-// the full marking (forms matched on raw bytes or holding ASCII).
+// marking gives (anchors, forms, the occurrence and its context; not its
+// offset, which it leaves out) on pages with tags, annotations (nested,
+// unclosed, at the hit's edge), line breaks, entities, white space and
+// variant forms, including the queries it hands to the full marking (forms
+// matched on raw bytes or holding ASCII).
 TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
   const std::string note = kNote;
   std::vector<std::string> texts = {
@@ -247,6 +248,9 @@ TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
       // 學 in four bytes, and U+20000 as two surrogates: the reader decodes both
       "天\xF0\x85\xAD\xB8地學",
       "天\xED\xA1\x80\xED\xB0\x80地\xF0\xA0\x80\x80",
+      // 學 right after a tag longer than the stretch read before a hit
+      std::string(30, 'a') + "<a title=\"" + std::string(200, '-') + "\">學" + note + "地<i title=\"" +
+          std::string(300, '-') + "\">學</i></font>",
       "無"};
   // Long lines without tags, whose visible text is read in slices after the
   // hit: entities, white space and characters of one to four bytes at every
@@ -265,6 +269,18 @@ TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
   for (int page = 0; page < 60; ++page) {
     std::string body;
     for (int n = 1 + int(next() % 30); n > 0; --n) body += pieces[next() % pieces.size()];
+    texts.push_back(body);
+  }
+  // Long pages whose first 學 or 学 comes late, so that the visible text is
+  // read from some place before it: in a tag, an annotation, an entity or a
+  // character, after white space or a line break.
+  for (int page = 0; page < 40; ++page) {
+    std::string body;
+    for (int n = 100 + int(next() % 100); n > 0; --n) {
+      const std::string& piece = pieces[next() % pieces.size()];
+      body += piece == "學" || piece == "学" ? "地" : piece;
+    }
+    for (int n = 20; n > 0; --n) body += pieces[next() % pieces.size()];
     texts.push_back(body);
   }
   TempDir dir;
@@ -299,7 +315,6 @@ TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
       ASSERT_TRUE(wide.Find(r, quickWide));
       EXPECT_EQ(Lines(quickWide), Lines(fullWide)) << where;
       if (!full.occurrences.empty() && !quick.occurrences.empty()) {
-        EXPECT_EQ(quick.occurrences[0].offset, full.occurrences[0].offset) << where;
         EXPECT_EQ(quick.occurrences[0].form, full.occurrences[0].form) << where;
         ++withHit;
       }
