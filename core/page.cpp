@@ -233,9 +233,13 @@ void SplitSegments(const HTMLNode& node, std::list<Seg*>& segs) {
 }
 
 void SplitCell(const ByteString& page, int32_t pageNumber, CellSegments& out) {
-  out.joined.clear();
   out.ends.clear();
   out.types.clear();
+  out.runs.clear();
+  // The cell is no longer than the page: its bytes are written in place.
+  out.joined.resize(page.size());
+  uint8_t* const joined = out.joined.data();
+  size_t size = 0;
   const int chosen = (pageNumber & 1) ? 2 : 1;
   // One pass: the cell's runs and tags go straight into `joined`, and a
   // segment ends where an annotation tag stands, as SplitSegments splits the
@@ -243,22 +247,31 @@ void SplitCell(const ByteString& page, int32_t pageNumber, CellSegments& out) {
   // collected text spans two of the page's runs).
   int32_t type = SEG_MAIN;
   auto end = [&](int32_t next) {
-    out.ends.push_back(out.joined.size());
+    out.ends.push_back(size);
     out.types.push_back(type);
     type = next;
   };
   ScanParts(
       page,
       [&](int i, const uint8_t* run, size_t n) {
-        if (i == chosen) out.joined.insert(out.joined.end(), run, run + n);
+        if (i != chosen) return;
+        out.runs.push_back({size, size + n});
+        std::memcpy(joined + size, run, n);
+        size += n;
       },
       [&](int i, Tag tag) {
         if (i != chosen) return;
-        if (StartsWith(tag, kAnnotationOpen)) end(SEG_NOTE);
-        else if (type == SEG_NOTE && StartsWith(tag, kAnnotationClose)) end(SEG_MAIN);
-        else Append(out.joined, tag);
+        if (StartsWith(tag, kAnnotationOpen)) {
+          end(SEG_NOTE);
+        } else if (type == SEG_NOTE && StartsWith(tag, kAnnotationClose)) {
+          end(SEG_MAIN);
+        } else {
+          std::memcpy(joined + size, tag.data(), tag.size());
+          size += tag.size();
+        }
       });
   end(type);
+  out.joined.resize(size);
 }
 
 namespace tenseki {

@@ -60,6 +60,7 @@ struct CellSegments {
   ByteString joined;
   std::vector<size_t> ends;     // where each segment ends in `joined`
   std::vector<int32_t> types;   // SEG_MAIN or SEG_NOTE, per segment
+  std::vector<std::pair<size_t, size_t>> runs;  // the text between tags, [begin, end) in `joined`
 };
 void SplitCell(const ByteString& page, int32_t pageNumber, CellSegments& out);
 

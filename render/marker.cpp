@@ -587,22 +587,13 @@ bool OtherForms(const ByteString& text) {
 bool FirstHitFinder::FindByBytes(const CellSegments& segments, Hit& out) {
   const ByteString& text = segments.joined;
   if (OtherForms(text)) return false;
-  // The text runs of the segments in scope, as AppendIndexedChars reads them:
-  // between tags, up to a tag left open.
+  // The text runs of the segments in scope: what AppendIndexedChars reads of
+  // them (a segment holds whole tags, between annotation tags).
   m_runs.clear();
-  size_t from = 0;
-  for (size_t k = 0; k < segments.ends.size(); ++k) {
-    const size_t end = segments.ends[k];
-    for (size_t i = from; InScope(segments.types[k], m_scope) && i < end;) {
-      const uint8_t* lt = static_cast<const uint8_t*>(std::memchr(text.data() + i, '<', end - i));
-      const size_t runEnd = lt ? size_t(lt - text.data()) : end;
-      if (runEnd > i) m_runs.push_back({i, runEnd});
-      if (!lt) break;
-      const uint8_t* gt = static_cast<const uint8_t*>(std::memchr(lt, '>', end - runEnd));
-      if (!gt) break;
-      i = size_t(gt - text.data()) + 1;
-    }
-    from = end;
+  size_t k = 0;
+  for (const auto& run : segments.runs) {
+    while (k + 1 < segments.ends.size() && run.first >= segments.ends[k]) ++k;
+    if (InScope(segments.types[k], m_scope)) m_runs.push_back({run.first, run.second, segments.ends[k]});
   }
   // The next place from `at` on where the form's character stands in a run.
   // The search goes by its last byte, which is rarer in the text than its first.
@@ -615,8 +606,11 @@ bool FirstHitFinder::FindByBytes(const CellSegments& segments, Hit& out) {
       if (!q) break;
       const size_t p = size_t(q - data) + 1 - n;
       if (std::memcmp(data + p, bytes.data(), n - 1) != 0) continue;
-      const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), std::pair<size_t, size_t>{p, SIZE_MAX});
-      if (run != m_runs.begin() && p < std::prev(run)->second) return p;
+      // A character starts in a run, and its bytes stay in the segment (each is
+      // read on its own).
+      const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), p,
+                                        [](size_t at, const Run& r) { return at < r.begin; });
+      if (run != m_runs.begin() && p < std::prev(run)->end && p + n <= std::prev(run)->segmentEnd) return p;
     }
     return SIZE_MAX;
   };
@@ -627,10 +621,7 @@ bool FirstHitFinder::FindByBytes(const CellSegments& segments, Hit& out) {
       continue;
     }
     out.forms.push_back(form.index);
-    // Each occurrence of a single character is a hit with one anchor.
-    out.anchors = 1;
-    for (size_t q = next(form.bytes, p + form.bytes.size()); q != SIZE_MAX; q = next(form.bytes, q + form.bytes.size()))
-      ++out.anchors;
+    out.anchors = 1;  // the first hit; the others are not looked for
     out.begin = WrittenPlace(segments, p);
     out.end = WrittenPlace(segments, p + form.bytes.size() - 1) + 1;
     break;

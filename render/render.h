@@ -101,7 +101,8 @@ class FirstHitFinder {
 
   struct Hit {
     std::vector<uint32_t> forms;  // the forms marked up to the one that hit, as indices of `forms`
-    int32_t anchors = 0;          // the anchors that form's pass writes; 0: nothing marked
+    int32_t anchors = 0;          // 0: nothing marked; else at least 1 (forms of one character
+                                  // stop at the first hit), at most the anchors of that pass
     size_t begin = 0, end = 0;    // the first hit in the cell as WriteCell writes it
     bool sure = true;             // false: the full marking must place the hit
   };
@@ -131,7 +132,10 @@ class FirstHitFinder {
   bool m_prune;
   bool m_exact = true;
   bool m_singles = true;  // every form is one character
-  std::vector<std::pair<size_t, size_t>> m_runs;  // the text runs of the current cell in scope
+  struct Run {
+    size_t begin, end, segmentEnd;
+  };
+  std::vector<Run> m_runs;  // the text runs of the current cell in scope
   std::vector<Form> m_forms;  // distinct and not empty, in marking order
   std::vector<uint64_t> m_literalBits;  // basic-plane characters of the literals, a bit each
   std::vector<uint16_t> m_idBasic;      // basic-plane character of the literals -> number

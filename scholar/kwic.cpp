@@ -411,7 +411,11 @@ FirstOccurrenceFinder::FirstOccurrenceFinder(CIndex& source, const std::u16strin
 FirstOccurrenceFinder::~FirstOccurrenceFinder() = default;
 
 bool FirstOccurrenceFinder::Find(uint32_t record, PageHits& out, const std::vector<uint32_t>* starts) {
-  if (!m_exact) return FindOccurrences(m_source, record, m_query, m_scope, m_variants, m_context, out, starts, true);
+  if (!m_exact) {
+    const bool read = FindOccurrences(m_source, record, m_query, m_scope, m_variants, m_context, out, starts, true);
+    out.anchors = std::min(out.anchors, 1);
+    return read;
+  }
   out = PageHits{};
   int32_t number = 0;
   if (!m_source.Store().ReadPage(int32_t(record), m_page, number)) return false;
@@ -421,10 +425,11 @@ bool FirstOccurrenceFinder::Find(uint32_t record, PageHits& out, const std::vect
     const std::vector<std::u16string> forms = m_variants ? VariantKeywordsForPage(m_source, m_query, m_page, m_scope, number)
                                                          : SplitKeywords(m_query);
     FindOccurrencesInPage(m_page, number, forms, m_scope, m_context, out, starts, true);
+    out.anchors = std::min(out.anchors, 1);
     return true;
   }
   for (uint32_t f : m_hit.forms) out.forms.push_back(m_forms[f]);
-  out.anchors = m_hit.anchors;
+  out.anchors = std::min(m_hit.anchors, 1);
   if (m_hit.anchors == 0) return true;
   // Marking adds only anchors and highlights, which leave the visible text as
   // the cell without them has it.

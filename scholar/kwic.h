@@ -74,8 +74,8 @@ class FirstOccurrenceFinder {
   FirstOccurrenceFinder(const FirstOccurrenceFinder&) = delete;
   FirstOccurrenceFinder& operator=(const FirstOccurrenceFinder&) = delete;
   // As FindOccurrences(source, record, query, scope, variants, context, out, starts, true), but
-  // the occurrence's `offset`, which tables do not show, is not worked out (0): the visible
-  // text is read only around the hit.
+  // what tables do not show is not worked out: the occurrence's `offset` is 0 (the visible
+  // text is read only around the hit), and `anchors` is 1 when the page has a hit, else 0.
   bool Find(uint32_t record, PageHits& out, const std::vector<uint32_t>* starts = nullptr);
 
  private:

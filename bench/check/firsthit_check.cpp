@@ -63,7 +63,9 @@ std::string U8(const std::u16string& s) { return tenseki::Utf16ToUtf8(s); }
 // What differs between the two answers for a page, or "".
 std::string Difference(const PageHits& full, const PageHits& quick) {
   std::ostringstream d;
-  if (full.anchors != quick.anchors) d << " anchors " << full.anchors << "/" << quick.anchors;
+  // The finder says only whether anything is marked, and leaves the offset out
+  // (tables show neither).
+  if ((full.anchors > 0) != (quick.anchors > 0)) d << " anchors " << full.anchors << "/" << quick.anchors;
   if (full.forms != quick.forms) d << " forms " << full.forms.size() << "/" << quick.forms.size();
   if (full.occurrences.size() != quick.occurrences.size()) {
     d << " occurrences " << full.occurrences.size() << "/" << quick.occurrences.size();
@@ -71,7 +73,6 @@ std::string Difference(const PageHits& full, const PageHits& quick) {
     for (size_t i = 0; i < full.occurrences.size(); ++i) {
       const Occurrence& a = full.occurrences[i];
       const Occurrence& b = quick.occurrences[i];
-      // The finder leaves the offset out (tables do not show it).
       if (a.anchor != b.anchor || a.form != b.form || a.left != b.left || a.hit != b.hit || a.right != b.right)
         d << " occurrence [" << a.offset << " " << U8(a.left) << "|" << U8(a.hit) << "|" << U8(a.right) << "] / ["
           << b.offset << " " << U8(b.left) << "|" << U8(b.hit) << "|" << U8(b.right) << "]";

@@ -225,11 +225,11 @@ TEST(Kwic, SampleCollectionAgreesWithTheMarker) {
 }
 
 // The table's quick reading of a page's first occurrence gives what the full
-// marking gives (anchors, forms, the occurrence and its context; not its
-// offset, which it leaves out) on pages with tags, annotations (nested,
-// unclosed, at the hit's edge), line breaks, entities, white space and
-// variant forms, including the queries it hands to the full marking (forms
-// matched on raw bytes or holding ASCII).
+// marking gives (forms, the occurrence and its context; not its offset nor
+// the number of anchors, which it leaves out) on pages with tags,
+// annotations (nested, unclosed, at the hit's edge), line breaks, entities,
+// white space and variant forms, including the queries it hands to the full
+// marking (forms matched on raw bytes or holding ASCII).
 TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
   const std::string note = kNote;
   std::vector<std::string> texts = {
@@ -247,6 +247,8 @@ TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
       "而" + note + "<學>學</font>學",
       // 學 in four bytes, and U+20000 as two surrogates: the reader decodes both
       "天\xF0\x85\xAD\xB8地學",
+      // 學 cut by an annotation tag, and by a cell tag the page model drops
+      "天\xE5\xAD" + note + "\xB8地</font>\xE5<TD>\xAD\xB8",
       "天\xED\xA1\x80\xED\xB0\x80地\xF0\xA0\x80\x80",
       // 學 right after a tag longer than the stretch read before a hit
       std::string(30, 'a') + "<a title=\"" + std::string(200, '-') + "\">學" + note + "地<i title=\"" +
@@ -307,7 +309,7 @@ TEST(Kwic, FirstOccurrenceFinderAgreesWithFullMarking) {
       ASSERT_TRUE(FindOccurrences(index, r, q.keywords, q.scope, q.variants, 3, full, nullptr, true));
       ASSERT_TRUE(finder.Find(r, quick));
       const std::string where = U8(q.keywords) + " scope " + std::to_string(q.scope) + " record " + std::to_string(r);
-      EXPECT_EQ(quick.anchors, full.anchors) << where;
+      EXPECT_EQ(quick.anchors, std::min(full.anchors, 1)) << where;
       EXPECT_EQ(quick.forms, full.forms) << where;
       EXPECT_EQ(Lines(quick), Lines(full)) << where;
       PageHits fullWide, quickWide;
