@@ -138,8 +138,7 @@ std::span<const uint32_t> VariantMap::GroupsOf(uint32_t cp) const {
   return slot < 0 ? std::span<const uint32_t>() : GroupsOfSlot(static_cast<uint32_t>(slot));
 }
 
-IndexWriter::IndexWriter(const VariantMap* variants)
-    : m_variants(variants), m_lists(kSlotCount), m_slotCount(kSlotCount, 0), m_slotAt(kSlotCount, 0) {}
+IndexWriter::IndexWriter(const VariantMap* variants) : m_variants(variants), m_lists(kSlotCount) {}
 
 bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints,
                             std::string* error) {
@@ -158,26 +157,16 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
   if (m_anyRecord && record <= m_lastRecord) return fail("records must be added in ascending order");
   if (positions.size() != codepoints.size()) return fail("positions and characters differ in number");
   if (codepoints.empty()) return true;
-  // The record's positions grouped by slot, slots ascending, each slot's in
-  // the record's order (ascending): counted, then placed.
-  m_touched.clear();
-  m_slotOf.resize(codepoints.size());
-  auto see = [&](uint32_t slot) {
-    if (m_slotCount[slot]++ == 0) m_touched.push_back(slot);
-  };
-  auto forget = [&] {
-    for (uint32_t s : m_touched) m_slotCount[s] = 0;
-  };
+  m_scratch.clear();
   for (size_t i = 0; i < codepoints.size(); ++i) {
     int32_t slot = CharSlot(codepoints[i]);
-    if (slot < 0) return forget(), fail("character " + Hex(codepoints[i]) + " has no slot");
-    if (positions[i] > kMaxNumber) return forget(), fail("position above 4,194,303");
-    if (i && positions[i] <= positions[i - 1]) return forget(), fail("positions must increase");
-    m_slotOf[i] = static_cast<uint32_t>(slot);
-    see(static_cast<uint32_t>(slot));
+    if (slot < 0) return fail("character " + Hex(codepoints[i]) + " has no slot");
+    if (positions[i] > kMaxNumber) return fail("position above 4,194,303");
+    if (i && positions[i] <= positions[i - 1]) return fail("positions must increase");
+    m_scratch.push_back(uint64_t{static_cast<uint32_t>(slot)} << 32 | positions[i]);
     if (m_variants) {
       for (uint32_t g : m_variants->GroupsOfSlot(static_cast<uint32_t>(slot))) {
-        see(kVariantSlotBase + g);
+        m_scratch.push_back(uint64_t{kVariantSlotBase + g} << 32 | positions[i]);
         uint32_t& source = m_lists[kVariantSlotBase + g].source;
         if (source == kNoSource)
           source = static_cast<uint32_t>(slot);
@@ -186,36 +175,24 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
       }
     }
   }
-  std::sort(m_touched.begin(), m_touched.end());
-  uint32_t placed = 0;
-  for (uint32_t s : m_touched) {
-    m_slotAt[s] = placed;
-    placed += m_slotCount[s];
-  }
-  m_bySlot.resize(placed);
-  for (size_t i = 0; i < codepoints.size(); ++i) {
-    const uint32_t slot = m_slotOf[i];
-    m_bySlot[m_slotAt[slot]++] = positions[i];
-    if (m_variants)
-      for (uint32_t g : m_variants->GroupsOfSlot(slot)) m_bySlot[m_slotAt[kVariantSlotBase + g]++] = positions[i];
-  }
-  m_positions.resize(3 * size_t{m_bySlot.size()});
+  // By slot, positions ascending within it (positions are unique and were
+  // added ascending, so this is the order a stable sort by slot gives).
+  std::sort(m_scratch.begin(), m_scratch.end());
+  m_positions.resize(3 * m_scratch.size());
   size_t added = 0;
-  placed = 0;
-  for (const uint32_t slot : m_touched) {
+  for (size_t i = 0; i < m_scratch.size();) {
+    const uint32_t slot = static_cast<uint32_t>(m_scratch[i] >> 32);
     uint8_t* const begin = m_positions.data();
     uint8_t* end = begin;
     uint32_t prev = 0;
-    const uint32_t n = m_slotCount[slot];
-    for (uint32_t j = 0; j < n; ++j) {
-      const uint32_t position = m_bySlot[placed + j];
-      end = PutNumber(end, j == 0 ? position : position - prev);
+    size_t j = i;
+    for (; j < m_scratch.size() && m_scratch[j] >> 32 == slot; ++j) {
+      const uint32_t position = static_cast<uint32_t>(m_scratch[j]);
+      end = PutNumber(end, j == i ? position : position - prev);
       prev = position;
     }
-    placed += n;
     const size_t bytes = static_cast<size_t>(end - begin);
     if (bytes > 0xFFFF) {
-      forget();
       uint32_t cp = static_cast<uint32_t>(std::max(0, SlotCodePoint(slot)));
       return fail("more than 65,535 position bytes for " +
                   (slot >= kVariantSlotBase ? "variant group " + std::to_string(slot - kVariantSlotBase)
@@ -231,9 +208,9 @@ bool IndexWriter::AddRecord(uint32_t record, const std::vector<uint32_t>& codepo
     added += static_cast<size_t>(h + bytes - room);
     list.lastRecord = record;
     list.any = true;
-    m_occurrences += n;
+    m_occurrences += j - i;
+    i = j;
   }
-  forget();
   m_anyRecord = true;
   m_lastRecord = record;
   if (m_runs && (m_runs->held += added) > m_runs->budget) return Spill(error);

@@ -177,10 +177,7 @@ class IndexWriter {
   uint32_t AliasOf(uint32_t slot) const;
   const VariantMap* m_variants;
   std::vector<List> m_lists;
-  // One record's characters by slot: each slot's count (zero between records),
-  // the slots it holds, ascending, and its positions grouped by slot.
-  std::vector<uint32_t> m_slotCount, m_slotAt;
-  std::vector<uint32_t> m_touched, m_slotOf, m_bySlot;
+  std::vector<uint64_t> m_scratch;  // slot << 32 | position: sorts by slot, then position
   std::vector<uint8_t> m_positions;                      // one entry's position bytes
   bool m_anyRecord = false;
   uint32_t m_lastRecord = 0;

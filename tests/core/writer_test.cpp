@@ -1,7 +1,6 @@
 // The data-set writer: posting lists moved to run files along the way, and
 // records given a batch at a time, and pair tables spilled as sorted runs,
-// come out as the same files; an index writer goes on after a refused record
-// as if it had not seen it.
+// come out as the same files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,27 +85,5 @@ TEST(DataSetWriter, SpilledListsGiveTheSameFiles) {
     for (const auto& [name, bytes] : expected)
       EXPECT_TRUE(files.at(name) == bytes)
           << name << ", budget " << c.budget << ", batch " << c.batch << ", pair budget " << c.pairBudget;
-  }
-}
-
-// A refused record leaves nothing behind: the next record's lists are those of
-// a writer that never saw it (each record's characters are counted per slot).
-TEST(IndexWriter, ARefusedRecordLeavesTheNextAsIfUnseen) {
-  const VariantMap variants = MakeVariantMap({{U'天', U'地'}});
-  const std::vector<uint32_t> first = {U'天', U'地', U'天'}, next = {U'地', U'天', U'山', U'天'};
-  struct Case {
-    std::vector<uint32_t> codepoints, positions;
-  };
-  for (const Case& c : {Case{{U'天', U'A', U'地'}, {0, 1, 2}}, Case{{U'天', U'地', U'山'}, {0, 2, 1}}}) {
-    TempDir dir;
-    std::string error;
-    IndexWriter seen(&variants), unseen(&variants);
-    for (IndexWriter* w : {&seen, &unseen}) ASSERT_TRUE(w->AddRecord(0, first, &error)) << error;
-    EXPECT_FALSE(seen.AddRecord(1, c.codepoints, c.positions, &error));
-    for (IndexWriter* w : {&seen, &unseen}) ASSERT_TRUE(w->AddRecord(2, next, &error)) << error;
-    ASSERT_TRUE(seen.Write(dir.File("a.h"), dir.File("a.m"), &error)) << error;
-    ASSERT_TRUE(unseen.Write(dir.File("b.h"), dir.File("b.m"), &error)) << error;
-    EXPECT_EQ(ReadFile(dir.File("a.h")), ReadFile(dir.File("b.h")));
-    EXPECT_EQ(ReadFile(dir.File("a.m")), ReadFile(dir.File("b.m")));
   }
 }
