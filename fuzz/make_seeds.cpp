@@ -175,22 +175,50 @@ int main(int argc, char** argv) {
   Seed("index", "full", IndexInput(ReadIn(full, "Index-idx.h"), ReadIn(full, "Index-idx.m"), queries));
 
   // Pair file: the sample's, keeping everything, in the target's input form
-  // (the entry counts, then the file after its fixed tables).
-  {
-    if (!sample::WriteFullPairFile(full, &error)) {
+  // (the entry counts, then the file after its fixed tables, up to the end of
+  // its lists: a file of version 2), and once more with the neighbouring pairs
+  // in the rare-pair table, its pairs (each with its first slot), running
+  // offsets and lists as part 3 (version 3).
+  for (const bool rare : {false, true}) {
+    if (!sample::WriteFullPairFile(full, &error, rare)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
     const std::string file = ReadIn(full, "Index-idx.pairs");
+    auto at32 = [&](size_t at) {
+      uint32_t v;
+      std::memcpy(&v, file.data() + at, 4);
+      return v;
+    };
+    uint64_t lists;
+    std::memcpy(&lists, file.data() + 40, 8);
+    const uint32_t s = at32(32), p = at32(36), m = at32(48), g = at32(64), r = at32(72), rl = at32(76);
     const size_t tables = kPairHeaderSize + (kSlotCount + kMaxVariantGroups + 1) * 4ull;
-    uint32_t s, p, m, g;
-    std::memcpy(&s, file.data() + 32, 4);
-    std::memcpy(&p, file.data() + 36, 4);
-    std::memcpy(&m, file.data() + 48, 4);
-    std::memcpy(&g, file.data() + 64, 4);
-    const std::string input = Le32(s) + Le32(p) + Le32(g) + Le32(m) + file.substr(tables);
-    Seed("pairs", "sample", fuzz::JoinParts({input, std::string("\x06") + U16(u"學而 天?人")}));
-    Seed("pairs", "no-lists", fuzz::JoinParts({input.substr(0, 16), std::string("\x02") + U16(u"學而")}));
+    const size_t body = m * 4ull + (s + p + g) * uint64_t{kPairEntrySize} + lists;
+    const std::string input = Le32(s) + Le32(p) + Le32(g) + Le32(m) + file.substr(tables, body);
+    if (!rare) {
+      Seed("pairs", "sample", fuzz::JoinParts({input, std::string("\x06") + U16(u"學而 天?人")}));
+      Seed("pairs", "no-lists", fuzz::JoinParts({input.substr(0, 16), std::string("\x02") + U16(u"學而")}));
+      continue;
+    }
+    const size_t starts = tables + body, words = starts + (kVariantSlotBase + 1) * 4ull;
+    std::string table = Le32(r);
+    for (uint32_t a = 0, i = 0; i < r; ++i) {
+      while (at32(starts + 4 * (a + 1)) <= i) ++a;
+      table += Le32(a) + Le32(at32(words + 4 * i));
+    }
+    table += file.substr(words + 4ull * r);  // the running offsets and the lists
+    if (r == 0 || table.size() != 4 + 8ull * r + (r + kRareMark - 1) / kRareMark * 4 + rl) {
+      std::fprintf(stderr, "rare-pair table: %u pairs, %zu bytes\n", r, table.size());
+      return 1;
+    }
+    Seed("pairs", "rare", fuzz::JoinParts({input, std::string("\x06") + U16(u"學而 天?人"),
+                                           std::string("\x02") + U16(u"而時"), table}));
+  }
+  // The file the other seeds read: every pair in the directory.
+  if (!sample::WriteFullPairFile(full, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
   }
 
   // Catalogue.

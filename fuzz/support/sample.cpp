@@ -343,7 +343,7 @@ bool WriteSampleDataSet(const std::string& folder, std::string* error) {
   return WriteCatalogue(platform::JoinPath(folder, "kvr.dir"), Catalogue(), error);
 }
 
-bool WriteFullPairFile(const std::string& folder, std::string* error) {
+bool WriteFullPairFile(const std::string& folder, std::string* error, bool rare) {
   std::vector<IndexedText> texts;
   for (const PageRecord& p : Pages()) {
     int32_t page = 0;
@@ -354,6 +354,7 @@ bool WriteFullPairFile(const std::string& folder, std::string* error) {
   all.minPairRecords = all.minCompleteRecords = all.minPairEntries = all.minSlotRecords = 1;
   all.minGapRecords = 1;
   all.forRecords = 0;
+  if (rare) all.minCompleteRecords = all.minPairEntries = UINT32_MAX;
   const VariantMap variants = MakeVariantMap(Groups());
   return WritePairFile(platform::JoinPath(folder, "Index"), texts, INDEX_WHOLE, &variants, all, error);
 }

@@ -24,8 +24,9 @@ std::vector<std::u16string> Characters();
 bool WriteSampleDataSet(const std::string& folder, std::string* error);
 // Rewrites the whole-text index's pair file of the sample in folder keeping
 // every pair, pair two apart and counted list (the sample is too small for the
-// builder's thresholds to keep many).
-bool WriteFullPairFile(const std::string& folder, std::string* error);
+// builder's thresholds to keep many). With `rare`, the neighbouring pairs go to
+// the rare-pair table instead of the directory, where they fit it.
+bool WriteFullPairFile(const std::string& folder, std::string* error, bool rare = false);
 
 enum class FileKind { StoreDirectory, StoreContent, IndexHeader, IndexPostings, Variants, Catalogue };
 inline constexpr FileKind kAllFileKinds[] = {FileKind::StoreDirectory, FileKind::StoreContent,
