@@ -22,12 +22,14 @@ void PutVarint(std::vector<uint8_t>& out, uint64_t v) {
   out.push_back(static_cast<uint8_t>(v));
 }
 
+void PutChar(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+}
+
 void PutChars(std::vector<uint8_t>& out, const std::vector<uint32_t>& cps) {
-  for (uint32_t cp : cps) {
-    out.push_back(static_cast<uint8_t>(cp));
-    out.push_back(static_cast<uint8_t>(cp >> 8));
-    out.push_back(static_cast<uint8_t>(cp >> 16));
-  }
+  for (uint32_t cp : cps) PutChar(out, cp);
 }
 
 uint32_t Char3(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16; }
@@ -81,12 +83,7 @@ class IndexedTextFile {
     }
     if (NoteFlags(text, m_flags)) {
       PutVarint(m_out, uint64_t{text.whole.size()} * 2);
-      for (size_t i = 0; i < text.whole.size(); ++i) {
-        const uint32_t v = text.whole[i] | (m_flags[i] ? kNoteBit : 0);
-        m_out.push_back(static_cast<uint8_t>(v));
-        m_out.push_back(static_cast<uint8_t>(v >> 8));
-        m_out.push_back(static_cast<uint8_t>(v >> 16));
-      }
+      for (size_t i = 0; i < text.whole.size(); ++i) PutChar(m_out, text.whole[i] | (m_flags[i] ? kNoteBit : 0));
     } else {
       PutVarint(m_out, uint64_t{text.whole.size()} * 2 + 1);
       PutVarint(m_out, text.main.size());

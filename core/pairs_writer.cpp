@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -103,7 +102,10 @@ PairWriter::~PairWriter() {
 
 namespace {
 const char* const kPartSuffix[4] = {".n", ".g", ".r", ".s"};
-}
+
+// A working file's name for messages ("" for an anonymous temporary file).
+std::string Named(const std::string& path) { return path.empty() ? std::string("a temporary file") : path; }
+}  // namespace
 
 void PairWriter::RemovePartFiles() {
   for (int i = 0; i < 4; ++i) {
@@ -111,7 +113,7 @@ void PairWriter::RemovePartFiles() {
     m_partFiles[i] = nullptr;
   }
   if (!m_partPath.empty()) {
-    for (const char* suffix : kPartSuffix) std::remove((m_partPath + suffix).c_str());
+    for (int i = 0; i < 4; ++i) std::remove(PartPath(i).c_str());
     m_partPath.clear();
   }
 }
@@ -204,15 +206,19 @@ void PairWriter::SetBudget(size_t budget, const std::string& indexBase) {
   m_slotRuns = budget ? std::make_unique<ListRuns>(PairFilePath(indexBase) + ".run") : nullptr;
 }
 
+std::string PairWriter::PartPath(int file) const {
+  return m_partPath.empty() ? std::string() : m_partPath + kPartSuffix[file];
+}
+
 bool PairWriter::OpenPartFiles(std::string* error) {
   if (m_partFiles[0]) return true;
   // Beside the index when it is known (not in a small /tmp); else anonymous.
   m_partPath = m_indexBase.empty() ? std::string() : PairFilePath(m_indexBase);
   for (int i = 0; i < 4; ++i) {
-    const std::string path = m_partPath + kPartSuffix[i];
-    m_partFiles[i] = m_partPath.empty() ? std::tmpfile() : std::fopen(path.c_str(), "w+b");
+    const std::string path = PartPath(i);
+    m_partFiles[i] = path.empty() ? std::tmpfile() : std::fopen(path.c_str(), "w+b");
     if (!m_partFiles[i]) {
-      if (error) *error = (m_partPath.empty() ? std::string("a temporary file") : path) + ": cannot be created: " + std::strerror(errno);
+      if (error) *error = Named(path) + ": cannot be created: " + std::strerror(errno);
       RemovePartFiles();
       return false;
     }
@@ -224,8 +230,7 @@ bool PairWriter::FlushPart(int file) {
   // Written through at once, so that a full disk is reported with the file.
   std::vector<uint8_t>& out = m_partOut[file];
   if (!WriteAllTo(m_partFiles[file], out.data(), out.size()) || std::fflush(m_partFiles[file]) != 0) {
-    m_error = (m_partPath.empty() ? std::string("a temporary file") : m_partPath + kPartSuffix[file]) +
-              ": cannot be written: " + std::strerror(errno);
+    m_error = Named(PartPath(file)) + ": cannot be written: " + std::strerror(errno);
     return false;
   }
   out.clear();
@@ -254,7 +259,7 @@ bool PairWriter::MergeSlotRuns(std::string* error) {
       },
       &why);
   if (!merged) {
-    if (error) *error = written ? why : m_partPath + ".s: cannot be written: " + std::strerror(errno);
+    if (error) *error = written ? why : Named(PartPath(3)) + ": cannot be written: " + std::strerror(errno);
     return false;
   }
   return true;
@@ -332,7 +337,7 @@ bool PairWriter::AddRecords(const RecordSource& records, std::string* error, uin
   } else {
     m_entryPath = m_partPath.empty() ? std::string() : m_partPath + ".e";
     m_entryFile = m_entryPath.empty() ? std::tmpfile() : std::fopen(m_entryPath.c_str(), "w+b");
-    if (!m_entryFile) return failed((m_entryPath.empty() ? std::string("a temporary file") : m_entryPath) + ": cannot be created: " + std::strerror(errno));
+    if (!m_entryFile) return failed(Named(m_entryPath) + ": cannot be created: " + std::strerror(errno));
     constexpr uint64_t kBuffer = 8192;  // entries per part held before a write
     m_spreadStart.assign(parts + 1, 0);
     m_bufferAt.assign(parts + 1, 0);
@@ -361,16 +366,7 @@ bool PairWriter::AddRecords(const RecordSource& records, std::string* error, uin
   for (size_t part = 0; part < parts; ++part) {
     m_from = m_partStarts[part];
     m_to = m_partStarts[part + 1];
-    if (m_spread) {
-      // Places from the counts: the part's entries per first character.
-      size_t at = 0;
-      for (size_t i = 2 * size_t{m_from}; i < 2 * size_t{m_to}; ++i) {
-        m_begin[i] = at;
-        at += m_count[i];
-      }
-      if (!ReadSpread(part, at)) return failed(m_error);
-    }
-    if (!WritePartLists()) return failed(m_error);
+    if ((m_spread && !ReadSpread(part)) || !WritePartLists()) return failed(m_error);
   }
   RemoveEntryFile();
   m_entries = std::vector<uint64_t>();
@@ -390,7 +386,7 @@ bool PairWriter::FlushSpread(size_t part) {
   const size_t bytes = m_bufferFill[part] * sizeof(uint64_t);
   const off_t at = static_cast<off_t>((m_spreadStart[part] + m_spreadWritten[part]) * sizeof(uint64_t));
   if (!WriteAt(fileno(m_entryFile), from, bytes, at)) {
-    m_error = (m_entryPath.empty() ? std::string("a temporary file") : m_entryPath) + ": cannot be written: " + std::strerror(errno);
+    m_error = Named(m_entryPath) + ": cannot be written: " + std::strerror(errno);
     return false;
   }
   m_spreadWritten[part] += m_bufferFill[part];
@@ -398,19 +394,21 @@ bool PairWriter::FlushSpread(size_t part) {
   return true;
 }
 
-bool PairWriter::ReadSpread(size_t part, size_t entries) {
-  // In record order as written; each entry to its first character's place.
-  if (entries != m_spreadWritten[part]) {
-    m_error = "pair entries: " + std::to_string(entries) + " counted, " + std::to_string(m_spreadWritten[part]) + " written";
-    return false;
+bool PairWriter::ReadSpread(size_t part) {
+  // Places from the counts: the part's entries per first character.
+  size_t at = 0;
+  for (size_t i = 2 * size_t{m_from}; i < 2 * size_t{m_to}; ++i) {
+    m_begin[i] = at;
+    at += m_count[i];
   }
+  // In record order as written; each entry to its first character's place.
   std::vector<size_t> next(m_begin.begin() + 2 * m_from, m_begin.begin() + 2 * m_to);
   std::vector<uint64_t> chunk(size_t{1} << 17);
   for (uint64_t done = 0; done < m_spreadWritten[part];) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), m_spreadWritten[part] - done));
     const off_t at = static_cast<off_t>((m_spreadStart[part] + done) * sizeof(uint64_t));
     if (!ReadAt(fileno(m_entryFile), chunk.data(), n * sizeof(uint64_t), at)) {
-      m_error = (m_entryPath.empty() ? std::string("a temporary file") : m_entryPath) + ": cannot be read: " + std::strerror(errno);
+      m_error = Named(m_entryPath) + ": cannot be read: " + std::strerror(errno);
       return false;
     }
     for (size_t i = 0; i < n; ++i) {
@@ -537,7 +535,7 @@ bool PairWriter::WritePartLists() {
 }
 
 bool PairWriter::Write(const std::string& indexBase, std::string* error) {
-  if (!m_planned) PlanCoverage();
+  Plan();
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;

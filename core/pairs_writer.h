@@ -97,10 +97,10 @@ class PairWriter {
   // One record: its slot lists and its pairs' entries.
   bool AddRecord(uint32_t record, const std::vector<uint32_t>& codepoints);
   bool AddSlots(uint32_t record);
-  // A part's buffered entries written to its stretch of the entry file; a
-  // part's entries read back to their places in m_entries.
+  // A part's buffered entries written to its stretch of the entry file; the
+  // part being written (m_from, m_to) read back to its places in m_entries.
   bool FlushSpread(size_t part);
-  bool ReadSpread(size_t part, size_t entries);
+  bool ReadSpread(size_t part);
   void RemoveEntryFile();
   // The part's pairs, sorted per first character, as lists to the part files.
   bool WritePartLists();
@@ -116,6 +116,8 @@ class PairWriter {
     uint32_t entries, bytes;
   };
   void RemovePartFiles();
+  // Part file `file`'s path ("" while the part files are anonymous).
+  std::string PartPath(int file) const;
   bool OpenPartFiles(std::string* error);
   bool FlushPart(int file);
   // The slot lists as a run.

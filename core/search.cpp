@@ -222,19 +222,58 @@ RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uin
   }
 }
 
-// EvaluateStarPair where both entries lie wholly in their blocks (most do):
-// the same steps on bare pointers, with the entry's end the only bound.
-RecordResult EvaluateStarPairInBlock(KeyChar& a, KeyChar& b, uint32_t R, bool count, std::vector<uint32_t>& recs,
-                                     std::vector<uint32_t>& cnts) {
+// The steps of two one-character segments (春*秋) on their values av and bv:
+// the general steps for this shape, with the runs of passes that move one
+// cursor alone taken as tight loops. Same passes, same reads, same order of
+// reads. nextA() and nextB() move a cursor to its next position; false at its
+// entry's end or where the list breaks the format, which ends the record.
+template <class NextA, class NextB>
+void StarPairSteps(uint32_t& av, uint32_t& bv, NextA&& nextA, NextB&& nextB, uint32_t R, bool count,
+                   std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  bool matched = false;
+  for (;;) {
+    if (bv < av) {
+      // The second segment stands before the first: it moves up to it.
+      do {
+        if (!nextB()) return;
+      } while (bv < av);
+      continue;
+    }
+    if (bv - av > kMaxWildcardGap) {
+      // Too far apart: the first moves up to 300 before the second.
+      const uint32_t T = bv - kMaxWildcardGap;
+      do {
+        if (!nextA()) return;
+      } while (av < T);
+      continue;
+    }
+    const uint32_t T = av;
+    if (RecordMatch(R, T, count, matched, recs, cnts) || !nextA()) return;
+    if (bv <= T && !nextB()) return;
+  }
+}
+
+RecordResult EvaluateStarPair(KeyChar& a, KeyChar& b, uint32_t R, bool count, std::vector<uint32_t>& recs,
+                              std::vector<uint32_t>& cnts) {
+  if (a.cur.offset + a.cur.left > a.cur.blockLimit || b.cur.offset + b.cur.left > b.cur.blockLimit) {
+    // An entry runs into the next block: the cursors' checked reads.
+    auto checked = [](KeyChar& k) {
+      if (k.cur.left == 0) return false;
+      k.v += k.cur.ReadPositionDelta();
+      return !k.cur.bad;
+    };
+    StarPairSteps(a.v, b.v, [&] { return checked(a); }, [&] { return checked(b); }, R, count, recs, cnts);
+    return a.cur.bad || b.cur.bad ? RecordResult::Corrupt : RecordResult::Done;
+  }
+  // Both entries lie wholly in their blocks (most do): bare pointers, with the
+  // entry's end the only bound.
   const uint8_t* pa = a.cur.blockData + a.cur.offset;
   const uint8_t* const ea = pa + a.cur.left;
   const uint8_t* pb = b.cur.blockData + b.cur.offset;
   const uint8_t* const eb = pb + b.cur.left;
   uint32_t av = a.v, bv = b.v;
   KeyChar* failed = nullptr;
-  // The next position of one cursor; false at its entry's end, or (with
-  // `failed`) where a number runs past it.
-  auto next = [&failed](KeyChar& k, const uint8_t*& p, const uint8_t* e, uint32_t& v) {
+  auto bare = [&failed](KeyChar& k, const uint8_t*& p, const uint8_t* e, uint32_t& v) {
     if (p == e) return false;
     const uint32_t n = tenseki::NumberLength(*p);
     if (static_cast<size_t>(e - p) < n) [[unlikely]] {
@@ -245,26 +284,8 @@ RecordResult EvaluateStarPairInBlock(KeyChar& a, KeyChar& b, uint32_t R, bool co
     p += n;
     return true;
   };
-  bool matched = false;
-  for (;;) {
-    if (bv < av) {
-      do {
-        if (!next(b, pb, eb, bv)) goto end;
-      } while (bv < av);
-      continue;
-    }
-    if (bv - av > kMaxWildcardGap) {
-      const uint32_t T = bv - kMaxWildcardGap;
-      do {
-        if (!next(a, pa, ea, av)) goto end;
-      } while (av < T);
-      continue;
-    }
-    const uint32_t T = av;
-    if (RecordMatch(R, T, count, matched, recs, cnts) || !next(a, pa, ea, av)) goto end;
-    if (bv <= T && !next(b, pb, eb, bv)) goto end;
-  }
-end:
+  StarPairSteps(av, bv, [&] { return bare(a, pa, ea, av); }, [&] { return bare(b, pb, eb, bv); }, R, count, recs,
+                cnts);
   // The cursors as the checked reads leave them.
   a.cur.offset = static_cast<uint32_t>(pa - a.cur.blockData);
   a.cur.left = static_cast<uint32_t>(ea - pa);
@@ -275,47 +296,6 @@ end:
   if (!failed) return RecordResult::Done;
   failed->cur.Fail();
   return RecordResult::Corrupt;
-}
-
-// Two one-character segments (春*秋): the general steps for this shape, with
-// the runs of passes that move one cursor alone taken as tight loops. Same
-// passes, same reads, same order of reads.
-RecordResult EvaluateStarPair(KeyChar& a, KeyChar& b, uint32_t R, bool count, std::vector<uint32_t>& recs,
-                              std::vector<uint32_t>& cnts) {
-  if (a.cur.offset + a.cur.left <= a.cur.blockLimit && b.cur.offset + b.cur.left <= b.cur.blockLimit)
-    return EvaluateStarPairInBlock(a, b, R, count, recs, cnts);
-  bool matched = false;
-  for (;;) {
-    if (b.v < a.v) {
-      // The second segment stands before the first: it moves up to it.
-      do {
-        if (b.cur.left == 0) return RecordResult::Done;
-        b.v += b.cur.ReadPositionDelta();
-        if (b.cur.bad) return RecordResult::Corrupt;
-      } while (b.v < a.v);
-      continue;
-    }
-    if (b.v - a.v > kMaxWildcardGap) {
-      // Too far apart: the first moves up to 300 before the second.
-      const uint32_t T = b.v - kMaxWildcardGap;
-      do {
-        if (a.cur.left == 0) return RecordResult::Done;
-        a.v += a.cur.ReadPositionDelta();
-        if (a.cur.bad) return RecordResult::Corrupt;
-      } while (a.v < T);
-      continue;
-    }
-    const uint32_t T = a.v;
-    if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
-    if (a.cur.left == 0) return RecordResult::Done;
-    a.v += a.cur.ReadPositionDelta();
-    if (a.cur.bad) return RecordResult::Corrupt;
-    if (b.v <= T) {
-      if (b.cur.left == 0) return RecordResult::Done;
-      b.v += b.cur.ReadPositionDelta();
-      if (b.cur.bad) return RecordResult::Corrupt;
-    }
-  }
 }
 
 // Evaluates record R for all cursors standing on it; appends to the result.

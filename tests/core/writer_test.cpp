@@ -1,6 +1,6 @@
 // The data-set writer: posting lists moved to run files along the way, and
-// records given a batch at a time, and pair tables spilled as sorted runs,
-// come out as the same files.
+// records given a batch at a time, and pair lists made in parts (their slot
+// lists spilled as sorted runs), come out as the same files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,9 +51,9 @@ TEST(DataSetWriter, SpilledListsGiveTheSameFiles) {
 
   // A run after every record, runs of several records each, and records
   // given a batch at a time (the whole text's index on its own thread); pair
-  // tables spilled after every record (also with a batch's two threads
-  // adding at once), every few records and two or three times, against the
-  // tables held whole (the default budget).
+  // lists a part per first character (slot lists spilled after every record),
+  // a few characters a part, and two or three parts, against the lists held
+  // whole (the default budget).
   struct Case {
     size_t budget, batch, pairBudget;
   };
@@ -80,7 +80,7 @@ TEST(DataSetWriter, SpilledListsGiveTheSameFiles) {
           << error;
     }
     ASSERT_TRUE(writer.Finish(&error)) << error;
-    const auto files = FilesOf(dir.path());  // no run or merge file is left
+    const auto files = FilesOf(dir.path());  // no run, entry or part file is left
     ASSERT_EQ(files.size(), expected.size()) << "budget " << c.budget << ", pair budget " << c.pairBudget;
     for (const auto& [name, bytes] : expected)
       EXPECT_TRUE(files.at(name) == bytes)
