@@ -1,6 +1,10 @@
 #include "core/pairs.h"
 
+#include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/coding.h"
 
@@ -98,9 +102,126 @@ bool PairListCursor::Next() {
   return true;
 }
 
+namespace {
+
+// True when one of the eight bytes of w is zero.
+inline bool HasZeroByte(uint64_t w) {
+  return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0;
+}
+
+// Decodes entries after the first while eight bytes are at hand into rec/cnt,
+// leaving the cursor past them; returns the entries written. Eight one-byte
+// numbers (none zero) make four entries at once; otherwise one entry is read
+// from the bytes at hand. An entry the checks would refuse is left to the
+// cursor, which refuses it.
+template <bool kCounts>
+size_t DecodeAtHand(PairListCursor& c, uint32_t* rec, uint32_t* cnt) {
+  const uint8_t* p = c.p;
+  const uint8_t* const end = c.end;
+  uint32_t left = c.left, r = c.record;
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xFF);
+#endif
+  while (left > 0 && end - p >= 8) {
+#if defined(__SSE2__)
+    // Sixteen one-byte numbers (none zero) make eight entries at once. The
+    // record is carried in a register; each step adds at most 8 * 127, so
+    // `safe` steps cannot pass the largest record number.
+    if (left >= 8 && end - p >= 16) {
+      const uint8_t* const from = p;
+      size_t safe = (kMaxNumber - r) / (8 * 127);
+      __m128i rv = _mm_set1_epi32(static_cast<int>(r));
+      for (; safe > 0 && left >= 8 && end - p >= 16; --safe) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if ((_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) != 0) break;
+        const __m128i deltas = _mm_and_si128(v, low), ns = _mm_srli_epi16(v, 8);
+        // Running sums of the deltas, four lanes at a time.
+        __m128i a = _mm_unpacklo_epi16(deltas, zero), b = _mm_unpackhi_epi16(deltas, zero);
+        a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+        a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+        b = _mm_add_epi32(b, _mm_slli_si128(b, 4));
+        b = _mm_add_epi32(b, _mm_slli_si128(b, 8));
+        a = _mm_add_epi32(a, rv);
+        b = _mm_add_epi32(b, _mm_shuffle_epi32(a, 0xFF));
+        rv = _mm_shuffle_epi32(b, 0xFF);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rec + k), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rec + k + 4), b);
+        if constexpr (kCounts) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(cnt + k), _mm_unpacklo_epi16(ns, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(cnt + k + 4), _mm_unpackhi_epi16(ns, zero));
+        }
+        k += 8;
+        p += 16;
+        left -= 8;
+      }
+      r = static_cast<uint32_t>(_mm_cvtsi128_si32(rv));
+      if (p != from) continue;
+    }
+#endif
+    // Eight one-byte numbers (none zero) make four entries.
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (left >= 4 && (w & 0x8080808080808080ull) == 0 && !HasZeroByte(w)) {
+      const uint32_t r0 = r + static_cast<uint32_t>(w & 0x7F);
+      const uint32_t r1 = r0 + static_cast<uint32_t>((w >> 16) & 0x7F);
+      const uint32_t r2 = r1 + static_cast<uint32_t>((w >> 32) & 0x7F);
+      const uint32_t r3 = r2 + static_cast<uint32_t>((w >> 48) & 0x7F);
+      if (r3 <= kMaxNumber) {
+        rec[k] = r0;
+        rec[k + 1] = r1;
+        rec[k + 2] = r2;
+        rec[k + 3] = r3;
+        if constexpr (kCounts) {
+          cnt[k] = static_cast<uint32_t>((w >> 8) & 0x7F);
+          cnt[k + 1] = static_cast<uint32_t>((w >> 24) & 0x7F);
+          cnt[k + 2] = static_cast<uint32_t>((w >> 40) & 0x7F);
+          cnt[k + 3] = static_cast<uint32_t>((w >> 56) & 0x7F);
+        }
+        k += 4;
+        r = r3;
+        p += 8;
+        left -= 4;
+        continue;
+      }
+    }
+    // One entry: its two numbers take at most six of the eight bytes.
+    const uint32_t n1 = NumberLength(p[0]);
+    const uint32_t delta = NumberValue(p, n1);
+    const uint32_t n2 = NumberLength(p[n1]);
+    const uint32_t n = NumberValue(p + n1, n2);
+    if (delta == 0 || n == 0 || r + delta > kMaxNumber) break;
+    r += delta;
+    rec[k] = r;
+    if constexpr (kCounts) cnt[k] = n;
+    ++k;
+    p += n1 + n2;
+    --left;
+  }
+  c.p = p;
+  c.left = left;
+  c.record = r;
+  return k;
+}
+
+}  // namespace
+
 bool DecodePairList(const PairList& list, std::vector<uint32_t>& records,
                     std::vector<uint32_t>* counts) {
   PairListCursor c(list);
+  if (!c.Next()) return !c.bad;
+  records.push_back(c.record);
+  if (counts) counts->push_back(c.count);
+  // Room for the entries the bytes can hold (two each at least), whatever a
+  // damaged list claims; cut back to what was decoded.
+  const size_t room = std::min<size_t>(c.left, static_cast<size_t>(c.end - c.p) / 2);
+  const size_t base = records.size(), countBase = counts ? counts->size() : 0;
+  records.resize(base + room);
+  if (counts) counts->resize(countBase + room);
+  const size_t k = counts ? DecodeAtHand<true>(c, records.data() + base, counts->data() + countBase)
+                          : DecodeAtHand<false>(c, records.data() + base, nullptr);
+  records.resize(base + k);
+  if (counts) counts->resize(countBase + k);
   while (c.Next()) {
     records.push_back(c.record);
     if (counts) counts->push_back(c.count);

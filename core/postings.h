@@ -29,8 +29,9 @@ struct SkipTable {
 
 struct PostingCursor {
   const PostingSource* src = nullptr;
-  const SkipTable* skip = nullptr;  // optional; built from a checked walk of the list
+  const SkipTable* skip = nullptr;  // optional; built from a checked walk of the list (see SetSkip)
   size_t skipNext = 0;              // first skip point not yet passed
+  uint32_t skipRecord = UINT32_MAX;  // its record; UINT32_MAX: none, or no jumps
   const uint8_t* blockData = nullptr;  // start of the current block
   uint32_t blockLimit = 0;  // readable bytes of the current block (4096 unless cut short)
   uint32_t block = 0;
@@ -54,7 +55,18 @@ struct PostingCursor {
     offset = 0;
     skip = nullptr;
     skipNext = 0;
+    skipRecord = UINT32_MAX;
     return EnterBlock(firstBlock);
+  }
+
+  // Lets the cursor jump through the table's skip points from now on.
+  void SetSkip(const SkipTable* t) {
+    skip = t;
+    skipNext = 0;
+    NoteNextSkip();
+  }
+  void NoteNextSkip() {
+    skipRecord = skip && !bad && skipNext < skip->points.size() ? skip->points[skipNext].record : UINT32_MAX;
   }
 
   // Moves to the last skip point before `target` when that lies ahead, leaving
@@ -62,8 +74,7 @@ struct PostingCursor {
   // Most targets lie before the next skip point: nothing to jump over, which
   // is told here, inline, before the search.
   inline void JumpTowards(uint32_t target) {
-    if (!skip || bad || skipNext >= skip->points.size() || skip->points[skipNext].record >= target) return;
-    JumpPast(target);
+    if (skipRecord < target) JumpPast(target);
   }
   // JumpTowards where the next skip point lies before target.
   void JumpPast(uint32_t target) {
@@ -82,6 +93,7 @@ struct PostingCursor {
     size_t k = static_cast<size_t>(it - p.begin());
     const SkipPoint& sp = p[k - 1];
     skipNext = k;
+    NoteNextSkip();
     if (sp.record <= record) return;
     block = sp.block;
     blockData = src->data + uint64_t{block} * kBlockSize;
@@ -172,6 +184,7 @@ struct PostingCursor {
 
   void Fail() {
     bad = true;
+    skipRecord = UINT32_MAX;
     left = 0;
     record = last;
     blockLimit = 0;

@@ -561,16 +561,26 @@ bool CIndex::MergeUnionMapped(bool count, const std::vector<uint32_t>& recs,
     m_unionAt.resize(cover, UINT32_MAX);
   }
   const bool withCounts = count && m_hitCounts.size() == m_hitRecords.size();
+  // Without branches on whether a record is new (about as often as not): the
+  // record is written past the end in any case and the end moves only for a
+  // new one; a new one's count lands in a slot the resize set to zero.
+  size_t n = m_hitRecords.size();
+  m_hitRecords.resize(n + recs.size());
+  if (withCounts) m_hitCounts.resize(n + recs.size());
+  uint32_t* const hits = m_hitRecords.data();
+  uint32_t* const counts = m_hitCounts.data();
+  uint32_t* const map = m_unionAt.data();
   for (size_t i = 0; i < recs.size(); ++i) {
-    uint32_t& at = m_unionAt[recs[i]];
-    if (at != UINT32_MAX) {
-      if (withCounts) m_hitCounts[at] += cnts[i];
-    } else {
-      at = static_cast<uint32_t>(m_hitRecords.size());
-      m_hitRecords.push_back(recs[i]);
-      if (withCounts) m_hitCounts.push_back(cnts[i]);
-    }
+    const uint32_t r = recs[i], at = map[r];
+    const bool fresh = at == UINT32_MAX;
+    const uint32_t to = fresh ? static_cast<uint32_t>(n) : at;
+    map[r] = to;
+    hits[n] = r;
+    if (withCounts) counts[to] += cnts[i];
+    n += fresh;
   }
+  m_hitRecords.resize(n);
+  if (withCounts) m_hitCounts.resize(n);
   if (!count) m_hitCounts.clear();
   m_nHits = static_cast<int32_t>(m_hitRecords.size());
   return true;
@@ -703,7 +713,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   if (chars.size() > 1 || within) {
     for (size_t j = 0; j < chars.size(); ++j) {
       uint32_t slot = slots[j];
-      chars[j].cur.skip = SkipTableFor(slot);
+      chars[j].cur.SetSkip(SkipTableFor(slot));
     }
   }
   // The keyword result reuses the buffers of earlier results (no growth or
@@ -766,6 +776,24 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
       c.SkipEntry();
       if (!c.EnterEntry()) {
         m_bCorrupt = true;
+        break;
+      }
+    }
+    done = true;
+  }
+  if (!done && chars.size() == 2 && !shared.any) {
+    // Two lists (春*秋, or any two characters the pair file leaves to the
+    // walk): the one behind moves up to the other, as the walk below moves
+    // them, without its loops over the characters.
+    PostingCursor& a = chars[0].cur;
+    PostingCursor& b = chars[1].cur;
+    for (;;) {
+      if (a.record == b.record) {
+        const uint32_t R = a.record;
+        if (!evaluate(R) || R + 1 == 0 || !MoveTo(a, R + 1, m_bCorrupt) || !MoveTo(b, R + 1, m_bCorrupt)) break;
+      } else if (a.record < b.record) {
+        if (!MoveTo(a, b.record, m_bCorrupt)) break;
+      } else if (!MoveTo(b, a.record, m_bCorrupt)) {
         break;
       }
     }

@@ -79,7 +79,7 @@ class PositionReader {
  public:
   bool Start(const PostingSource* src, uint32_t firstBlock, uint32_t lastRecord, const SkipTable* skip) {
     if (!m_cur.Start(src, firstBlock, lastRecord)) return false;
-    m_cur.skip = skip;
+    m_cur.SetSkip(skip);
     return m_cur.EnterEntry();
   }
   bool Bad() const { return m_cur.bad; }

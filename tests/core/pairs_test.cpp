@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "core/codeconverter.h"
 #include "core/index.h"
@@ -237,5 +239,58 @@ TEST(PairWriter, ASecondPassUnlikeTheFirstIsRefused) {
         &error, &refused));
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(refused, 1u);
+  }
+}
+
+// Whole lists are decoded many entries at a time where the bytes allow; the
+// result, and where a damaged list stops, must be the entry-by-entry cursor's.
+TEST(PairList, DecodingWholeListsAgreesWithTheCursor) {
+  std::mt19937 rng(7);
+  auto number = [&](uint32_t bound) {
+    const uint32_t kind = rng() % 16;
+    const uint32_t v = kind < 13 ? 1 + rng() % 127 : kind < 15 ? 1 + rng() % 0x3FFF : 1 + rng() % kMaxNumber;
+    return std::min(v, bound);
+  };
+  for (int round = 0; round < 400; ++round) {
+    // Mostly one-byte numbers, in runs long enough for the wide steps.
+    const uint32_t entries = 1 + rng() % 120;
+    std::vector<uint8_t> bytes(entries * 6 + 16);
+    uint8_t* at = bytes.data();
+    // Every seventh list runs in one-byte steps past the largest record number.
+    const bool pastTheTop = round % 7 == 6;
+    uint32_t record = pastTheTop ? kMaxNumber - rng() % 3000 : rng() % 3 == 0 ? 0 : rng() % 1000;
+    at = PutNumber(at, record);
+    at = PutNumber(at, 1 + rng() % 5);
+    for (uint32_t i = 1; i < entries; ++i) {
+      const uint32_t delta = pastTheTop ? 1 + rng() % 127 : record < kMaxNumber ? number(kMaxNumber - record) : 1;
+      record += delta;
+      at = PutNumber(at, delta);
+      at = PutNumber(at, pastTheTop ? 1 + rng() % 127 : number(kMaxNumber));
+    }
+    bytes.resize(static_cast<size_t>(at - bytes.data()));
+    // Damage: a zero, a byte changed, the end cut, too many entries claimed.
+    std::vector<uint8_t> damaged = bytes;
+    uint32_t claimed = entries;
+    switch (round % 5) {
+      case 1: damaged[rng() % damaged.size()] = 0; break;
+      case 2: damaged[rng() % damaged.size()] = static_cast<uint8_t>(rng()); break;
+      case 3: damaged.resize(rng() % damaged.size()); break;
+      case 4: claimed = round % 2 ? UINT32_MAX : entries + 3; break;
+    }
+    for (bool withCounts : {true, false}) {
+      PairList list{damaged.data(), damaged.data() + damaged.size(), claimed};
+      std::vector<uint32_t> wantRecords = {9}, wantCounts = {9};
+      PairListCursor c(list);
+      while (c.Next()) {
+        wantRecords.push_back(c.record);
+        wantCounts.push_back(c.count);
+      }
+      std::vector<uint32_t> records = {9}, counts = {9};
+      EXPECT_EQ(DecodePairList(list, records, withCounts ? &counts : nullptr), !c.bad) << "round " << round;
+      EXPECT_EQ(records, wantRecords) << "round " << round;
+      if (withCounts) {
+        EXPECT_EQ(counts, wantCounts) << "round " << round;
+      }
+    }
   }
 }
