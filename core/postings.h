@@ -246,6 +246,36 @@ struct PostingCursor {
     return true;
   }
 
+  // The head of the entry after one that ends at byte t of a block of `limit`
+  // readable bytes, read in place when it lies there and passes EnterEntry's
+  // checks (a delta of 1..last - record is neither zero nor past the last
+  // record, and cannot wrap): record, left and offset move to it. False, and
+  // nothing moved, otherwise: the checked reads then decide.
+  static inline bool HeadInPlace(const uint8_t* data, uint32_t limit, uint32_t t, uint32_t last,
+                                 uint32_t& record, uint32_t& left, uint32_t& offset) {
+    if (t + 5 > limit) return false;
+    const uint8_t* q = data + t;
+    const uint32_t n = tenseki::NumberLength(q[0]);
+    const uint32_t delta = tenseki::NumberValue(q, n);
+    const uint32_t bytes = q[n] | q[n + 1] << 8;
+    if (!((delta - 1 < last - record) & (bytes != 0))) return false;
+    record += delta;
+    left = bytes;
+    offset = t + n + 2;
+    return true;
+  }
+
+  // SkipEntry and EnterEntry in one, the next head read in place where it
+  // can be. False (and bad) where the list breaks the format.
+  inline bool NextEntry() {
+    if (HeadInPlace(blockData, blockLimit, offset + left, last, record, left, offset)) [[likely]] {
+      started = true;
+      return true;
+    }
+    SkipEntry();
+    return EnterEntry();
+  }
+
   inline void SkipEntry() {
     uint32_t t = offset + left;
     while (t > kBlockSize) {

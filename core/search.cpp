@@ -42,8 +42,7 @@ inline bool MoveTo(PostingCursor& c, uint32_t target, bool& corrupt) {
   if (c.record < target) c.JumpTowards(target);
   while (c.record < target) {
     if (c.record == c.last) return false;
-    c.SkipEntry();
-    if (!c.EnterEntry()) {
+    if (!c.NextEntry()) {
       corrupt = true;
       return false;
     }
@@ -227,34 +226,51 @@ RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uin
 // cursor alone taken as tight loops. Same passes, same reads, same order of
 // reads. nextA() and nextB() move a cursor to its next position; false at its
 // entry's end or where the list breaks the format, which ends the record.
+// Returns the matches counted (without counts, 1 at the first).
 template <class NextA, class NextB>
-void StarPairSteps(uint32_t& av, uint32_t& bv, NextA&& nextA, NextB&& nextB, uint32_t R, bool count,
-                   std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
-  bool matched = false;
+uint32_t StarPairSteps(uint32_t& av, uint32_t& bv, NextA&& nextA, NextB&& nextB, bool count) {
+  uint32_t n = 0;
   for (;;) {
     if (bv < av) {
       // The second segment stands before the first: it moves up to it.
       do {
-        if (!nextB()) return;
+        if (!nextB()) return n;
       } while (bv < av);
       continue;
     }
-    if (bv - av > kMaxWildcardGap) {
+    const uint32_t gap = bv - av;
+    if (gap > kMaxWildcardGap) {
       // Too far apart: the first moves up to 300 before the second.
       const uint32_t T = bv - kMaxWildcardGap;
       do {
-        if (!nextA()) return;
+        if (!nextA()) return n;
       } while (av < T);
       continue;
     }
-    const uint32_t T = av;
-    if (RecordMatch(R, T, count, matched, recs, cnts) || !nextA()) return;
-    if (bv <= T && !nextB()) return;
+    if (!count) return 1;
+    if (gap != 0) {
+      // A match below the second (bv - av in 1..300), which stays: each pass
+      // counts one and moves the first on, while that holds.
+      do {
+        ++n;
+        if (!nextA()) return n;
+      } while (bv - av - 1 < kMaxWildcardGap);
+      continue;
+    }
+    // A match on the second's own place: both move on (a value of
+    // 0xFFFFFFFF, only in a damaged list, cannot advance).
+    ++n;
+    if (av == UINT32_MAX || !nextA() || !nextB()) return n;
   }
 }
 
 RecordResult EvaluateStarPair(KeyChar& a, KeyChar& b, uint32_t R, bool count, std::vector<uint32_t>& recs,
                               std::vector<uint32_t>& cnts) {
+  auto Record = [&](uint32_t n) {
+    if (n == 0) return;
+    recs.push_back(R);
+    if (count) cnts.push_back(n);
+  };
   if (a.cur.offset + a.cur.left > a.cur.blockLimit || b.cur.offset + b.cur.left > b.cur.blockLimit) {
     // An entry runs into the next block: the cursors' checked reads.
     auto checked = [](KeyChar& k) {
@@ -262,7 +278,7 @@ RecordResult EvaluateStarPair(KeyChar& a, KeyChar& b, uint32_t R, bool count, st
       k.v += k.cur.ReadPositionDelta();
       return !k.cur.bad;
     };
-    StarPairSteps(a.v, b.v, [&] { return checked(a); }, [&] { return checked(b); }, R, count, recs, cnts);
+    Record(StarPairSteps(a.v, b.v, [&] { return checked(a); }, [&] { return checked(b); }, count));
     return a.cur.bad || b.cur.bad ? RecordResult::Corrupt : RecordResult::Done;
   }
   // Both entries lie wholly in their blocks (most do): bare pointers, with the
@@ -284,8 +300,7 @@ RecordResult EvaluateStarPair(KeyChar& a, KeyChar& b, uint32_t R, bool count, st
     p += n;
     return true;
   };
-  StarPairSteps(av, bv, [&] { return bare(a, pa, ea, av); }, [&] { return bare(b, pb, eb, bv); }, R, count, recs,
-                cnts);
+  Record(StarPairSteps(av, bv, [&] { return bare(a, pa, ea, av); }, [&] { return bare(b, pb, eb, bv); }, count));
   // The cursors as the checked reads leave them.
   a.cur.offset = static_cast<uint32_t>(pa - a.cur.blockData);
   a.cur.left = static_cast<uint32_t>(ea - pa);
@@ -309,6 +324,136 @@ RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>
   if (seg.size() == 2 && ch.size() == 2) return EvaluateStarPair(ch[0], ch[1], R, count, recs, cnts);
   if (seg.size() == ch.size()) return EvaluateSegments(ch, SingleSegments{seg.size()}, R, count, recs, cnts);
   return EvaluateSegments(ch, TableSegments{seg}, R, count, recs, cnts);
+}
+
+// One list of the fused walk below: the cursor's place held in locals, so
+// that the steps between records run in registers; at a block's end, and
+// wherever an entry breaks the format, the cursor's own checked reads take
+// over (Store, the cursor's call, Load), so the moves and reads are the same.
+struct Lane {
+  PostingCursor& c;
+  const uint8_t* data;
+  uint32_t limit, offset, left, record, last, skipRecord;
+
+  explicit Lane(PostingCursor& cur) : c(cur) { Load(); }
+  void Load() {
+    data = c.blockData;
+    limit = c.blockLimit;
+    offset = c.offset;
+    left = c.left;
+    record = c.record;
+    last = c.last;
+    skipRecord = c.skipRecord;
+  }
+  void Store() const {
+    c.blockData = data;
+    c.blockLimit = limit;
+    c.offset = offset;
+    c.left = left;
+    c.record = record;
+  }
+  // MoveTo: the first entry at or past target; false at the list's end, or
+  // (with `corrupt` set) where the list breaks the format.
+  [[gnu::always_inline]] bool MoveTo(uint32_t target, bool& corrupt) {
+    if (record < target && skipRecord < target) {
+      Store();
+      c.JumpPast(target);
+      Load();
+    }
+    while (record < target) {
+      if (record == last) return false;
+      if (PostingCursor::HeadInPlace(data, limit, offset + left, last, record, left, offset)) [[likely]]
+        continue;
+      Store();
+      c.SkipEntry();
+      const bool entered = c.EnterEntry();
+      Load();
+      if (!entered) {
+        corrupt = true;
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// "*" between two characters on lists of their own (春*秋): the walk of the
+// two lists (the one behind moves up to the other) and the steps at each
+// record both hold, in one loop on the lanes. Entries lying wholly in their
+// blocks are read on bare pointers; any other record goes to EvaluateRecord
+// on the cursors. Same moves, reads and results as the walk of two lists.
+// False where a list breaks the format.
+bool WalkStarPair(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bool count,
+                  std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  Lane a(ch[0].cur), b(ch[1].cur);
+  const uint32_t baseA = ch[0].base, baseB = ch[1].base;
+  bool corrupt = false;
+  for (;;) {
+    if (a.record < b.record) {
+      if (!a.MoveTo(b.record, corrupt)) break;
+      continue;
+    }
+    if (b.record < a.record) {
+      if (!b.MoveTo(a.record, corrupt)) break;
+      continue;
+    }
+    const uint32_t R = a.record;
+    if (a.offset + a.left <= a.limit && b.offset + b.left <= b.limit) {
+      // Both entries lie wholly in their blocks (most do): bare pointers,
+      // with the entry's end the only bound, as EvaluateStarPair reads them.
+      const uint8_t* pa = a.data + a.offset;
+      const uint8_t* const ea = pa + a.left;
+      const uint8_t* pb = b.data + b.offset;
+      const uint8_t* const eb = pb + b.left;
+      bool failed = false;
+      uint32_t av = 0, bv = 0;
+      auto bare = [&failed](const uint8_t*& p, const uint8_t* e, uint32_t& v) {
+        if (p == e) return false;
+        const uint32_t n = tenseki::NumberLength(*p);
+        if (static_cast<size_t>(e - p) < n) [[unlikely]] {
+          failed = true;
+          return false;
+        }
+        v += tenseki::NumberValue(p, n);
+        p += n;
+        return true;
+      };
+      // The first positions (every entry holds one: EnterEntry refuses none).
+      uint32_t n = 0;
+      const bool firstA = bare(pa, ea, av), firstB = bare(pb, eb, bv);
+      if (firstA && firstB) {
+        av += baseA;
+        bv += baseB;
+        n = StarPairSteps(av, bv, [&] { return bare(pa, ea, av); }, [&] { return bare(pb, eb, bv); }, count);
+      }
+      if (n != 0) {
+        recs.push_back(R);
+        if (count) cnts.push_back(n);
+      }
+      a.offset = static_cast<uint32_t>(pa - a.data);
+      a.left = static_cast<uint32_t>(ea - pa);
+      b.offset = static_cast<uint32_t>(pb - b.data);
+      b.left = static_cast<uint32_t>(eb - pb);
+      if (failed) {
+        // A number running past its entry, where the checked reads fail too
+        // (the matches before it stay counted, as they leave them).
+        a.Store();
+        b.Store();
+        return false;
+      }
+    } else {
+      a.Store();
+      b.Store();
+      const RecordResult r = EvaluateRecord(ch, segs, R, count, recs, cnts);
+      a.Load();
+      b.Load();
+      if (r == RecordResult::Corrupt) return false;
+    }
+    if (R + 1 == 0 || !a.MoveTo(R + 1, corrupt) || !b.MoveTo(R + 1, corrupt)) break;
+  }
+  a.Store();
+  b.Store();
+  return !corrupt;
 }
 
 enum class PairPlan { Walk, Answered, Candidates };
@@ -779,6 +924,10 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
         break;
       }
     }
+    done = true;
+  }
+  if (!done && chars.size() == 2 && segs.size() == 2 && !shared.any) {
+    if (!WalkStarPair(chars, segs, count, recs, cnts)) m_bCorrupt = true;
     done = true;
   }
   if (!done && chars.size() == 2 && !shared.any) {
