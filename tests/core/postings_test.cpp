@@ -141,6 +141,19 @@ TEST(HandWrittenIndex, ListThatNeverReachesItsLastRecordStopsCleanly) {
   EXPECT_LE(hits.records.size(), 2u);
 }
 
+// One list entry: record delta (one byte), position bytes (two), positions.
+std::vector<uint8_t> Entry(uint8_t delta, std::vector<uint8_t> pos) {
+  std::vector<uint8_t> e = {delta, static_cast<uint8_t>(pos.size() & 0xFF), static_cast<uint8_t>(pos.size() >> 8)};
+  e.insert(e.end(), pos.begin(), pos.end());
+  return e;
+}
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 TEST(HandWrittenIndex, StarOfTwoCharactersAtBlockEndsAndOnDamage) {
   // 甲*乙 walks both lists in one loop, reading entries that lie in their
   // block in place and handing the others, and any damage, to the checked
@@ -153,48 +166,36 @@ TEST(HandWrittenIndex, StarOfTwoCharactersAtBlockEndsAndOnDamage) {
     Hits hits;
     bool corrupt;
   };
-  // One entry: record delta (one byte), position bytes (two), positions.
-  auto entry = [](uint8_t delta, std::vector<uint8_t> pos) {
-    std::vector<uint8_t> e = {delta, static_cast<uint8_t>(pos.size() & 0xFF), static_cast<uint8_t>(pos.size() >> 8)};
-    e.insert(e.end(), pos.begin(), pos.end());
-    return e;
-  };
-  auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
-    std::vector<uint8_t> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-  };
-  // An entry of `record delta` at positions 1, 2, ... whose bytes, with
-  // `tail` after them, fill `bytes` (tail may run past them into block 2).
-  auto filler = [&](uint8_t delta, size_t positions, std::vector<uint8_t> tail) {
-    return cat({entry(delta, std::vector<uint8_t>(positions, 0x01)), tail});
+  // An entry of `positions` one-byte positions (1, 2, ...), then `tail`.
+  auto filler = [](uint8_t delta, size_t positions, std::vector<uint8_t> tail) {
+    return Cat({Entry(delta, std::vector<uint8_t>(positions, 0x01)), tail});
   };
   const size_t kRoom = kBlockSize - 3;  // position bytes of an entry filling a block
   const Case cases[] = {
       {"intact: a match, a gap too wide, a match at the same place",
-       cat({entry(1, {5, 10}), entry(1, {1}), entry(1, {3})}),
-       cat({entry(1, {7}), entry(1, {0x83, 0x00}), entry(1, {4})}), {}, {}, 3, 3, {{1, 3}, {1, 1}}, false},
+       Cat({Entry(1, {5, 10}), Entry(1, {1}), Entry(1, {3})}),
+       Cat({Entry(1, {7}), Entry(1, {0x83, 0x00}), Entry(1, {4})}), {}, {}, 3, 3, {{1, 3}, {1, 1}}, false},
       {"a position running past its entry in the first list",
-       cat({entry(1, {5}), entry(1, {5, 0x80}), entry(1, {1})}),
-       cat({entry(1, {10}), entry(1, {7, 13}), entry(1, {2})}), {}, {}, 3, 3, {{1, 2}, {1, 1}}, true},
+       Cat({Entry(1, {5}), Entry(1, {5, 0x80}), Entry(1, {1})}),
+       Cat({Entry(1, {10}), Entry(1, {7, 13}), Entry(1, {2})}), {}, {}, 3, 3, {{1, 2}, {1, 1}}, true},
       {"a position running past its entry in the second list",
-       cat({entry(1, {5}), entry(1, {5, 1})}), cat({entry(1, {10}), entry(1, {3, 0xC0, 0x00})}), {}, {}, 2, 2,
+       Cat({Entry(1, {5}), Entry(1, {5, 1})}), Cat({Entry(1, {10}), Entry(1, {3, 0xC0, 0x00})}), {}, {}, 2, 2,
        {{1}, {1}}, true},
       {"a record delta past the last record in a head read in place",
-       cat({entry(1, {5}), entry(1, {5}), entry(1, {5})}), cat({entry(1, {10}), entry(7, {9})}), {}, {}, 3, 3,
+       Cat({Entry(1, {5}), Entry(1, {5}), Entry(1, {5})}), Cat({Entry(1, {10}), Entry(7, {9})}), {}, {}, 3, 3,
        {{1}, {1}}, true},
-      {"a zero record delta", cat({entry(1, {5}), entry(0, {5})}), cat({entry(1, {10}), entry(1, {9})}), {}, {},
+      {"a zero record delta", Cat({Entry(1, {5}), Entry(0, {5})}), Cat({Entry(1, {10}), Entry(1, {9})}), {}, {},
        2, 2, {{1}, {1}}, true},
-      {"an entry ending exactly at its block's end", filler(1, kRoom - 6, entry(2, {1, 1, 1})),
-       cat({entry(3, {4}), entry(1, {9})}), entry(1, {5}), {}, 4, 4, {{3, 4}, {3, 1}}, false},
-      {"a head split across two blocks", filler(2, kRoom - 2, {0x01, 0x01}), cat({entry(2, {4}), entry(1, {7})}),
+      {"an entry ending exactly at its block's end", filler(1, kRoom - 6, Entry(2, {1, 1, 1})),
+       Cat({Entry(3, {4}), Entry(1, {9})}), Entry(1, {5}), {}, 4, 4, {{3, 4}, {3, 1}}, false},
+      {"a head split across two blocks", filler(2, kRoom - 2, {0x01, 0x01}), Cat({Entry(2, {4}), Entry(1, {7})}),
        {0x00, 0x06}, {}, 3, 3, {{2, 3}, {3, 1}}, false},
-      {"an entry running into the next block", std::vector<uint8_t>(), cat({entry(1, {9}), entry(1, {7})}),
-       cat({{0x01, 0x01}, entry(1, {5})}), {}, 2, 2, {{1, 2}, {8, 1}}, false},
+      {"an entry running into the next block", std::vector<uint8_t>(), Cat({Entry(1, {9}), Entry(1, {7})}),
+       Cat({{0x01, 0x01}, Entry(1, {5})}), {}, 2, 2, {{1, 2}, {8, 1}}, false},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> jia = c.jia;
-    if (jia.empty()) jia = entry(1, std::vector<uint8_t>(kRoom + 2, 0x01));  // the last two in block 2
+    if (jia.empty()) jia = Entry(1, std::vector<uint8_t>(kRoom + 2, 0x01));  // the last two in block 2
     jia.resize(kBlockSize);
     std::vector<uint8_t> postings = jia;
     for (const auto* b : {&c.yi, &c.jia2, &c.yi2}) {
@@ -205,6 +206,45 @@ TEST(HandWrittenIndex, StarOfTwoCharactersAtBlockEndsAndOnDamage) {
     CIndex index;
     ASSERT_TRUE(index.Open(h.dir.path(), "Index", INDEX_WHOLE)) << index.LastError();
     EXPECT_EQ(Search(index, u"甲*乙"), c.hits) << c.what;
+    EXPECT_EQ(index.LastQueryHitCorruption(), c.corrupt) << c.what;
+  }
+}
+
+TEST(HandWrittenIndex, StarOfThreeCharactersAtBlockEndsAndOnDamage) {
+  // 甲*乙*丙 walks its three lists in one loop, as 甲*乙 does. 甲's list from
+  // block 0 (continued in block 3), 乙's from block 1, 丙's from block 2.
+  // 甲 in record 1 at positions 1..4095, its last two position bytes in block 3.
+  std::vector<uint8_t> crossing = Entry(1, std::vector<uint8_t>(kBlockSize - 1, 0x01));
+  crossing.resize(kBlockSize);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> jia, yi, bing, jia2;
+    Hits hits;
+    bool corrupt;
+  } cases[] = {
+      {"intact", Cat({Entry(1, {5}), Entry(1, {1, 50})}), Cat({Entry(1, {6}), Entry(1, {20})}),
+       Cat({Entry(1, {7}), Entry(1, {30})}), {}, {{1, 2}, {1, 1}}, false},
+      {"a gap too wide, then a later occurrence bridging it", Cat({Entry(1, {5}), Entry(1, {9})}),
+       Cat({Entry(1, {6, 0x80, 0xFA}), Entry(1, {1})}), Cat({Entry(1, {0x82, 0x00, 0x01}), Entry(1, {1})}), {},
+       {{1}, {1}}, false},
+      {"a position running past its entry, read after a match", Cat({Entry(1, {5}), Entry(1, {1, 0x80})}),
+       Cat({Entry(1, {6}), Entry(1, {20})}), Cat({Entry(1, {7}), Entry(1, {30})}), {}, {{1, 2}, {1, 1}}, true},
+      {"a first position running past its entry", Cat({Entry(1, {5}), Entry(1, {1})}),
+       Cat({Entry(1, {6}), Entry(1, {20})}), Cat({Entry(1, {7}), Entry(1, {0xC0})}), {}, {{1}, {1}}, true},
+      {"an entry running into the next block", crossing, Cat({Entry(1, {9}), Entry(1, {1})}),
+       Cat({Entry(1, {10}), Entry(1, {3})}), Cat({{0x01, 0x01}, Entry(1, {0})}), {{1, 2}, {8, 1}}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> postings;
+    for (const auto* b : {&c.jia, &c.yi, &c.bing, &c.jia2}) {
+      const std::vector<uint8_t> block = Block(*b);
+      postings.insert(postings.end(), block.begin(), block.end());
+    }
+    const uint32_t bing = static_cast<uint32_t>(CharSlot(U'丙'));
+    HandIndex h(10, {{kJia, {0, 2}}, {kYi, {1, 2}}, {bing, {2, 2}}}, {3, kNoList, kNoList, kNoList}, postings);
+    CIndex index;
+    ASSERT_TRUE(index.Open(h.dir.path(), "Index", INDEX_WHOLE)) << index.LastError();
+    EXPECT_EQ(Search(index, u"甲*乙*丙"), c.hits) << c.what;
     EXPECT_EQ(index.LastQueryHitCorruption(), c.corrupt) << c.what;
   }
 }

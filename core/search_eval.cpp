@@ -1,0 +1,532 @@
+// Record evaluation and the fused walks (see search_eval.h).
+#include "core/search_eval.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/coding.h"
+#include "core/slots.h"
+
+namespace tenseki::eval {
+
+namespace {
+
+// Records one match of record R; true when the record is finished (without
+// counts the first match decides, and a value of 0xFFFFFFFF cannot advance).
+inline bool RecordMatch(uint32_t R, uint32_t T, bool count, bool& matched,
+                        std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  if (!count) {
+    recs.push_back(R);
+    return true;
+  }
+  if (!matched) {
+    recs.push_back(R);
+    cnts.push_back(1);
+    matched = true;
+  } else {
+    ++cnts.back();
+  }
+  return T == UINT32_MAX;  // only in a damaged list
+}
+
+// One segment (a phrase, perhaps with "?"): the general steps below reduce to
+// this loop, without the segment bookkeeping. Same passes, same reads.
+RecordResult EvaluatePhrase(std::vector<KeyChar>& ch, uint32_t R, bool count,
+                            std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  bool matched = false;
+  for (;;) {
+    uint32_t T = ch[0].v;
+    bool equal = true;
+    for (size_t j = 1; j < ch.size(); ++j) {
+      if (ch[j].v != T) equal = false;
+      T = std::max(T, ch[j].v);
+    }
+    if (equal) {
+      if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
+      ++T;
+    }
+    for (KeyChar& k : ch) {
+      if (k.v < T) {
+        if (k.cur.left == 0) return RecordResult::Done;
+        k.v += k.cur.ReadPositionDelta();
+        if (k.cur.bad) return RecordResult::Corrupt;
+      }
+    }
+  }
+}
+
+// How the general evaluation sees the segments: through the segment table,
+// or, when every segment is one character (之*也, 春*秋*月), as the characters
+// themselves, so that the segment check folds away.
+struct TableSegments {
+  const std::vector<Segment>& seg;
+  size_t size() const { return seg.size(); }
+  uint32_t first(size_t s) const { return seg[s].first; }
+  uint32_t end(size_t s) const { return seg[s].first + seg[s].count; }
+};
+struct SingleSegments {
+  size_t n;
+  size_t size() const { return n; }
+  uint32_t first(size_t s) const { return static_cast<uint32_t>(s); }
+  uint32_t end(size_t s) const { return static_cast<uint32_t>(s) + 1; }
+};
+
+// Keywords of several segments (with "*"), the cursors' first values read.
+// Each pass counts a match or moves the cursors from F on that stand below T,
+// by one occurrence each. No cursor passes an occurrence that a complete match
+// from a first-segment occurrence not yet counted could use, so every such
+// match stays ahead of the cursors and the count is exact:
+// - a segment or order check failing at s: some character of segments 0..s
+//   stands at T, and a match's segments ascend, so segments s on lie at T or later;
+// - a gap too wide after s (b - a > 300): segment s + 1 lies at b or later,
+//   so segment s at b - 300 or later, and the segments after it later still;
+// - a match: counted, and the next one counted starts past its first segment.
+template <class Segments>
+RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uint32_t R, bool count,
+                              std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  bool matched = false;
+  for (;;) {
+    uint32_t T = 0;
+    for (uint32_t j = seg.first(0); j < seg.end(0); ++j) T = std::max(T, ch[j].v);
+    uint32_t F = 0;
+    bool fail = false;
+    // Segment check: every character of a segment carries the same value.
+    for (size_t s = 0; s < seg.size() && !fail; ++s) {
+      const uint32_t v0 = ch[seg.first(s)].v;
+      for (uint32_t j = seg.first(s) + 1; j < seg.end(s); ++j) {
+        if (ch[j].v != v0) {
+          fail = true;
+          break;
+        }
+      }
+      if (fail) {
+        T = 0;
+        for (uint32_t j = 0; j < seg.end(s); ++j) T = std::max(T, ch[j].v);
+        F = seg.first(s);
+      }
+    }
+    // Order check: segments in keyword order, at most 300 characters apart.
+    if (!fail) {
+      for (size_t s = 0; s + 1 < seg.size(); ++s) {
+        const uint32_t a = ch[seg.first(s)].v;
+        const uint32_t b = ch[seg.first(s + 1)].v;
+        if (b < a) {
+          T = 0;
+          for (uint32_t j = 0; j < seg.end(s); ++j) T = std::max(T, ch[j].v);
+          F = seg.first(s);
+          fail = true;
+          break;
+        }
+        if (b - a > kMaxWildcardGap) {
+          // Segment s moves on and the earlier ones stay: a later occurrence
+          // of s + 1 may still bridge the gap. Should s outrun segment s - 1,
+          // the next pass moves that.
+          T = b - kMaxWildcardGap;
+          F = seg.first(s);
+          fail = true;
+          break;
+        }
+      }
+    }
+    if (!fail) {
+      if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
+      T = T + 1;
+      F = 0;
+    }
+    // Advance every cursor from F on that lies below T by one occurrence.
+    for (size_t j = F; j < ch.size(); ++j) {
+      KeyChar& k = ch[j];
+      if (k.v < T) {
+        if (k.cur.left == 0) return RecordResult::Done;
+        k.v += k.cur.ReadPositionDelta();
+        if (k.cur.bad) return RecordResult::Corrupt;
+      }
+    }
+  }
+}
+
+// The steps of two one-character segments (春*秋) on their values av and bv:
+// the general steps for this shape, with the runs of passes that move one
+// cursor alone taken as tight loops. Same passes, same reads, same order of
+// reads. nextA() and nextB() move a cursor to its next position; false at its
+// entry's end or where the list breaks the format, which ends the record.
+// Returns the matches counted (without counts, 1 at the first).
+template <class NextA, class NextB>
+uint32_t StarPairSteps(uint32_t& av, uint32_t& bv, NextA&& nextA, NextB&& nextB, bool count) {
+  uint32_t n = 0;
+  for (;;) {
+    if (bv < av) {
+      // The second segment stands before the first: it moves up to it.
+      do {
+        if (!nextB()) return n;
+      } while (bv < av);
+      continue;
+    }
+    const uint32_t gap = bv - av;
+    if (gap > kMaxWildcardGap) {
+      // Too far apart: the first moves up to 300 before the second.
+      const uint32_t T = bv - kMaxWildcardGap;
+      do {
+        if (!nextA()) return n;
+      } while (av < T);
+      continue;
+    }
+    if (!count) return 1;
+    if (gap != 0) {
+      // A match below the second (bv - av in 1..300), which stays: each pass
+      // counts one and moves the first on, while that holds.
+      do {
+        ++n;
+        if (!nextA()) return n;
+      } while (bv - av - 1 < kMaxWildcardGap);
+      continue;
+    }
+    // A match on the second's own place: both move on (a value of
+    // 0xFFFFFFFF, only in a damaged list, cannot advance).
+    ++n;
+    if (av == UINT32_MAX || !nextA() || !nextB()) return n;
+  }
+}
+
+RecordResult EvaluateStarPair(KeyChar& a, KeyChar& b, uint32_t R, bool count, std::vector<uint32_t>& recs,
+                              std::vector<uint32_t>& cnts) {
+  auto Record = [&](uint32_t n) {
+    if (n == 0) return;
+    recs.push_back(R);
+    if (count) cnts.push_back(n);
+  };
+  if (a.cur.offset + a.cur.left > a.cur.blockLimit || b.cur.offset + b.cur.left > b.cur.blockLimit) {
+    // An entry runs into the next block: the cursors' checked reads.
+    auto checked = [](KeyChar& k) {
+      if (k.cur.left == 0) return false;
+      k.v += k.cur.ReadPositionDelta();
+      return !k.cur.bad;
+    };
+    Record(StarPairSteps(a.v, b.v, [&] { return checked(a); }, [&] { return checked(b); }, count));
+    return a.cur.bad || b.cur.bad ? RecordResult::Corrupt : RecordResult::Done;
+  }
+  // Both entries lie wholly in their blocks (most do): bare pointers, with the
+  // entry's end the only bound.
+  const uint8_t* pa = a.cur.blockData + a.cur.offset;
+  const uint8_t* const ea = pa + a.cur.left;
+  const uint8_t* pb = b.cur.blockData + b.cur.offset;
+  const uint8_t* const eb = pb + b.cur.left;
+  uint32_t av = a.v, bv = b.v;
+  KeyChar* failed = nullptr;
+  auto bare = [&failed](KeyChar& k, const uint8_t*& p, const uint8_t* e, uint32_t& v) {
+    if (p == e) return false;
+    const uint32_t n = tenseki::NumberLength(*p);
+    if (static_cast<size_t>(e - p) < n) [[unlikely]] {
+      failed = &k;
+      return false;
+    }
+    v += tenseki::NumberValue(p, n);
+    p += n;
+    return true;
+  };
+  Record(StarPairSteps(av, bv, [&] { return bare(a, pa, ea, av); }, [&] { return bare(b, pb, eb, bv); }, count));
+  // The cursors as the checked reads leave them.
+  a.cur.offset = static_cast<uint32_t>(pa - a.cur.blockData);
+  a.cur.left = static_cast<uint32_t>(ea - pa);
+  b.cur.offset = static_cast<uint32_t>(pb - b.cur.blockData);
+  b.cur.left = static_cast<uint32_t>(eb - pb);
+  a.v = av;
+  b.v = bv;
+  if (!failed) return RecordResult::Done;
+  failed->cur.Fail();
+  return RecordResult::Corrupt;
+}
+
+}  // namespace
+
+// Evaluates record R for all cursors standing on it; appends to the result.
+RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>& seg,
+                            uint32_t R, bool count, std::vector<uint32_t>& recs,
+                            std::vector<uint32_t>& cnts) {
+  for (KeyChar& k : ch) k.v = k.base + k.cur.ReadPositionDelta();
+  for (const KeyChar& k : ch)
+    if (k.cur.bad) return RecordResult::Corrupt;
+  if (seg.size() == 1) return EvaluatePhrase(ch, R, count, recs, cnts);
+  if (seg.size() == 2 && ch.size() == 2) return EvaluateStarPair(ch[0], ch[1], R, count, recs, cnts);
+  if (seg.size() == ch.size()) return EvaluateSegments(ch, SingleSegments{seg.size()}, R, count, recs, cnts);
+  return EvaluateSegments(ch, TableSegments{seg}, R, count, recs, cnts);
+}
+
+namespace {
+
+// One list of the fused walk below: the cursor's place held in locals, so
+// that the steps between records run in registers; at a block's end, and
+// wherever an entry breaks the format, the cursor's own checked reads take
+// over (Store, the cursor's call, Load), so the moves and reads are the same.
+struct Lane {
+  PostingCursor& c;
+  const uint8_t* data;
+  uint32_t limit, offset, left, record, last, skipRecord;
+
+  explicit Lane(PostingCursor& cur) : c(cur) { Load(); }
+  void Load() {
+    data = c.blockData;
+    limit = c.blockLimit;
+    offset = c.offset;
+    left = c.left;
+    record = c.record;
+    last = c.last;
+    skipRecord = c.skipRecord;
+  }
+  void Store() const {
+    c.blockData = data;
+    c.blockLimit = limit;
+    c.offset = offset;
+    c.left = left;
+    c.record = record;
+  }
+  // MoveTo: the first entry at or past target; false at the list's end, or
+  // (with `corrupt` set) where the list breaks the format.
+  [[gnu::always_inline]] bool MoveTo(uint32_t target, bool& corrupt) {
+    if (record < target && skipRecord < target) {
+      Store();
+      c.JumpPast(target);
+      Load();
+    }
+    while (record < target) {
+      if (record == last) return false;
+      if (PostingCursor::HeadInPlace(data, limit, offset + left, last, record, left, offset)) [[likely]]
+        continue;
+      Store();
+      c.SkipEntry();
+      const bool entered = c.EnterEntry();
+      Load();
+      if (!entered) {
+        corrupt = true;
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+// "*" between two characters on lists of their own (春*秋): the walk of the
+// two lists (the one behind moves up to the other) and the steps at each
+// record both hold, in one loop on the lanes. Entries lying wholly in their
+// blocks are read on bare pointers; any other record goes to EvaluateRecord
+// on the cursors. Same moves, reads and results as the walk of two lists.
+// False where a list breaks the format.
+bool WalkStarPair(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bool count,
+                  std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  Lane a(ch[0].cur), b(ch[1].cur);
+  const uint32_t baseA = ch[0].base, baseB = ch[1].base;
+  bool corrupt = false;
+  for (;;) {
+    if (a.record < b.record) {
+      if (!a.MoveTo(b.record, corrupt)) break;
+      continue;
+    }
+    if (b.record < a.record) {
+      if (!b.MoveTo(a.record, corrupt)) break;
+      continue;
+    }
+    const uint32_t R = a.record;
+    if (a.offset + a.left <= a.limit && b.offset + b.left <= b.limit) {
+      // Both entries lie wholly in their blocks (most do): bare pointers,
+      // with the entry's end the only bound, as EvaluateStarPair reads them.
+      const uint8_t* pa = a.data + a.offset;
+      const uint8_t* const ea = pa + a.left;
+      const uint8_t* pb = b.data + b.offset;
+      const uint8_t* const eb = pb + b.left;
+      bool failed = false;
+      uint32_t av = 0, bv = 0;
+      auto bare = [&failed](const uint8_t*& p, const uint8_t* e, uint32_t& v) {
+        if (p == e) return false;
+        const uint32_t n = tenseki::NumberLength(*p);
+        if (static_cast<size_t>(e - p) < n) [[unlikely]] {
+          failed = true;
+          return false;
+        }
+        v += tenseki::NumberValue(p, n);
+        p += n;
+        return true;
+      };
+      // The first positions (every entry holds one: EnterEntry refuses none).
+      uint32_t n = 0;
+      const bool firstA = bare(pa, ea, av), firstB = bare(pb, eb, bv);
+      if (firstA && firstB) {
+        av += baseA;
+        bv += baseB;
+        n = StarPairSteps(av, bv, [&] { return bare(pa, ea, av); }, [&] { return bare(pb, eb, bv); }, count);
+      }
+      if (n != 0) {
+        recs.push_back(R);
+        if (count) cnts.push_back(n);
+      }
+      a.offset = static_cast<uint32_t>(pa - a.data);
+      a.left = static_cast<uint32_t>(ea - pa);
+      b.offset = static_cast<uint32_t>(pb - b.data);
+      b.left = static_cast<uint32_t>(eb - pb);
+      if (failed) {
+        // A number running past its entry, where the checked reads fail too
+        // (the matches before it stay counted, as they leave them).
+        a.Store();
+        b.Store();
+        return false;
+      }
+    } else {
+      a.Store();
+      b.Store();
+      const RecordResult r = EvaluateRecord(ch, segs, R, count, recs, cnts);
+      a.Load();
+      b.Load();
+      if (r == RecordResult::Corrupt) return false;
+    }
+    if (R + 1 == 0 || !a.MoveTo(R + 1, corrupt) || !b.MoveTo(R + 1, corrupt)) break;
+  }
+  a.Store();
+  b.Store();
+  return !corrupt;
+}
+
+namespace {
+
+// The steps of EvaluateSegments for N one-character segments (風*中*天) on
+// bare pointers: v the values, p and e each entry's place and end. Returns
+// the matches counted (without counts, 1 at the first); `failed` tells of a
+// number running past its entry, the matches before it counted.
+template <size_t N>
+uint32_t SegmentSteps(std::array<uint32_t, N>& v, std::array<const uint8_t*, N>& p,
+                      const std::array<const uint8_t*, N>& e, bool count, bool& failed) {
+  uint32_t n = 0;
+  for (;;) {
+    uint32_t T = v[0];
+    size_t F = 0;
+    bool fail = false;
+    // Order check: segments in keyword order, at most 300 characters apart.
+#pragma GCC unroll 4
+    for (size_t s = 0; s + 1 < N; ++s) {
+      const uint32_t a = v[s], b = v[s + 1];
+      if (b < a) {
+        T = 0;
+        for (size_t j = 0; j <= s; ++j) T = std::max(T, v[j]);
+        F = s;
+        fail = true;
+        break;
+      }
+      if (b - a > kMaxWildcardGap) {
+        T = b - kMaxWildcardGap;
+        F = s;
+        fail = true;
+        break;
+      }
+    }
+    if (!fail) {
+      if (!count) return 1;
+      ++n;
+      if (T == UINT32_MAX) return n;  // cannot advance (a damaged list)
+      T = T + 1;
+      F = 0;
+    }
+    // Advance every character from F on that lies below T by one occurrence.
+#pragma GCC unroll 4
+    for (size_t j = 0; j < N; ++j) {
+      if (j < F || v[j] >= T) continue;
+      if (p[j] == e[j]) return n;
+      const uint32_t len = tenseki::NumberLength(*p[j]);
+      if (static_cast<size_t>(e[j] - p[j]) < len) [[unlikely]] {
+        failed = true;
+        return n;
+      }
+      v[j] += tenseki::NumberValue(p[j], len);
+      p[j] += len;
+    }
+  }
+}
+
+// "*" between N one-character segments on lists of their own (風*中*天): the
+// lockstep walk (every list moves up to the furthest) and the steps at each
+// record all hold, in one loop on the lanes, as WalkStarPair does for two.
+// Same moves, reads and results as the general walk. False where a list
+// breaks the format.
+template <size_t N>
+bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bool count,
+                  std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  auto lanes = [&]<size_t... I>(std::index_sequence<I...>) { return std::array<Lane, N>{Lane(ch[I].cur)...}; };
+  std::array<Lane, N> L = lanes(std::make_index_sequence<N>{});
+  std::array<uint32_t, N> base;
+  for (size_t j = 0; j < N; ++j) base[j] = ch[j].base;
+  auto storeAll = [&] {
+    for (const Lane& l : L) l.Store();
+  };
+  bool corrupt = false;
+  for (;;) {
+    const uint32_t R = L[0].record;
+    bool same = true;
+    uint32_t target = R;
+    bool inBlocks = true;
+#pragma GCC unroll 4
+    for (size_t j = 0; j < N; ++j) {
+      same &= L[j].record == R;
+      target = std::max(target, L[j].record);
+      inBlocks &= L[j].offset + L[j].left <= L[j].limit;
+    }
+    if (same) {
+      if (inBlocks) {
+        std::array<const uint8_t*, N> p, e;
+        std::array<uint32_t, N> v;
+        bool failed = false, first = true;
+#pragma GCC unroll 4
+        for (size_t j = 0; j < N; ++j) {
+          // The first positions (every entry holds one: EnterEntry refuses none).
+          p[j] = L[j].data + L[j].offset;
+          e[j] = p[j] + L[j].left;
+          const uint32_t len = tenseki::NumberLength(*p[j]);
+          if (static_cast<size_t>(e[j] - p[j]) < len) [[unlikely]] {
+            failed = true;
+            first = false;
+            continue;
+          }
+          v[j] = base[j] + tenseki::NumberValue(p[j], len);
+          p[j] += len;
+        }
+        const uint32_t n = first ? SegmentSteps<N>(v, p, e, count, failed) : 0;
+        if (n != 0) {
+          recs.push_back(R);
+          if (count) cnts.push_back(n);
+        }
+#pragma GCC unroll 4
+        for (size_t j = 0; j < N; ++j) {
+          L[j].offset = static_cast<uint32_t>(p[j] - L[j].data);
+          L[j].left = static_cast<uint32_t>(e[j] - p[j]);
+        }
+        if (failed) {
+          storeAll();
+          return false;
+        }
+      } else {
+        storeAll();
+        const RecordResult r = EvaluateRecord(ch, segs, R, count, recs, cnts);
+        for (Lane& l : L) l.Load();
+        if (r == RecordResult::Corrupt) return false;
+      }
+      target = R + 1;
+      if (target == 0) break;
+    }
+    bool moved = true;
+#pragma GCC unroll 4
+    for (size_t j = 0; j < N && moved; ++j) moved = L[j].MoveTo(target, corrupt);
+    if (!moved) break;
+  }
+  storeAll();
+  return !corrupt;
+}
+
+}  // namespace
+
+bool WalkSingleSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bool count,
+                        std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+  if (ch.size() == 2) return WalkStarPair(ch, segs, count, recs, cnts);
+  if (ch.size() == 3) return WalkSegments<3>(ch, segs, count, recs, cnts);
+  return WalkSegments<4>(ch, segs, count, recs, cnts);
+}
+
+}  // namespace tenseki::eval
