@@ -1,7 +1,7 @@
 // Evaluation of one keyword over its characters' posting lists, record by
 // record: the cursors, the steps at a record all lists hold, and the walks
-// that move the lists to those records. Used by query evaluation (search.cpp);
-// every function reads through the cursors' checks and reports damage.
+// that move the lists to those records. Used by query evaluation (search.cpp).
+// Damage is found where the cursors' checked reads find it, and reported.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ struct KeyChar {
   PostingCursor cur;
   uint32_t base;  // N - 1 - q
   uint32_t v;
-  uint32_t lead;  // the first character on the same list (see SharedLists)
+  uint32_t lead;  // the first character on the same list (SharedLists, search.cpp)
   uint32_t need;  // for a lead: the keyword's characters on its list
   bool Leads(size_t j) const { return lead == j; }  // j: this character's index
 };
