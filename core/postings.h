@@ -145,17 +145,12 @@ struct PostingCursor {
         }
         records.push_back(record);
         if (record == last) return true;
-        // The next entry's head, checked as EnterEntry checks it.
-        const uint32_t len = tenseki::NumberLength(end[0]);
-        const uint32_t delta = tenseki::NumberValue(end, len);
-        const uint32_t bytes = end[len] | end[len + 1] << 8;
-        if (delta == 0 || record + delta < record || bytes == 0 || record + delta > last) {
+        // The next entry's head, which lies in this block: only its checks can fail.
+        if (!HeadInPlace(blockData, blockLimit, static_cast<uint32_t>(end - blockData), last, record, left,
+                         offset)) {
           Fail();
           return false;
         }
-        record += delta;
-        left = bytes;
-        offset = static_cast<uint32_t>(end - blockData) + len + 2;
       }
       // Near the block's end: the checked reads.
       if (counts) {

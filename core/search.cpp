@@ -15,13 +15,11 @@ using namespace tenseki::eval;
 constexpr char16_t kSpace = 0x0020;
 constexpr char16_t kIdeoSpace = 0x3000;
 
-
 // Length of a NUL-terminated UTF-16 buffer held in a string.
 size_t TermLength(std::u16string_view s) {
   size_t n = s.find(char16_t{0});
   return n == std::u16string_view::npos ? s.size() : n;
 }
-
 
 // Characters of a keyword that share a slot read the same list: one cursor
 // (the lead) walks it, and the others copy it at each record evaluated.
@@ -538,7 +536,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     done = true;
   }
   if (!done && chars.size() == 2 && !shared.any) {
-    // Two lists (春*秋, or any two characters the pair file leaves to the
+    // Two characters of one segment (a phrase the pair file leaves to the
     // walk): the one behind moves up to the other, as the walk below moves
     // them, without its loops over the characters.
     PostingCursor& a = chars[0].cur;

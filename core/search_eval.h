@@ -48,12 +48,10 @@ inline bool MoveTo(PostingCursor& c, uint32_t target, bool& corrupt) {
 RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>& seg, uint32_t R, bool count,
                             std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts);
 
-// The walks of keywords whose segments are single characters, each on a list
-// of its own, every cursor on its first entry: "*" between two (春*秋), and
-// between three or four (風*中*天), all records appended to recs and cnts.
-// False where a list breaks the format (what was appended before stays).
-bool WalkStarPair(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bool count,
-                  std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts);
+// The walk of a keyword whose 2..kMaxSingleSegments segments are single
+// characters, each on a list of its own, every cursor on its first entry
+// ("*" between them: 春*秋, 風*中*天): all its records appended to recs and
+// cnts. False where a list breaks the format (what was appended stays).
 bool WalkSingleSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bool count,
                         std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts);
 constexpr size_t kMaxSingleSegments = 4;
