@@ -161,6 +161,21 @@ inline bool BareNumber(const uint8_t*& p, const uint8_t* e, uint32_t& v, bool& f
   return true;
 }
 
+// BareNumber that tells of a number running past the entry's end by leaving
+// p one past that end, so that the caller needs no flag of its own (every
+// caller stops reading at the first false).
+inline bool BareNumberOrPast(const uint8_t*& p, const uint8_t* e, uint32_t& v) {
+  if (p == e) return false;
+  const uint32_t n = tenseki::NumberLength(*p);
+  if (static_cast<size_t>(e - p) < n) [[unlikely]] {
+    p = e + 1;
+    return false;
+  }
+  v += tenseki::NumberValue(p, n);
+  p += n;
+  return true;
+}
+
 // The steps of two one-character segments (春*秋) on their values av and bv:
 // the general steps for this shape, with the runs of passes that move one
 // cursor alone taken as tight loops. Same passes, same reads, same order of
@@ -260,43 +275,44 @@ RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>
 
 namespace {
 
-// One list of the fused walk below: the cursor's place held in locals, so
-// that the steps between records run in registers; at a block's end, and
-// wherever an entry breaks the format, the cursor's own checked reads take
-// over (Store, the cursor's call, Load), so the moves and reads are the same.
+// One list of the fused walk below: the cursor's place held in locals as
+// pointers (where the entry's unread positions start, where the entry ends,
+// where the block's bytes end) and its record, so that the steps between
+// records run in registers; at a block's end, and wherever an entry breaks the
+// format, the cursor's own checked reads take over (Store, the cursor's call,
+// Load), so the moves and reads are the same. An entry running into the next
+// block ends past blockEnd: only compared, never read there.
 struct Lane {
   PostingCursor& c;
-  const uint8_t* data;
-  uint32_t limit, offset, left, record, last, skipRecord;
+  const uint8_t* pos;
+  const uint8_t* end;
+  const uint8_t* blockEnd;
+  uint32_t record;
 
   explicit Lane(PostingCursor& cur) : c(cur) { Load(); }
   void Load() {
-    data = c.blockData;
-    limit = c.blockLimit;
-    offset = c.offset;
-    left = c.left;
+    pos = c.blockData + c.offset;
+    end = pos + c.left;
+    blockEnd = c.blockData + c.blockLimit;
     record = c.record;
-    last = c.last;
-    skipRecord = c.skipRecord;
   }
   void Store() const {
-    c.blockData = data;
-    c.blockLimit = limit;
-    c.offset = offset;
-    c.left = left;
+    c.offset = static_cast<uint32_t>(pos - c.blockData);
+    c.left = static_cast<uint32_t>(end - pos);
     c.record = record;
   }
+  bool InBlock() const { return end <= blockEnd; }
   // MoveTo: the first entry at or past target; false at the list's end, or
   // (with `corrupt` set) where the list breaks the format.
   [[gnu::always_inline]] bool MoveTo(uint32_t target, bool& corrupt) {
-    if (record < target && skipRecord < target) {
+    if (record < target && c.skipRecord < target) {
       Store();
       c.JumpPast(target);
       Load();
     }
     while (record < target) {
-      if (record == last) return false;
-      if (PostingCursor::HeadInPlace(data, limit, offset + left, last, record, left, offset)) [[likely]]
+      if (record == c.last) return false;
+      if (NextHead()) [[likely]]
         continue;
       Store();
       c.SkipEntry();
@@ -309,6 +325,21 @@ struct Lane {
     }
     return true;
   }
+  // The next entry's head, at `end`, taken when it lies in the block and
+  // passes the entry checks (PostingCursor::HeadInPlace); false, nothing moved,
+  // otherwise.
+  [[gnu::always_inline]] bool NextHead() {
+    if (blockEnd - end < 5) return false;
+    const uint8_t* q = end;
+    const uint32_t n = tenseki::NumberLength(q[0]);
+    const uint32_t delta = tenseki::NumberValue(q, n);
+    const uint32_t bytes = q[n] | q[n + 1] << 8;
+    if (!((delta - 1 < c.last - record) & (bytes != 0))) return false;
+    record += delta;
+    pos = q + n + 2;
+    end = pos + bytes;
+    return true;
+  }
 };
 
 // "*" between two characters on lists of their own (春*秋): the walk of the
@@ -318,9 +349,11 @@ struct Lane {
 // on the cursors. Same moves, reads and results as the walk of two lists.
 // False where a list breaks the format. WalkSegments<2> would make the same
 // moves and reads but ran 7-14% slower, and inlined into its caller this
-// loop compiles to 4% more instructions: it stays on its own, out of line.
-[[gnu::noinline]] bool WalkStarPair(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bool count,
-                  std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+// loop compiles to 4% more instructions: it stays on its own, out of line,
+// one copy with counts and one without.
+template <bool kCount>
+[[gnu::noinline]] bool WalkStarPair(std::vector<KeyChar>& ch, const std::vector<Segment>& segs,
+                                    std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
   Lane a(ch[0].cur), b(ch[1].cur);
   const uint32_t baseA = ch[0].base, baseB = ch[1].base;
   bool corrupt = false;
@@ -334,32 +367,35 @@ struct Lane {
       continue;
     }
     const uint32_t R = a.record;
-    if (a.offset + a.left <= a.limit && b.offset + b.left <= b.limit) {
+    if (a.InBlock() && b.InBlock()) {
       // Both entries lie wholly in their blocks (most do): bare pointers,
       // with the entry's end the only bound, as EvaluateStarPair reads them.
-      const uint8_t* pa = a.data + a.offset;
-      const uint8_t* const ea = pa + a.left;
-      const uint8_t* pb = b.data + b.offset;
-      const uint8_t* const eb = pb + b.left;
-      bool failed = false;
+      const uint8_t* pa = a.pos;
+      const uint8_t* const ea = a.end;
+      const uint8_t* pb = b.pos;
+      const uint8_t* const eb = b.end;
       uint32_t av = 0, bv = 0;
       // The first positions (every entry holds one: EnterEntry refuses none).
       uint32_t n = 0;
-      const bool firstA = BareNumber(pa, ea, av, failed), firstB = BareNumber(pb, eb, bv, failed);
+      const bool firstA = BareNumberOrPast(pa, ea, av), firstB = BareNumberOrPast(pb, eb, bv);
       if (firstA && firstB) {
         av += baseA;
         bv += baseB;
-        n = StarPairSteps(av, bv, [&] { return BareNumber(pa, ea, av, failed); },
-                          [&] { return BareNumber(pb, eb, bv, failed); }, count);
+        n = StarPairSteps(av, bv, [&] { return BareNumberOrPast(pa, ea, av); },
+                          [&] { return BareNumberOrPast(pb, eb, bv); }, kCount);
       }
+      const bool failed = pa > ea || pb > eb;
       if (n != 0) {
         recs.push_back(R);
-        if (count) cnts.push_back(n);
+        if (kCount) cnts.push_back(n);
       }
-      a.offset = static_cast<uint32_t>(pa - a.data);
-      a.left = static_cast<uint32_t>(ea - pa);
-      b.offset = static_cast<uint32_t>(pb - b.data);
-      b.left = static_cast<uint32_t>(eb - pb);
+      a.pos = std::min(pa, ea);
+      b.pos = std::min(pb, eb);
+      // Both stand on R, in the blocks the cursors hold: set again here, they
+      // need no registers of their own through the steps (fewer spills there).
+      a.record = b.record = R;
+      a.blockEnd = a.c.blockData + a.c.blockLimit;
+      b.blockEnd = b.c.blockData + b.c.blockLimit;
       if (failed) {
         // A number running past its entry, where the checked reads fail too
         // (the matches before it stay counted, as they leave them).
@@ -370,7 +406,7 @@ struct Lane {
     } else {
       a.Store();
       b.Store();
-      const RecordResult r = EvaluateRecord(ch, segs, R, count, recs, cnts);
+      const RecordResult r = EvaluateRecord(ch, segs, R, kCount, recs, cnts);
       a.Load();
       b.Load();
       if (r == RecordResult::Corrupt) return false;
@@ -453,7 +489,7 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
     for (size_t j = 0; j < N; ++j) {
       same &= L[j].record == R;
       target = std::max(target, L[j].record);
-      inBlocks &= L[j].offset + L[j].left <= L[j].limit;
+      inBlocks &= L[j].InBlock();
     }
     if (same) {
       if (inBlocks) {
@@ -463,8 +499,8 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
 #pragma GCC unroll 4
         for (size_t j = 0; j < N; ++j) {
           // The first positions (every entry holds one: EnterEntry refuses none).
-          p[j] = L[j].data + L[j].offset;
-          e[j] = p[j] + L[j].left;
+          p[j] = L[j].pos;
+          e[j] = L[j].end;
           v[j] = 0;
           if (!BareNumber(p[j], e[j], v[j], failed)) first = false;
           v[j] += base[j];
@@ -476,8 +512,7 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
         }
 #pragma GCC unroll 4
         for (size_t j = 0; j < N; ++j) {
-          L[j].offset = static_cast<uint32_t>(p[j] - L[j].data);
-          L[j].left = static_cast<uint32_t>(e[j] - p[j]);
+          L[j].pos = p[j];
         }
         if (failed) {
           storeAll();
@@ -505,7 +540,8 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
 
 bool WalkSingleSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bool count,
                         std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
-  if (ch.size() == 2) return WalkStarPair(ch, segs, count, recs, cnts);
+  if (ch.size() == 2)
+    return count ? WalkStarPair<true>(ch, segs, recs, cnts) : WalkStarPair<false>(ch, segs, recs, cnts);
   if (ch.size() == 3) return WalkSegments<3>(ch, segs, count, recs, cnts);
   return WalkSegments<4>(ch, segs, count, recs, cnts);
 }
