@@ -50,14 +50,15 @@ void RunQuery(CIndex& index, const BenchQuery& q, QueryAnswer* answer) {
 
 namespace {
 
-// Slots of the characters of a query whose keywords are plain runs of indexed
-// characters; false when a keyword holds a wildcard or a character has no list.
+// Slots of the characters of a query whose keywords are runs of indexed
+// characters, perhaps joined by "*" (which reads the same lists); false when a
+// keyword holds "?" or a character has no list.
 bool PlainSlots(CIndex& index, const BenchQuery& q, std::vector<uint32_t>& slots) {
   std::u16string text = Utf8ToUtf16(q.text);
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
-    if (u == u' ' || u == u'\u3000') continue;
-    if (u == u'*' || u == u'?' || u == u'\uFF1F') return false;
+    if (u == u' ' || u == u'\u3000' || u == u'*') continue;
+    if (u == u'?' || u == u'\uFF1F') return false;
     size_t units = 1;
     const uint32_t cp = CodePointAt(text, i, units);
     i += units - 1;
@@ -124,29 +125,31 @@ std::string Fixed(double v, int digits) {
 
 }  // namespace
 
-bool DecodeLimit(CIndex& index, const BenchQuery& q, uint64_t& bytes, double& decodeMs) {
+bool DecodeLists(CIndex& index, const BenchQuery& q, std::vector<std::vector<uint8_t>>& lists,
+                 uint64_t& bytes) {
   std::vector<uint32_t> slots;
   if (!PlainSlots(index, q, slots)) return false;
-  std::vector<std::vector<uint8_t>> lists;
+  lists.clear();
   bytes = 0;
   for (uint32_t s : slots) {
     lists.emplace_back();
-    if (!ListBytes(index, s, lists.back())) return false;
+    if (!ListBytes(index, s, lists.back())) {
+      lists.clear();
+      bytes = 0;
+      return false;
+    }
     bytes += lists.back().size();
   }
-  std::vector<double> samples;
-  volatile uint64_t sink = 0;
-  double total = 0;
-  while (samples.size() < 5 || (total < 200 && samples.size() < 500)) {
-    const double c0 = ThreadCpuMs();
-    uint64_t sum = 0;
-    for (const auto& l : lists) sum += DecodeAll(l.data(), l.data() + l.size());
-    sink = sink + sum;
-    samples.push_back(ThreadCpuMs() - c0);
-    total += samples.back();
-  }
-  decodeMs = Summarise(samples).median;
   return true;
+}
+
+double DecodeOnce(const std::vector<std::vector<uint8_t>>& lists) {
+  static volatile uint64_t sink = 0;
+  const double c0 = ThreadCpuMs();
+  uint64_t sum = 0;
+  for (const auto& l : lists) sum += DecodeAll(l.data(), l.data() + l.size());
+  sink = sink + sum;
+  return ThreadCpuMs() - c0;
 }
 
 int RunSearchBench(const SearchOptions& o) {
@@ -175,6 +178,8 @@ int RunSearchBench(const SearchOptions& o) {
   }
   samples.resize(figures.size());
   cpuSamples.resize(figures.size());
+  std::vector<std::vector<std::vector<uint8_t>>> decodeLists(figures.size());
+  std::vector<std::vector<double>> decodeSamples(figures.size());
   // Rounds over the whole set spread the runs of each query over time, so a
   // burst of load elsewhere does not fall on one query alone.
   for (size_t round = 0; round < std::max<size_t>(o.rounds, 1); ++round) {
@@ -191,6 +196,7 @@ int RunSearchBench(const SearchOptions& o) {
       RunQuery(*index, q, &answer);  // warm-up: pages in the lists, builds skip points
       f.pages = uint32_t(answer.records.size());
       f.occurrences = answer.Occurrences();
+      if (round == 0 && !q.near && q.exclude.empty()) DecodeLists(*index, q, decodeLists[i], f.postingBytes);
       std::vector<double>& s = samples[i];
       const size_t before = s.size();
       double total = 0;
@@ -202,14 +208,15 @@ int RunSearchBench(const SearchOptions& o) {
         s.push_back(MsSince(t0));
         cpuSamples[i].push_back(ThreadCpuMs() - c0);
         total += s.back();
+        if (!decodeLists[i].empty()) decodeSamples[i].push_back(DecodeOnce(decodeLists[i]));
       }
-      if (round == 0 && !q.near && q.exclude.empty()) DecodeLimit(*index, q, f.postingBytes, f.decodeMs);
     }
   }
   std::vector<double> all;
   for (size_t i = 0; i < figures.size(); ++i) {
     figures[i].time = Summarise(samples[i]);
     figures[i].cpu = Summarise(cpuSamples[i]);
+    if (!decodeSamples[i].empty()) figures[i].decodeMs = Summarise(decodeSamples[i]).median;
     all.insert(all.end(), samples[i].begin(), samples[i].end());
   }
 

@@ -60,10 +60,14 @@ struct QueryFigures {
   double decodeMs = 0;        // median CPU time of a plain loop decoding those bytes
 };
 
-// Posting bytes of the lists a plain-phrase query reads (every keyword a run of
-// indexed characters) and the median time of a loop that only decodes them;
-// false for queries with wildcards or no list.
-bool DecodeLimit(CIndex& index, const BenchQuery& q, uint64_t& bytes, double& decodeMs);
+// The posting lists a query's characters read, copied out, and their bytes:
+// every keyword a run of indexed characters, perhaps joined by "*"; false for
+// "?" or a character with no list.
+bool DecodeLists(CIndex& index, const BenchQuery& q, std::vector<std::vector<uint8_t>>& lists,
+                 uint64_t& bytes);
+// CPU ms of one pass of a loop that only decodes those lists (DecodeAll). Run
+// beside each run of the query, so that both see the same load.
+double DecodeOnce(const std::vector<std::vector<uint8_t>>& lists);
 
 // The bytes of one posting list, gathered from its blocks in list order.
 bool ListBytes(CIndex& index, uint32_t slot, std::vector<uint8_t>& out);
