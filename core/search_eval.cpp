@@ -148,23 +148,10 @@ RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uin
 
 // Adds the next number of an entry lying wholly in its block to v, read on
 // bare pointers with the entry's end e the only bound; false at that end, or
-// (with `failed` set) where the number runs past it, as the checked read fails.
-inline bool BareNumber(const uint8_t*& p, const uint8_t* e, uint32_t& v, bool& failed) {
-  if (p == e) return false;
-  const uint32_t n = tenseki::NumberLength(*p);
-  if (static_cast<size_t>(e - p) < n) [[unlikely]] {
-    failed = true;
-    return false;
-  }
-  v += tenseki::NumberValue(p, n);
-  p += n;
-  return true;
-}
-
-// BareNumber that tells of a number running past the entry's end by leaving
-// p one past that end, so that the caller needs no flag of its own (every
-// caller stops reading at the first false).
-inline bool BareNumberOrPast(const uint8_t*& p, const uint8_t* e, uint32_t& v) {
+// where the number runs past it (as the checked read fails), which leaves p
+// one past e: every caller stops at the first false, and needs no flag of
+// its own (Overran tells).
+inline bool BareNumber(const uint8_t*& p, const uint8_t* e, uint32_t& v) {
   if (p == e) return false;
   const uint32_t n = tenseki::NumberLength(*p);
   if (static_cast<size_t>(e - p) < n) [[unlikely]] {
@@ -174,6 +161,18 @@ inline bool BareNumberOrPast(const uint8_t*& p, const uint8_t* e, uint32_t& v) {
   v += tenseki::NumberValue(p, n);
   p += n;
   return true;
+}
+inline bool Overran(const uint8_t* p, const uint8_t* e) { return p > e; }
+
+// BareNumber for callers that keep a flag (`failed` set where a number runs
+// past the entry, p then left at its end).
+inline bool BareNumber(const uint8_t*& p, const uint8_t* e, uint32_t& v, bool& failed) {
+  if (BareNumber(p, e, v)) return true;
+  if (Overran(p, e)) [[unlikely]] {
+    p = e;
+    failed = true;
+  }
+  return false;
 }
 
 // The steps of two one-character segments (春*秋) on their values av and bv:
@@ -326,8 +325,9 @@ struct Lane {
     return true;
   }
   // The next entry's head, at `end`, taken when it lies in the block and
-  // passes the entry checks (PostingCursor::HeadInPlace); false, nothing moved,
-  // otherwise.
+  // passes the entry checks; false, nothing moved, otherwise. The read and
+  // checks of PostingCursor::HeadInPlace, on pointers: a form shared by the
+  // two cost this loop 1.4% more instructions.
   [[gnu::always_inline]] bool NextHead() {
     if (blockEnd - end < 5) return false;
     const uint8_t* q = end;
@@ -377,14 +377,14 @@ template <bool kCount>
       uint32_t av = 0, bv = 0;
       // The first positions (every entry holds one: EnterEntry refuses none).
       uint32_t n = 0;
-      const bool firstA = BareNumberOrPast(pa, ea, av), firstB = BareNumberOrPast(pb, eb, bv);
+      const bool firstA = BareNumber(pa, ea, av), firstB = BareNumber(pb, eb, bv);
       if (firstA && firstB) {
         av += baseA;
         bv += baseB;
-        n = StarPairSteps(av, bv, [&] { return BareNumberOrPast(pa, ea, av); },
-                          [&] { return BareNumberOrPast(pb, eb, bv); }, kCount);
+        n = StarPairSteps(av, bv, [&] { return BareNumber(pa, ea, av); },
+                          [&] { return BareNumber(pb, eb, bv); }, kCount);
       }
-      const bool failed = pa > ea || pb > eb;
+      const bool failed = Overran(pa, ea) || Overran(pb, eb);
       if (n != 0) {
         recs.push_back(R);
         if (kCount) cnts.push_back(n);
