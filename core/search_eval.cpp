@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/coding.h"
+#include "core/entry_run.h"
 #include "core/slots.h"
 
 namespace tenseki::eval {
@@ -175,6 +176,41 @@ inline bool BareNumber(const uint8_t*& p, const uint8_t* e, uint32_t& v, bool& f
   return false;
 }
 
+// The steps' count on a record of two one-character segments (春*秋) whose
+// entries are read whole (SplitPair, or SplitEntry for longer ones), the
+// first's positions rising, the second's less than 256 apart, and the
+// second's first position at most 300 past the first's or before it: every
+// occurrence of the first at or before the second's last then has one of the
+// second within 300 at or after it, and those are what the steps count.
+// False, for the steps, on any other record; without counts, 1 for a match.
+template <bool kCount>
+[[gnu::always_inline]] inline bool ShortRecord(const uint8_t* pa, const uint8_t* ea, const uint8_t* blockEndA,
+                                               uint32_t baseA, const uint8_t* pb, const uint8_t* eb,
+                                               const uint8_t* blockEndB, uint32_t baseB, uint32_t& n) {
+#if defined(__SSE2__)
+  static_assert(kMaxWildcardGap >= 255);
+  auto count = [&](uint32_t firstA, uint32_t firstB, uint32_t lastB, bool refused, auto&& positionsUpTo) {
+    if (refused | (firstB >= firstA && firstB - firstA > kMaxWildcardGap)) return false;
+    n = lastB < firstA ? 0 : kCount ? positionsUpTo(lastB - baseA) : 1;
+    return true;
+  };
+  PairBytes pr;
+  if (SplitPair(pa, ea, blockEndA, pb, eb, blockEndB, pr)) {
+    // Both within eight bytes (most): one register for the two.
+    return count(baseA + pr.firstA, baseB + pr.firstB, baseB + PairTotalB(pr),
+                 (pr.wideB != 0) | (kCount && pr.zeroA != 0),
+                 [&](uint32_t limit) { return PairPositionsUpToA(pr, limit); });
+  }
+  EntryBytes ra, rb;
+  if (!SplitEntry(pa, ea, blockEndA, ra) || !SplitEntry(pb, eb, blockEndB, rb)) return false;
+  return count(baseA + ra.first, baseB + rb.first, baseB + EntryTotal(rb),
+               (rb.wideSteps != 0) | (kCount && ra.zeroSteps != 0),
+               [&](uint32_t limit) { return PositionsUpTo(ra, limit); });
+#else
+  return false;
+#endif
+}
+
 // The steps of two one-character segments (春*秋) on their values av and bv:
 // the general steps for this shape, with the runs of passes that move one
 // cursor alone taken as tight loops. Same passes, same reads, same order of
@@ -310,9 +346,10 @@ struct Lane {
       Load();
     }
     while (record < target) {
-      if (record == c.last) return false;
+      // At the list's last entry NextHead finds no head (no record lies past it).
       if (NextHead()) [[likely]]
         continue;
+      if (record == c.last) return false;
       Store();
       c.SkipEntry();
       const bool entered = c.EnterEntry();
@@ -367,18 +404,27 @@ template <bool kCount>
       continue;
     }
     const uint32_t R = a.record;
-    if (a.InBlock() && b.InBlock()) {
-      // Both entries lie wholly in their blocks (most do): bare pointers,
-      // with the entry's end the only bound, as EvaluateStarPair reads them.
+    const bool inBlocks = a.InBlock() && b.InBlock();
+    uint32_t n;
+    if (inBlocks && ShortRecord<kCount>(a.pos, a.end, a.blockEnd, baseA, b.pos, b.end, b.blockEnd, baseB, n)) {
+      // Most entries are short: their count without the steps.
+      if (n != 0) {
+        recs.push_back(R);
+        if (kCount) cnts.push_back(n);
+      }
+      a.pos = a.end;
+      b.pos = b.end;
+    } else if (inBlocks) {
+      // Both entries lie wholly in their blocks: bare pointers, with the
+      // entry's end the only bound, as EvaluateStarPair reads them.
       const uint8_t* pa = a.pos;
       const uint8_t* const ea = a.end;
       const uint8_t* pb = b.pos;
       const uint8_t* const eb = b.end;
       uint32_t av = 0, bv = 0;
-      // The first positions (every entry holds one: EnterEntry refuses none).
-      uint32_t n = 0;
-      const bool firstA = BareNumber(pa, ea, av), firstB = BareNumber(pb, eb, bv);
-      if (firstA && firstB) {
+      n = 0;
+      if (BareNumber(pa, ea, av) & BareNumber(pb, eb, bv)) {
+        // The first positions (every entry holds one: EnterEntry refuses none).
         av += baseA;
         bv += baseB;
         n = StarPairSteps(av, bv, [&] { return BareNumber(pa, ea, av); },

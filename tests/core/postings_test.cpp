@@ -210,6 +210,40 @@ TEST(HandWrittenIndex, StarOfTwoCharactersAtBlockEndsAndOnDamage) {
   }
 }
 
+TEST(HandWrittenIndex, StarOfTwoCharactersCountsShortEntriesAsTheStepsDo) {
+  // Short entries are counted whole, by their last positions, where the
+  // lists' shapes allow; elsewhere the steps count. Each case: record 1 as
+  // given, then record 2 with one match (甲 at 1, 乙 at 2). 甲's positions
+  // count one more (乙 at 6 follows 甲 at 5).
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> jia, yi;  // positions of record 1
+    Hits hits;
+  };
+  const Case cases[] = {
+      {"occurrences of the first up to the second's last", {5, 3, 2}, {9}, {{1, 2}, {2, 1}}},
+      {"the second's first before the first's", {10, 5}, {3, 10}, {{1, 2}, {1, 1}}},
+      {"the first twice on the second's place (a zero step)", {5, 0}, {6}, {{1, 2}, {1, 1}}},
+      {"the second's occurrences 290 apart", {10}, {5, 0x81, 0x22}, {{1, 2}, {1, 1}}},
+      {"the second's occurrences 400 apart", {10}, {5, 0x81, 0x90}, {{2}, {1}}},
+      {"the second's first 390 past the first's", {10}, {0x81, 0x90}, {{2}, {1}}},
+      {"nine bytes of the first", std::vector<uint8_t>(9, 1), {6}, {{1, 2}, {5, 1}}},
+      {"seventeen bytes of the first", std::vector<uint8_t>(17, 1), {6, 10}, {{1, 2}, {15, 1}}},
+      {"two-byte steps with second bytes from 0x80", {0x80, 0x90, 0x80, 0x85, 1}, {0x81, 0x20}, {{1, 2}, {3, 1}}},
+      {"three-byte positions", {0xC0, 0x40, 0x00}, {0xC0, 0x40, 0x05}, {{1, 2}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> postings = Block(Cat({Entry(1, c.jia), Entry(1, {1})}));
+    const std::vector<uint8_t> yi = Block(Cat({Entry(1, c.yi), Entry(1, {2})}));
+    postings.insert(postings.end(), yi.begin(), yi.end());
+    HandIndex h(4, {{kJia, {0, 2}}, {kYi, {1, 2}}}, {kNoList, kNoList}, postings);
+    CIndex index;
+    ASSERT_TRUE(index.Open(h.dir.path(), "Index", INDEX_WHOLE)) << index.LastError();
+    EXPECT_EQ(Search(index, u"甲*乙"), c.hits) << c.what;
+    EXPECT_FALSE(index.LastQueryHitCorruption()) << c.what;
+  }
+}
+
 TEST(HandWrittenIndex, StarOfThreeCharactersAtBlockEndsAndOnDamage) {
   // 甲*乙*丙 walks its three lists in one loop, as 甲*乙 does. 甲's list from
   // block 0 (continued in block 3), 乙's from block 1, 丙's from block 2.
