@@ -542,14 +542,31 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
         std::array<const uint8_t*, N> p, e;
         std::array<uint32_t, N> v;
         bool failed = false, first = true;
+        // The first positions (every entry holds one: EnterEntry refuses
+        // none): where each is one or two bytes in its entry, with two bytes
+        // from it in the block (most), without a branch on its length.
+        std::array<uint32_t, N> len;
+        bool easy = true;
 #pragma GCC unroll 4
         for (size_t j = 0; j < N; ++j) {
-          // The first positions (every entry holds one: EnterEntry refuses none).
           p[j] = L[j].pos;
           e[j] = L[j].end;
-          v[j] = 0;
-          if (!BareNumber(p[j], e[j], v[j], failed)) first = false;
-          v[j] += base[j];
+          len[j] = tenseki::NumberLength(p[j][0]);
+          easy &= (len[j] < 3) & (e[j] - p[j] >= len[j]) & (L[j].blockEnd - p[j] >= 2);
+        }
+        if (easy) {
+#pragma GCC unroll 4
+          for (size_t j = 0; j < N; ++j) {
+            v[j] = FirstNumber(p[j]) + base[j];
+            p[j] += len[j];
+          }
+        } else {
+#pragma GCC unroll 4
+          for (size_t j = 0; j < N; ++j) {
+            v[j] = 0;
+            if (!BareNumber(p[j], e[j], v[j], failed)) first = false;
+            v[j] += base[j];
+          }
         }
         const uint32_t n = first ? SegmentSteps<N>(v, p, e, count, failed) : 0;
         if (n != 0) {
