@@ -15,13 +15,13 @@
 
 namespace tenseki::eval {
 
+#if defined(__SSE2__)
+
 // The first number at p, one or two bytes (p[1] readable), without a branch.
 [[gnu::always_inline]] inline uint32_t FirstNumber(const uint8_t* p) {
   const uint32_t b0 = p[0], two = 0u - (b0 >> 7);
   return (b0 & ~two) | (((b0 & 0x3Fu) << 8 | p[1]) & two);
 }
-
-#if defined(__SSE2__)
 
 // Each byte of v's share of its number's low and high value byte, given the
 // first bytes of its two-byte numbers (bit i: byte i).

@@ -382,8 +382,12 @@ struct Lane {
 // "*" between two characters on lists of their own (春*秋): the walk of the
 // two lists (the one behind moves up to the other) and the steps at each
 // record both hold, in one loop on the lanes. Entries lying wholly in their
-// blocks are read on bare pointers; any other record goes to EvaluateRecord
-// on the cursors. Same moves, reads and results as the walk of two lists.
+// blocks are counted whole where ShortRecord can (most), else read on bare
+// pointers; any other record goes to EvaluateRecord on the cursors. Same
+// moves and results as the walk of two lists (the whole-entry count reads
+// every byte of the two entries, where the steps may stop early; it is taken
+// only where every number is whole, so that no damage goes unseen that the
+// steps would have seen).
 // False where a list breaks the format. WalkSegments<2> would make the same
 // moves and reads but ran 7-14% slower, and inlined into its caller this
 // loop compiles to 4% more instructions: it stays on its own, out of line,
@@ -542,31 +546,14 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
         std::array<const uint8_t*, N> p, e;
         std::array<uint32_t, N> v;
         bool failed = false, first = true;
-        // The first positions (every entry holds one: EnterEntry refuses
-        // none): where each is one or two bytes in its entry, with two bytes
-        // from it in the block (most), without a branch on its length.
-        std::array<uint32_t, N> len;
-        bool easy = true;
 #pragma GCC unroll 4
         for (size_t j = 0; j < N; ++j) {
+          // The first positions (every entry holds one: EnterEntry refuses none).
           p[j] = L[j].pos;
           e[j] = L[j].end;
-          len[j] = tenseki::NumberLength(p[j][0]);
-          easy &= (len[j] < 3) & (e[j] - p[j] >= len[j]) & (L[j].blockEnd - p[j] >= 2);
-        }
-        if (easy) {
-#pragma GCC unroll 4
-          for (size_t j = 0; j < N; ++j) {
-            v[j] = FirstNumber(p[j]) + base[j];
-            p[j] += len[j];
-          }
-        } else {
-#pragma GCC unroll 4
-          for (size_t j = 0; j < N; ++j) {
-            v[j] = 0;
-            if (!BareNumber(p[j], e[j], v[j], failed)) first = false;
-            v[j] += base[j];
-          }
+          v[j] = 0;
+          if (!BareNumber(p[j], e[j], v[j], failed)) first = false;
+          v[j] += base[j];
         }
         const uint32_t n = first ? SegmentSteps<N>(v, p, e, count, failed) : 0;
         if (n != 0) {
