@@ -310,6 +310,41 @@ RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>
 
 namespace {
 
+// The fused walks' matches, gathered without a branch on whether a record
+// matched: its count is known late, after the record's steps, and whether it
+// is 0 is hard to foresee (風*中*天 matches in about four of ten records its
+// lists share), so that a branch there was often mispredicted at a high
+// price. Appended to recs and cnts in runs, and before anything else appends
+// to them; the rest on destruction.
+class Matches {
+ public:
+  Matches(std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts, bool count)
+      : recs_(recs), cnts_(cnts), count_(count) {}
+  Matches(const Matches&) = delete;
+  Matches& operator=(const Matches&) = delete;
+  ~Matches() { Flush(); }
+  // Record R with n matches (none at 0).
+  void Add(uint32_t R, uint32_t n) {
+    rec_[k_] = R;
+    cnt_[k_] = n;
+    k_ += n != 0;
+    if (k_ == kRun) Flush();
+  }
+  void Flush() {
+    recs_.insert(recs_.end(), rec_.begin(), rec_.begin() + k_);
+    if (count_) cnts_.insert(cnts_.end(), cnt_.begin(), cnt_.begin() + k_);
+    k_ = 0;
+  }
+
+ private:
+  static constexpr uint32_t kRun = 128;
+  std::vector<uint32_t>& recs_;
+  std::vector<uint32_t>& cnts_;
+  const bool count_;
+  uint32_t k_ = 0;
+  std::array<uint32_t, kRun> rec_, cnt_;
+};
+
 // One list of the fused walk below: the cursor's place held in locals as
 // pointers (where the entry's unread positions start, where the entry ends,
 // where the block's bytes end) and its record, so that the steps between
@@ -529,6 +564,7 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
   auto storeAll = [&] {
     for (const Lane& l : L) l.Store();
   };
+  Matches matches(recs, cnts, count);
   bool corrupt = false;
   for (;;) {
     const uint32_t R = L[0].record;
@@ -555,11 +591,7 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
           if (!BareNumber(p[j], e[j], v[j], failed)) first = false;
           v[j] += base[j];
         }
-        const uint32_t n = first ? SegmentSteps<N>(v, p, e, count, failed) : 0;
-        if (n != 0) {
-          recs.push_back(R);
-          if (count) cnts.push_back(n);
-        }
+        matches.Add(R, first ? SegmentSteps<N>(v, p, e, count, failed) : 0);
 #pragma GCC unroll 4
         for (size_t j = 0; j < N; ++j) {
           L[j].pos = p[j];
@@ -570,6 +602,7 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
         }
       } else {
         storeAll();
+        matches.Flush();
         const RecordResult r = EvaluateRecord(ch, segs, R, count, recs, cnts);
         for (Lane& l : L) l.Load();
         if (r == RecordResult::Corrupt) return false;
