@@ -570,14 +570,15 @@ bool WalkSegments(std::vector<KeyChar>& ch, const std::vector<Segment>& segs, bo
     const uint32_t R = L[0].record;
     bool same = true;
     uint32_t target = R;
-    bool inBlocks = true;
 #pragma GCC unroll 4
     for (size_t j = 0; j < N; ++j) {
       same &= L[j].record == R;
       target = std::max(target, L[j].record);
-      inBlocks &= L[j].InBlock();
     }
     if (same) {
+      bool inBlocks = true;
+#pragma GCC unroll 4
+      for (size_t j = 0; j < N; ++j) inBlocks &= L[j].InBlock();
       if (inBlocks) {
         std::array<const uint8_t*, N> p, e;
         std::array<uint32_t, N> v;
