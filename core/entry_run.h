@@ -36,6 +36,39 @@ namespace tenseki::eval {
   high = _mm_and_si128(t, _mm_and_si128(v, _mm_set1_epi8(0x3F)));
 }
 
+// The second bytes of two-byte numbers, given the bytes from 0x80 (bit i:
+// byte i; two entries side by side need a zero bit between them). A second
+// byte follows a first byte from 0x80: in a run of such bytes the numbers
+// begin at the run's first byte and every second one after it, and the byte
+// after an odd run is a second byte as well. Adding a run's lowest bit to it
+// clears the run and sets the byte after it.
+[[gnu::always_inline]] inline uint32_t SecondBytes(uint32_t high) {
+  const uint32_t runStarts = high & ~(high << 1);
+  return (((high + (runStarts & 0x55555555u)) ^ high) & 0xAAAAAAAAu) |
+         (((high + (runStarts & 0xAAAAAAAAu)) ^ high) & 0x55555555u);
+}
+
+// Running sums of eight 16-bit lanes, saturating.
+[[gnu::always_inline]] inline __m128i RunningSums(__m128i x) {
+  x = _mm_adds_epu16(x, _mm_slli_si128(x, 2));
+  x = _mm_adds_epu16(x, _mm_slli_si128(x, 4));
+  return _mm_adds_epu16(x, _mm_slli_si128(x, 8));
+}
+
+// Bit i set where lane i of lo (i < 8) or lane i - 8 of hi is at most
+// `limit` (below 0xFFFF); the one-register form for lo alone.
+[[gnu::always_inline]] inline __m128i AtMost(__m128i x, __m128i limits) {
+  return _mm_cmpeq_epi16(_mm_subs_epu16(x, limits), _mm_setzero_si128());
+}
+[[gnu::always_inline]] inline uint32_t LanesAtMost(__m128i lo, __m128i hi, uint32_t limit) {
+  const __m128i l = _mm_set1_epi16(static_cast<short>(limit));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(AtMost(lo, l), AtMost(hi, l))));
+}
+[[gnu::always_inline]] inline uint32_t LanesAtMost(__m128i lo, uint32_t limit) {
+  const __m128i l = _mm_set1_epi16(static_cast<short>(limit));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(AtMost(lo, l), _mm_setzero_si128())));
+}
+
 // An entry of 1..16 bytes of one- and two-byte numbers, split by byte: each
 // byte's share of the low and of the high byte of its number's value, so
 // that the running sum of low + 256 * high up to a number's last byte is
@@ -64,14 +97,7 @@ struct EntryBytes {
   const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(v));  // bytes from 0x80
   const uint32_t above80 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-128)))) & high;
   const uint32_t three = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65)))) & high;
-  // A number's second byte follows a first byte from 0x80. In a run of such
-  // bytes the numbers begin at the run's first byte and every second one
-  // after it; the byte after an odd run is a second byte as well. Adding a
-  // run's lowest bit to it clears the run and sets the byte after it.
-  const uint32_t runStarts = high & ~(high << 1);
-  const uint32_t second = (((high + (runStarts & 0x5555u)) ^ high) & 0xAAAAu) |
-                          (((high + (runStarts & 0xAAAAu)) ^ high) & 0x5555u);
-  const uint32_t starts = ~second & inEntry;
+  const uint32_t starts = ~SecondBytes(high) & inEntry;
   const uint32_t twoStarts = starts & high;
   // Three-byte numbers, and a first byte at the entry's last byte.
   if ((starts & three) | (twoStarts >> (len - 1))) return false;
@@ -100,18 +126,10 @@ inline constexpr auto kBitCount = [] {
 
 // How many of the entry's running positions are at most `limit` (below 0xFFFF).
 [[gnu::always_inline]] inline uint32_t PositionsUpTo(const EntryBytes& r, uint32_t limit) {
-  auto sums = [](__m128i x) {  // running sums of eight 16-bit lanes, saturating
-    x = _mm_adds_epu16(x, _mm_slli_si128(x, 2));
-    x = _mm_adds_epu16(x, _mm_slli_si128(x, 4));
-    return _mm_adds_epu16(x, _mm_slli_si128(x, 8));
-  };
-  const __m128i lo = sums(_mm_unpacklo_epi8(r.low, r.high));
+  const __m128i lo = RunningSums(_mm_unpacklo_epi8(r.low, r.high));
   const __m128i carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(lo, 0xFF), 0xFF);
-  const __m128i hi = _mm_adds_epu16(sums(_mm_unpackhi_epi8(r.low, r.high)), carry);
-  const __m128i l = _mm_set1_epi16(static_cast<short>(limit)), zero = _mm_setzero_si128();
-  uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(
-      _mm_cmpeq_epi16(_mm_subs_epu16(lo, l), zero), _mm_cmpeq_epi16(_mm_subs_epu16(hi, l), zero))));
-  m &= r.ends;
+  const __m128i hi = _mm_adds_epu16(RunningSums(_mm_unpackhi_epi8(r.low, r.high)), carry);
+  const uint32_t m = LanesAtMost(lo, hi, limit) & r.ends;
   return kBitCount[m & 0xFF] + kBitCount[m >> 8];
 }
 
@@ -144,12 +162,9 @@ struct PairBytes {
   const uint32_t above80 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-128)))) & high;
   const uint32_t three = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65)))) & high;
   const uint32_t zero = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
-  // Second bytes as in SplitEntry, the second entry's bits moved up by eight
-  // more so that no carry crosses from one entry into the other.
-  const uint32_t h = (high & 0xFFu) | (high & 0xFF00u) << 8;
-  const uint32_t runStarts = h & ~(h << 1);
-  const uint32_t wide = (((h + (runStarts & 0x55555555u)) ^ h) & 0xAAAAAAAAu) |
-                        (((h + (runStarts & 0xAAAAAAAAu)) ^ h) & 0x55555555u);
+  // The second entry's bits moved up by eight more while the second bytes
+  // are found, so that no carry crosses from one entry into the other.
+  const uint32_t wide = SecondBytes((high & 0xFFu) | (high & 0xFF00u) << 8);
   const uint32_t second = (wide & 0xFFu) | (wide >> 8 & 0xFF00u);
   const uint32_t starts = ~second & inEntry;
   const uint32_t twoStarts = starts & high;
@@ -171,24 +186,10 @@ struct PairBytes {
          (static_cast<uint32_t>(_mm_extract_epi16(_mm_sad_epu8(r.high, zero), 4)) << 8);
 }
 
-// The first entry's running positions, one per byte (saturating), and the
-// bytes ending one of its numbers whose position is at most `limit` (below
-// 0xFFFF).
-[[gnu::always_inline]] inline __m128i RunningA(const PairBytes& r) {
-  __m128i x = _mm_unpacklo_epi8(r.low, r.high);
-  x = _mm_adds_epu16(x, _mm_slli_si128(x, 2));
-  x = _mm_adds_epu16(x, _mm_slli_si128(x, 4));
-  return _mm_adds_epu16(x, _mm_slli_si128(x, 8));
-}
-[[gnu::always_inline]] inline uint32_t WithinA(const PairBytes& r, __m128i running, uint32_t limit) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i within = _mm_cmpeq_epi16(_mm_subs_epu16(running, _mm_set1_epi16(static_cast<short>(limit))), zero);
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(within, zero))) & r.endsA;
-}
-
 // How many of the first entry's positions are at most `limit` (below 0xFFFF).
 [[gnu::always_inline]] inline uint32_t PairPositionsUpToA(const PairBytes& r, uint32_t limit) {
-  return kBitCount[WithinA(r, RunningA(r), limit)];
+  const __m128i running = RunningSums(_mm_unpacklo_epi8(r.low, r.high));
+  return kBitCount[LanesAtMost(running, limit) & r.endsA];
 }
 
 #endif
