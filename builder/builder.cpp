@@ -1,4 +1,5 @@
 #include "builder/builder.h"
+#include "builder/pieces.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,8 +41,11 @@ constexpr uint32_t kNameSize = 32;
 struct PlannedVolume {
   const Book* book;
   Volume* volume;
-  std::vector<ByteString> pages;  // while its window is being written
-  std::vector<IndexedText> texts;
+  std::vector<ByteString> pages{};  // while its window is being written
+  std::vector<IndexedText> texts{};
+  std::vector<std::vector<uint32_t>> pageItems{};  // the items each page holds
+  std::vector<PageBreaks> breaks{};
+  std::vector<ItemFacts> facts{};
   int32_t slot = 0;         // one-based catalogue slot
   uint32_t firstRecord = 0;
   std::string loadError{};  // why its items could not be read
@@ -130,7 +134,7 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
   std::vector<PlannedVolume> plan;
   for (Category& c : collection.categories)
     for (Book& b : c.books)
-      for (Volume& v : b.volumes) plan.push_back(PlannedVolume{&b, &v, {}, {}});
+      for (Volume& v : b.volumes) plan.push_back(PlannedVolume{&b, &v});
   if (progress) progress->Stage("laying out and indexing pages", plan.size());
 
   // The records go to the writer volume by volume as they are laid out.
@@ -156,6 +160,8 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
       progress->Stage("writing the pair files", 0);
   };
   DataSetWriter writer(folder, groups, options);
+  const VariantFold fold = MakeVariantFold(groups);
+  PieceCollector pieces;
   // The writer's first refusal, kept until every volume has passed the
   // catalogue's checks (whose messages come first).
   std::string writeError;
@@ -181,12 +187,17 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
         if (pv.loadError.empty()) pv.loadError = Where(pv) + ": cannot be read";
         return;
       }
-      pv.pages = LayoutVolume(*pv.volume, pv.book->name + " " + pv.volume->name, pageBudget, kMaxVolumePages);
+      pv.pages = LayoutVolume(*pv.volume, pv.book->name + " " + pv.volume->name, pageBudget, kMaxVolumePages,
+                              &pv.pageItems);
+      pv.facts = FactsOf(pv.volume->items, fold);
       DropItems(*pv.volume);  // the source text is not needed again
       if (writing) {
         pv.texts.resize(pv.pages.size());
-        for (size_t p = 0; p < pv.pages.size(); ++p)
+        pv.breaks.resize(pv.pages.size());
+        for (size_t p = 0; p < pv.pages.size(); ++p) {
           ExtractIndexedText(pv.pages[p], static_cast<int32_t>(p + 1), pv.texts[p]);
+          ExtractPageBreaks(pv.pages[p], static_cast<int32_t>(p + 1), pv.breaks[p]);
+        }
       }
       if (progress) progress->Add();
     });
@@ -203,8 +214,12 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
       writeError = writer.RefusedRecord() == DataSetWriter::kNoRecord ? err : onPage(writer.RefusedRecord(), err);
       writing = false;
     }
+    if (writing) pieces.AddVolume(*pv.book, *pv.volume, pv.firstRecord, pv.pageItems, pv.breaks, pv.facts);
     std::vector<ByteString>().swap(pv.pages);
     std::vector<IndexedText>().swap(pv.texts);
+    std::vector<PageBreaks>().swap(pv.breaks);
+    std::vector<std::vector<uint32_t>>().swap(pv.pageItems);
+    std::vector<ItemFacts>().swap(pv.facts);
   };
 
   // Catalogue in pre-order; records follow the volumes' order.
@@ -280,9 +295,13 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
     return fail(writer.RefusedRecord() == DataSetWriter::kNoRecord ? err : onPage(writer.RefusedRecord(), err));
   if (Interrupted()) return fail(kInterrupted);
 
-  // The catalogue and the display picture (the writer wrote the variant file).
+  // The catalogue, the pieces and the display picture (the writer wrote the variant file).
   if (progress) progress->Stage("writing the catalogue", 0);
   std::string err;
+  if (!pieces.Write(folder, &err)) return fail(err);
+  report.pieces = static_cast<uint32_t>(pieces.Pieces());
+  report.locatorsMatched = pieces.LocatorsMatched();
+  report.locatorsSought = pieces.LocatorsSought();
   if (!WriteCatalogue(platform::JoinPath(folder, "kvr.dir"), entries, &err)) return fail(err);
   if (!WriteBytes(platform::JoinPath(folder, "Back.gif"), BackPicture(), &err)) return fail(err);
   report.groups = static_cast<uint32_t>(groups.size());

@@ -46,6 +46,10 @@ struct BuildReport {
   uint64_t characters = 0;       // indexed characters (whole text)
   uint64_t noteCharacters = 0;   // of which in annotations
   uint32_t groups = 0;           // variant groups
+  uint32_t pieces = 0;           // poems, chapters, texts
+  // Pieces of a book that takes its locators from another (全唐詩 from
+  // 御定全唐詩): how many there were, and how many found their copy there.
+  uint32_t locatorsSought = 0, locatorsMatched = 0;
   uint64_t bytes = 0;            // size of the data set's files
   double seconds = 0;
   struct Stage {

@@ -393,6 +393,7 @@ bool ReadFolderLayout(const std::string& root, Collection& out, std::string* err
       for (const auto& v : Entries(b.path(), ec)) {
         if ((v.is_directory(ec) || IsText(v)) && badName(v)) return false;
         Volume volume{DisplayName(v.path().filename().string()), v.path().string(), {}};
+        volume.locator = true;  // the writer's own division of the book
         std::vector<fs::directory_entry> files;
         if (v.is_directory(ec)) {
           for (const auto& f : Entries(v.path(), ec))

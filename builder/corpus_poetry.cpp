@@ -476,6 +476,7 @@ Book ReadYuding(const std::string& dist, bool sample) {
     if (!Reading(files[i], &errors[i], [&] { poems(files[i], nullptr, &v.name, v.script ? &v.script : nullptr); }))
       return;
     if (v.name.empty()) v.name = "卷" + ChineseNumber(static_cast<int>(i) + 1);
+    v.locator = true;
     v.load = [file = files[i], poems](std::vector<Item>& items, std::string* error) {
       return Reading(file, error, [&] { poems(file, &items, nullptr, nullptr); });
     };
@@ -506,6 +507,7 @@ Book ReadHuajianji(const std::string& dist, bool sample) {
   for (int i = 0; i < 11 && (!sample || i < 2); ++i) {
     std::string file = folder + "/huajianji-" + parts[i] + ".json";
     Volume v{i == 0 ? "序" : "卷" + ChineseNumber(i), file, {}};
+    v.locator = true;
     ForEachPoem(file, [&](const PoemObject& x, size_t) {
       Poem p = PoemFrom(x);
       if (p.title.empty()) p.title = Text(x, "rhythmic");
@@ -625,6 +627,7 @@ bool ReadChinesePoetry(const std::string& packageDir, bool sample, Collection& o
 
     Category tang{"唐五代", {}};
     tang.books.push_back(ReadQuan(dist, "tang", "全唐詩", sample));
+    tang.books.back().locatorsFrom = "御定全唐詩";
     tang.books.push_back(ReadYuding(dist, sample));
     if (!sample) {
       std::string f = dist + "/quantangshi/唐诗补录.json";

@@ -11,7 +11,12 @@ namespace {
 void ChapterVolumes(const Json& chapters, const std::string& source, Book& book) {
   for (const Json& c : chapters) {
     Volume v{FitName(Text(c, "chapter")), source, {}};
-    for (const std::string& p : Texts(c, "paragraphs")) v.items.push_back(TextItem("", {p}));
+    v.locator = true;
+    // The chapter is the piece; its paragraphs follow one another in it.
+    for (const std::string& p : Texts(c, "paragraphs")) {
+      v.items.push_back(TextItem("", {p}));
+      v.items.back().continues = v.items.size() > 1;
+    }
     book.volumes.push_back(std::move(v));
   }
 }
@@ -36,6 +41,7 @@ Book GroupedPoems(const std::string& name, const std::string& file, const Json& 
   if (it == j.end() || !it->is_array()) throw CorpusError{file + ": no content list"};
   for (const Json& g : *it) {
     Volume v{FitName(Text(g, groupKey)), file, {}};
+    v.locator = true;
     auto poems = g.find("content");
     if (poems == g.end() || !poems->is_array()) continue;
     for (const Json& x : *poems) {
@@ -84,7 +90,10 @@ void ReadClassics(const std::string& dist, bool sample, Category& out) {
     Book b{"詩經", f, {}};
     for (const Json& x : ReadJson(f)) {
       std::string vol = FitName(Text(x, "chapter") + "·" + Text(x, "section"));
-      if (b.volumes.empty() || b.volumes.back().name != vol) b.volumes.push_back(Volume{vol, f, {}});
+      if (b.volumes.empty() || b.volumes.back().name != vol) {
+        b.volumes.push_back(Volume{vol, f, {}});
+        b.volumes.back().locator = true;
+      }
       Poem p;
       p.title = Text(x, "title");
       p.body = Texts(x, "content");
@@ -101,7 +110,10 @@ void ReadEarly(const std::string& dist, bool sample, Category& out) {
     Book b{"楚辭", f, {}};
     for (const Json& x : ReadJson(f)) {
       std::string vol = FitName(Text(x, "section"));
-      if (b.volumes.empty() || b.volumes.back().name != vol) b.volumes.push_back(Volume{vol, f, {}});
+      if (b.volumes.empty() || b.volumes.back().name != vol) {
+        b.volumes.push_back(Volume{vol, f, {}});
+        b.volumes.back().locator = true;
+      }
       Poem p;
       p.title = Text(x, "title");
       p.author = Text(x, "author");
@@ -205,6 +217,7 @@ void ReadPrimers(const std::string& dist, bool sample, Category& out) {
     Book b{Text(j, "title"), f, {}};
     for (const Json& g : j.value("content", Json::array())) {
       Volume v{FitName(Text(g, "title")), f, {}};
+      v.locator = true;
       for (const Json& c : g.value("content", Json::array()))
         v.items.push_back(TextItem(Text(c, "chapter"), Texts(c, "paragraphs")));
       b.volumes.push_back(std::move(v));
@@ -218,6 +231,7 @@ void ReadPrimers(const std::string& dist, bool sample, Category& out) {
     Book b{Text(j, "title"), f, {}};
     for (const Json& c : j.value("content", Json::array())) {
       Volume v{FitName(Text(c, "chapter")), f, {}};
+      v.locator = true;
       v.items.push_back(TextItem("", Texts(c, "paragraphs")));
       b.volumes.push_back(std::move(v));
     }
@@ -229,12 +243,17 @@ void ReadPrimers(const std::string& dist, bool sample, Category& out) {
     Json j = ReadJson(f);
     Book b{Text(j, "title"), f, {}};
     Volume preface{"序", f, {}};
+    preface.locator = true;
     preface.items.push_back(NoteItem({Text(j, "author")}));
     preface.items.push_back(TextItem("", Texts(j, "preface")));
     b.volumes.push_back(std::move(preface));
     for (const Json& c : j.value("content", Json::array())) {
       Volume v{FitName(Text(c, "title")), f, {}};
-      for (const std::string& p : Texts(c, "paragraphs")) v.items.push_back(TextItem("", {p}));
+      v.locator = true;
+      for (const std::string& p : Texts(c, "paragraphs")) {
+        v.items.push_back(TextItem("", {p}));
+        v.items.back().continues = v.items.size() > 1;
+      }
       b.volumes.push_back(std::move(v));
     }
     PrependAbstract(j, b);

@@ -23,7 +23,6 @@ constexpr char kTextOpen[] =
     "<div style=\"width:420px;margin:12px 16px;text-align:left;font-size:16px;"
     "line-height:1.8;color:#222\">";
 constexpr char kTextClose[] = "</div>";
-constexpr char kItemOpen[] = "<div style=\"margin:0 0 18px 0\">";
 constexpr char kItemClose[] = "</div>";
 constexpr char kTitleOpen[] = "<span style=\"font-size:18px;font-weight:bold;color:#4a2c17\">";
 constexpr char kBylineOpen[] = "<span style=\"color:#8a6a4a\">";
@@ -102,6 +101,7 @@ struct Fragment {  // a paragraph, or the part of one that a page holds
 };
 struct ItemPart {
   std::vector<Fragment> paras;
+  uint32_t item = 0;  // the volume's item it belongs to
 };
 using PageParts = std::vector<ItemPart>;
 
@@ -149,7 +149,8 @@ class Packer {
 
   size_t Pages() const { return m_pages.size(); }
 
-  void AddItem(const Item& item) {
+  void AddItem(const Item& item, uint32_t index) {
+    m_item = index;
     size_t size = 0;
     for (const Para& p : item.paras) size += RunsSize(p.runs);
     if (size == 0) return;
@@ -192,6 +193,7 @@ class Packer {
   void Append(ParaKind kind, const std::vector<Run>& runs, size_t size, bool continuing) {
     if (m_newItem || m_page.empty()) {
       m_page.emplace_back();
+      m_page.back().item = m_item;
       m_newItem = false;
       continuing = false;
     }
@@ -212,6 +214,7 @@ class Packer {
   size_t m_budget;
   size_t m_used = 0;
   bool m_newItem = true;
+  uint32_t m_item = 0;
   PageParts m_page;
   std::vector<PageParts> m_pages;
 };
@@ -260,18 +263,24 @@ ByteString MakeStoredPage(const std::string& title, int pageNumber, const std::s
 }
 
 std::vector<ByteString> LayoutVolume(const Volume& volume, const std::string& title,
-                                     size_t budget, size_t maxPages) {
+                                     size_t budget, size_t maxPages,
+                                     std::vector<std::vector<uint32_t>>* pageItems) {
   Packer packer(budget);
-  for (const Item& item : volume.items) {
+  for (size_t i = 0; i < volume.items.size(); ++i) {
     if (packer.Pages() > maxPages) break;
-    packer.AddItem(item);
+    packer.AddItem(volume.items[i], static_cast<uint32_t>(i));
   }
   std::vector<ByteString> pages;
+  if (pageItems) pageItems->clear();
   int number = 0;
   for (const PageParts& parts : packer.Finish()) {
     if (pages.size() > maxPages) break;
     ++number;
     pages.push_back(MakeStoredPage(title + " " + std::to_string(number), number, RenderPage(parts)));
+    if (pageItems) {
+      pageItems->emplace_back();
+      for (const ItemPart& part : parts) pageItems->back().push_back(part.item);
+    }
   }
   return pages;
 }

@@ -9,6 +9,7 @@
 
 #include "builder/model.h"
 #include "core/codeconverter.h"
+#include "core/page.h"
 
 namespace tenseki::builder {
 
@@ -28,9 +29,13 @@ std::string EscapeHtml(const std::string& text);
 // Pages of one volume in reading order: page i (0-based) carries page number
 // i + 1, and its text stands in the cell that number picks (even: the first).
 // `title` heads every page's title element, followed by the page number.
-// Stops after maxPages + 1 pages: more than maxPages means too many.
+// Stops after maxPages + 1 pages: more than maxPages means too many. With
+// pageItems: for each page, the index in volume.items of each item part it
+// holds, in order (each part opens with kItemOpen; a part that is not an
+// item's first continues the item of the page before).
 std::vector<ByteString> LayoutVolume(const Volume& volume, const std::string& title,
-                                     size_t budget = kDefaultPageBudget, size_t maxPages = SIZE_MAX);
+                                     size_t budget = kDefaultPageBudget, size_t maxPages = SIZE_MAX,
+                                     std::vector<std::vector<uint32_t>>* pageItems = nullptr);
 
 // One stored page: the title and the text for the cell its page number picks.
 ByteString MakeStoredPage(const std::string& title, int pageNumber, const std::string& cellHtml);

@@ -24,9 +24,13 @@ struct Para {
   std::vector<Run> runs;
 };
 
-// A poem, chapter or article: its paragraphs in reading order.
+// A poem, chapter or article: its paragraphs in reading order. An item
+// begins a piece (the unit a citation names: its title and author come from
+// its first title and byline paragraphs) unless it `continues` the piece of the
+// item before it (the later paragraphs of a chapter).
 struct Item {
   std::vector<Para> paras;
+  bool continues = false;
 };
 
 // Fills a volume's items from its input; false with a reason naming the input.
@@ -52,6 +56,9 @@ struct Volume {
   // With `load`, when the reader counted the items' script as it arranged
   // them: what counting the loaded items' text would give.
   std::optional<ScriptCount> script{};
+  // The name is the edition's own division (卷, chapter, section), which a
+  // citation names; false for volumes the reader cut for size.
+  bool locator = false;
 };
 
 // Reads a volume's items if they are still to be read (LoadItems), and
@@ -63,6 +70,9 @@ struct Book {
   std::string name;
   std::string source;
   std::vector<Volume> volumes;
+  // A book of the collection holding the same pieces with the edition's
+  // locators: a piece here without one takes that of its copy there.
+  std::string locatorsFrom{};
 };
 
 struct Category {

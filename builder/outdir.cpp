@@ -22,6 +22,7 @@ const std::vector<std::string>& DataSetFileNames() {
       "Index_content-idx.h", "Index_content-idx.m", "Index_desc-idx.h", "Index_desc-idx.m",
       "yitizi.txt",          "kvr.dir",             "Back.gif",
       "Index-idx.pairs",     "Index_content-idx.pairs", "Index_desc-idx.pairs",
+      "Index.pieces",        "Index.breaks",
   };
   return names;
 }

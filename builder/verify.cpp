@@ -9,6 +9,8 @@
 
 #include "builder/corpus.h"
 #include "builder/verify_pairs.h"
+#include "core/breaks.h"
+#include "core/pieces.h"
 #include "core/catalogue.h"
 #include "core/filelist.h"
 #include "core/index.h"
@@ -409,6 +411,16 @@ VerifyReport VerifyDataSet(const std::string& folder, size_t maxProblems) {
       for (const std::string& p : found) problems.Add(p);
       if (!note.empty()) report.notes.push_back(note);
     }
+    // The optional pieces and breaks files: sound, and made for these pages.
+    PieceTable pieces;
+    BreakFile breaks;
+    for (const char* what : {"pieces", "breaks"}) {
+      std::string why;
+      const bool opened = what[0] == 'p' ? pieces.Open(folder, n, &why) : breaks.Open(folder, n, &why);
+      if (!opened && !why.empty()) problems.Add(why);
+      if (!opened && why.empty()) report.notes.push_back(std::string("no ") + what + " file");
+    }
+    report.pieces = pieces.Count();
     // Each index must hold exactly the occurrences of its pages' text.
     VariantMap map = MakeVariantMap(groups);
     const char* names[3] = {"whole-text", "main-text", "annotation"};
@@ -416,6 +428,18 @@ VerifyReport VerifyDataSet(const std::string& folder, size_t maxProblems) {
       IndexedText text;
       for (uint32_t r = static_cast<uint32_t>(chunk * 1024); r < n && r < (chunk + 1) * 1024; ++r) {
         ExtractIndexedText(PageBytes(store, r), store.pages[r] == kNoPage ? 0 : store.pages[r], text);
+        if (breaks.IsOpen()) {
+          PageBreaks page;
+          ExtractPageBreaks(PageBytes(store, r), store.pages[r] == kNoPage ? 0 : store.pages[r], page);
+          const PageBreaks::Scope* byKind[3] = {&page.whole, &page.notes, &page.main};
+          std::vector<uint32_t> stored;
+          for (int32_t kind = 0; kind < 3; ++kind)
+            if (!breaks.Positions(r, kind, stored) || stored != byKind[kind]->breaks) {
+              problems.Add("record " + std::to_string(r) + " \"" + store.names[r] +
+                           "\": Index.breaks does not match the page's text");
+              break;
+            }
+        }
         const std::vector<uint32_t>* scopes[3] = {&text.whole, &text.main, &text.notes};
         for (int k = 0; k < 3; ++k) {
           if (!walked[k]) continue;

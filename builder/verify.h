@@ -17,6 +17,7 @@ struct VerifyReport {
   uint32_t blocks[3] = {};
   uint32_t groups = 0;
   uint32_t entries = 0;
+  uint32_t pieces = 0;                // of the pieces file, when sound
   bool Ok() const { return problems.empty(); }
 };
 

@@ -14,7 +14,8 @@ endif()
 
 set(tenseki_required Index-fl.h Index-fl.cnt Index-idx.h Index-idx.m Index_content-idx.h
     Index_content-idx.m Index_desc-idx.h Index_desc-idx.m kvr.dir)
-set(tenseki_optional yitizi.txt Back.gif Index-idx.pairs Index_content-idx.pairs Index_desc-idx.pairs)
+set(tenseki_optional yitizi.txt Back.gif Index-idx.pairs Index_content-idx.pairs Index_desc-idx.pairs
+    Index.pieces Index.breaks)
 get_filename_component(tenseki_build "${TENSEKI_DATA_SET_DEFAULT}" DIRECTORY)
 foreach(name IN LISTS tenseki_required)
   if(NOT EXISTS "${tenseki_src}/${name}")

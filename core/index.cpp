@@ -94,7 +94,26 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
   m_strPairPath = tenseki::PairFilePath(base);
   m_bTablesHash = false;
   ReopenPairFile();
+  m_nKind = kind;
+  // Pieces and breaks are optional: one that is damaged or made for another
+  // store is left closed (the searches then run as without it), and said.
+  std::string why;
+  if (!m_pieces.Open(folder, m_store.GetRecordCount(), &why) && !why.empty()) m_strLastError = why;
+  why.clear();
+  if (!m_breaks.Open(folder, m_store.GetRecordCount(), &why) && !why.empty()) m_strLastError = why;
   return true;
+}
+
+void CIndex::LoadSpanMasks(uint32_t record) {
+  m_breakMask.Clear();
+  m_pieceMask.Clear();
+  if (m_breaks.Positions(record, m_nKind, m_breakScratch)) m_breakMask.Set(m_breakScratch);
+  m_breakScratch.clear();
+  if (m_pieces.IsOpen()) {
+    const auto [b, e] = m_pieces.OnRecords(record, record);
+    for (uint32_t i = b; i < e; ++i) m_breakScratch.push_back(m_pieces.Get(i).start[m_nKind]);
+    m_pieceMask.Set(m_breakScratch);
+  }
 }
 
 bool CIndex::ReopenPairFile() {
@@ -123,6 +142,8 @@ void CIndex::Close() {
   m_skipTables.clear();
   m_pairs.Close();
   m_store.Close();
+  m_pieces.Close();
+  m_breaks.Close();
 }
 
 const SkipTable* CIndex::SkipTableFor(uint32_t slot) {

@@ -11,10 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/breaks.h"
 #include "core/codeconverter.h"
 #include "core/filelist.h"
 #include "core/page.h"
 #include "core/pairs.h"
+#include "core/pieces.h"
 #include "core/postings.h"
 #include "platform/os/file.h"
 
@@ -98,7 +100,12 @@ class CIndex {
   // every page that holds any keyword of `excluded` (keywords as a query takes
   // them, in this index, with the same variants); the kept pages keep their
   // counts and order. Returns the hits left.
-  int32_t ExcludeSearch(const std::u16string& excluded, bool variants);
+  // With the query that left the hit list (and its near-by distance, 0 for
+  // none) and WithinPiece: an occurrence is dropped when its piece holds an
+  // excluded keyword, and a page when none of its occurrences is left; the
+  // pages kept count what is left.
+  int32_t ExcludeSearch(const std::u16string& excluded, bool variants, const std::u16string* query = nullptr,
+                        uint32_t near = 0);
   // Near-by search (search_near.cpp): "and" where every other keyword has an
   // occurrence starting 1..`distance` indexed characters before or after an
   // occurrence of the first keyword (an occurrence starts at its first
@@ -116,6 +123,35 @@ class CIndex {
   // counts (ascending), read from the postings. False when the list is damaged.
   bool KeywordStarts(uint32_t record, std::u16string_view keyword, bool variants,
                      std::vector<uint32_t>& starts);
+  // The starts a hit page marks: with `near`, NearStarts; else under
+  // NoCrossBreaks the KeywordStarts of every keyword (true: mark only these);
+  // false when every occurrence the marker finds counts.
+  bool QueryStarts(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,
+                   std::vector<uint32_t>& starts);
+
+  // Pieces and breaks (optional files of the data set; without them both
+  // options below change nothing). With NoCrossBreaks a match of a keyword of
+  // two or more characters counts only when no sentence or clause mark, line
+  // end or piece start lies inside a segment, and no piece start between its
+  // first and last character ("*" included). With WithinPiece the near-by
+  // distance and the exclusion are taken within one piece. Both off by default.
+  void SetNoCrossBreaks(bool on) { m_bNoCross = on; }
+  bool NoCrossBreaks() const { return m_bNoCross && m_breaks.IsOpen(); }
+  void SetWithinPiece(bool on) { m_bWithinPiece = on; }
+  bool WithinPiece() const { return m_bWithinPiece && m_pieces.IsOpen(); }
+  const tenseki::PieceTable& Pieces() const { return m_pieces; }
+  const tenseki::BreakFile& Breaks() const { return m_breaks; }
+  int32_t Kind() const { return m_nKind; }
+  // The pieces (ascending, no repeats) in which the occurrences a query of
+  // `keywords` counts on `record` start; every piece on the record that the
+  // query matches. False when a list is damaged. Empty without pieces.
+  bool HitPieces(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,
+                 std::vector<uint32_t>& pieces);
+  // The record's breaks and piece starts for a span check, when NoCrossBreaks
+  // (valid until the next call); false, both null, otherwise.
+  bool SpanMasks(uint32_t record, const tenseki::BreakMask*& breaks, const tenseki::BreakMask*& pieces);
+  // The positions at which pieces begin on `record`, in this index's text.
+  void PieceStartsOn(uint32_t record, std::vector<uint32_t>& starts) const;
 
   // Store operations, forwarded.
   bool GetRecordSize(uint32_t record, uint32_t& size) { return m_store.GetRecordSize(record, size); }
@@ -204,6 +240,16 @@ class CIndex {
   bool m_bTablesHash = false;
   bool m_bUsePairs = true;
   std::vector<uint32_t> m_candidates;  // records a keyword can match in, reused
+  tenseki::PieceTable m_pieces;
+  tenseki::BreakFile m_breaks;
+  int32_t m_nKind = INDEX_WHOLE;
+  bool m_bNoCross = false, m_bWithinPiece = false;
+  // The record's breaks and piece starts, for the SpanRule of the keyword walked.
+  tenseki::BreakMask m_breakMask, m_pieceMask;
+  std::vector<uint32_t> m_breakScratch;
+  void LoadSpanMasks(uint32_t record);
+  int32_t ExcludeWithinPieces(const std::u16string& excluded, bool variants, const std::u16string& query,
+                              uint32_t near);
   // During an "or" query: record -> its place in the hit list (UINT32_MAX when
   // absent), so each keyword merges in time linear in its own result.
   std::vector<uint32_t> m_unionAt;

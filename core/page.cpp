@@ -297,4 +297,87 @@ void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText&
   });
 }
 
+bool IsBreakMark(uint32_t cp) {
+  switch (cp) {
+    case ',': case '.': case ';': case ':': case '!': case '?':
+    case 0x3001: case 0x3002:                                   // 、。
+    case 0xFF01: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F:  // ！，．：；？
+    case 0xFF61: case 0xFF64:                                   // ｡､
+    case 0x2014: case 0x2015: case 0x2026: case 0x2025: case 0x22EF:  // —―…‥⋯
+      return true;
+    default:
+      return (cp >= 0xFE10 && cp <= 0xFE16) || (cp >= 0xFE50 && cp <= 0xFE57) || cp == 0xFE30 || cp == 0xFE31;
+  }
+}
+
+namespace {
+
+bool IsBlockTag(Tag t) {
+  // "<br", "<div", "</div", "<p", "</p", "<td", "<tr", "<li" in either case.
+  const uint8_t* p = t.data() + 1;
+  const uint8_t* end = t.data() + t.size();
+  if (p < end && *p == '/') ++p;
+  auto lower = [](uint8_t c) { return static_cast<uint8_t>(c | 0x20); };
+  auto name = [&](const char* n) {
+    const size_t k = std::strlen(n);
+    if (static_cast<size_t>(end - p) < k + 1) return false;
+    for (size_t i = 0; i < k; ++i)
+      if (lower(p[i]) != static_cast<uint8_t>(n[i])) return false;
+    const uint8_t next = p[k];
+    return next == '>' || next == ' ' || next == '/' || next == '\t' || next == '\n' || next == '\r';
+  };
+  return name("br") || name("div") || name("p") || name("td") || name("tr") || name("li");
+}
+
+}  // namespace
+
+void ExtractPageBreaks(const ByteString& page, int32_t pageNumber, PageBreaks& out) {
+  out = PageBreaks{};
+  const int chosen = (pageNumber & 1) ? 2 : 1;
+  ByteString cell;
+  cell.reserve(page.size());
+  ScanPage(page, [&](int i) { return i == chosen ? &cell : nullptr; });
+  // A break waits in each scope until that scope's next character.
+  bool pendingWhole = false, pendingMain = false, pendingNotes = false;
+  int32_t type = SEG_MAIN;
+  auto mark = [&] {
+    pendingWhole = true;
+    (type == SEG_NOTE ? pendingNotes : pendingMain) = true;
+  };
+  auto put = [&](PageBreaks::Scope& s, bool& pending) {
+    if (pending && s.size > 0) s.breaks.push_back(s.size);
+    pending = false;
+    ++s.size;
+  };
+  ScanTags(
+      cell,
+      [&](const uint8_t* run, size_t n) {
+        DecodeRun(run, 0, n, [&](uint32_t cp, size_t, size_t) {
+          if (IsIndexedChar(cp)) {
+            put(out.whole, pendingWhole);
+            put(type == SEG_NOTE ? out.notes : out.main, type == SEG_NOTE ? pendingNotes : pendingMain);
+          } else if (IsBreakMark(cp) || cp == '\n') {
+            mark();
+          }
+        });
+      },
+      [&](Tag tag) {
+        if (StartsWith(tag, kAnnotationOpen)) {
+          type = SEG_NOTE;
+        } else if (type == SEG_NOTE && StartsWith(tag, kAnnotationClose)) {
+          type = SEG_MAIN;
+        } else {
+          if (StartsWith(tag, kItemOpen)) {
+            out.whole.items.push_back(out.whole.size);
+            out.main.items.push_back(out.main.size);
+            out.notes.items.push_back(out.notes.size);
+          }
+          if (IsBlockTag(tag)) {
+            // A block ends the line in every scope, the notes' included.
+            pendingWhole = pendingMain = pendingNotes = true;
+          }
+        }
+      });
+}
+
 }  // namespace tenseki

@@ -42,6 +42,9 @@ class Seg {
 // Annotation markup of a cell, byte-exact.
 inline constexpr char kAnnotationOpen[] = "<font size=-1 color=\"#993366\">";
 inline constexpr char kAnnotationClose[] = "</font>";
+// Our builder's mark-up of one piece (poem, chapter) or the part of one a page
+// holds: the tag that opens it. The piece file counts on it.
+inline constexpr char kItemOpen[] = "<div style=\"margin:0 0 18px 0\">";
 
 // Appends the title and the two cells of a page to an empty list (the caller
 // deletes them): text and tags between "<title" and "</title>", and inside the
@@ -97,5 +100,23 @@ struct IndexedText {
   std::vector<uint32_t> whole, main, notes;
 };
 void ExtractIndexedText(const ByteString& page, int32_t pageNumber, IndexedText& out);
+
+// Where a page's indexed text is broken, per scope, in positions of that
+// scope's indexed text (ExtractIndexedText): `breaks` holds each position p
+// (1 <= p < size, ascending) whose character a sentence or clause mark, a line
+// break or a block tag (br, div, p, td, tr, li) separates from character p - 1;
+// `items` the position at each kItemOpen tag (the size of the text before it).
+struct PageBreaks {
+  struct Scope {
+    std::vector<uint32_t> breaks, items;
+    uint32_t size = 0;  // indexed characters of the scope
+  };
+  Scope whole, main, notes;
+};
+void ExtractPageBreaks(const ByteString& page, int32_t pageNumber, PageBreaks& out);
+// True for the marks that end a sentence or clause (。，、；：！？ and their
+// half-width, vertical and small forms, ASCII ,.;:!?, the ellipsis and dashes).
+// Quotation marks and brackets are not among them.
+bool IsBreakMark(uint32_t cp);
 
 }  // namespace tenseki

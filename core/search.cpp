@@ -370,14 +370,21 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
   uint32_t N = 0;
   bool noList = false;
   bool segOpen = false;
+  // Keyword positions each segment covers, "?" at its edges included.
+  static thread_local std::vector<std::pair<uint32_t, uint32_t>> spans;
+  spans.clear();
+  uint32_t runStart = UINT32_MAX;  // first position since the last "*"
   for (size_t k = 0; k < kw.size() && !noList;) {
     char16_t u = kw[k];
     if (u == u'*') {
       segOpen = false;
+      runStart = UINT32_MAX;
       ++k;
       continue;
     }
+    if (runStart == UINT32_MAX) runStart = N;
     if (u == u'?' || u == u'\uFF1F') {
+      if (segOpen) spans.back().second = N;
       ++N;
       ++k;
       continue;
@@ -407,8 +414,10 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     kc.base = N;  // the keyword position for now; the base is fixed below
     if (!segOpen) {
       segs.push_back(Segment{static_cast<uint32_t>(chars.size()), 0});
+      spans.emplace_back(runStart, N);
       segOpen = true;
     }
+    spans.back().second = N;
     ++segs.back().count;
     chars.push_back(kc);
     ++N;
@@ -442,11 +451,23 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     }
     if (within) cands.assign(m_hitRecords.begin(), m_hitRecords.end());
   }
+  // A keyword of two or more characters under NoCrossBreaks: each match is
+  // checked against the record's breaks and piece starts.
+  const bool spanRule = NoCrossBreaks() && chars.size() >= 2;
   // 7. With a pair file, the keyword may be answered from its lists, or the
   // walk narrowed to the records that hold every neighbouring pair.
   if (!within && HasPairFile()) {
     switch (PlanWithPairs(m_pairs, chars, slots, segs, count, recs, cnts, cands)) {
       case PairPlan::Answered:
+        if (spanRule) {
+          // The records it matches in are the candidates of the checked walk.
+          cands.assign(recs.begin(), recs.end());
+          if (cands.empty()) {
+            MergeResult(merge, count, recs, cnts);
+            return m_nHits;
+          }
+          break;
+        }
         MergeResult(merge, count, recs, cnts);
         return m_nHits;
       case PairPlan::Candidates:
@@ -478,9 +499,14 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     }
   }
   // Evaluates record R, on which every lead cursor stands.
+  SpanRule rule;
+  if (spanRule) rule = SpanRule{&m_breakMask, m_pieces.IsOpen() ? &m_pieceMask : nullptr, &spans, N};
   auto evaluate = [&](uint32_t R) {
     if (shared.any && !SharedLists::Prepare(chars)) return true;
-    if (EvaluateRecord(chars, segs, R, count, recs, cnts) == RecordResult::Corrupt) {
+    if (spanRule) LoadSpanMasks(R);
+    const RecordResult r = spanRule ? EvaluateRecordWithin(chars, segs, rule, R, count, recs, cnts)
+                                    : EvaluateRecord(chars, segs, R, count, recs, cnts);
+    if (r == RecordResult::Corrupt) {
       m_bCorrupt = true;
       return false;
     }
@@ -529,7 +555,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     done = true;
   }
   if (!done && segs.size() == chars.size() && chars.size() >= 2 && chars.size() <= kMaxSingleSegments &&
-      !shared.any) {
+      !shared.any && !spanRule) {
     // "*" between single characters (春*秋, 風*中*天): the walk and the steps
     // in one loop, as the walk below moves and reads.
     if (!WalkSingleSegments(chars, segs, count, recs, cnts)) m_bCorrupt = true;

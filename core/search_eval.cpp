@@ -293,7 +293,98 @@ RecordResult EvaluateStarPair(KeyChar& a, KeyChar& b, uint32_t R, bool count, st
   return RecordResult::Corrupt;
 }
 
+// Where a match's segments stand, and the first segment that breaks the rule
+// (or SIZE_MAX): a break inside a segment, or a piece start from the first
+// segment's start to a later segment's end.
+size_t SpanFault(const std::vector<KeyChar>& ch, const std::vector<Segment>& seg, const SpanRule& rule) {
+  auto at = [&](size_t s, uint32_t q) -> uint32_t {
+    const uint64_t v = ch[seg[s].first].v;
+    const uint64_t p = v + q;
+    return p >= rule.n - 1 ? static_cast<uint32_t>(p - (rule.n - 1)) : 0;
+  };
+  const auto& spans = *rule.spans;
+  uint32_t matchStart = 0;
+  for (size_t s = 0; s < seg.size(); ++s) {
+    const uint32_t a = at(s, spans[s].first), b = at(s, spans[s].second);
+    if (s == 0) matchStart = a;
+    if (rule.breaks && rule.breaks->Any(a, b)) return s;
+    if (rule.pieces && s > 0 && rule.pieces->Any(matchStart, b)) return s - 1;
+  }
+  return SIZE_MAX;
+}
+
 }  // namespace
+
+RecordResult EvaluateRecordWithin(std::vector<KeyChar>& ch, const std::vector<Segment>& seg,
+                                  const SpanRule& rule, uint32_t R, bool count, std::vector<uint32_t>& recs,
+                                  std::vector<uint32_t>& cnts) {
+  for (KeyChar& k : ch) k.v = k.base + k.cur.ReadPositionDelta();
+  for (const KeyChar& k : ch)
+    if (k.cur.bad) return RecordResult::Corrupt;
+  const TableSegments table{seg};
+  bool matched = false;
+  for (;;) {
+    uint32_t T = 0;
+    for (uint32_t j = table.first(0); j < table.end(0); ++j) T = std::max(T, ch[j].v);
+    uint32_t F = 0;
+    bool fail = false;
+    for (size_t s = 0; s < table.size() && !fail; ++s) {
+      const uint32_t v0 = ch[table.first(s)].v;
+      for (uint32_t j = table.first(s) + 1; j < table.end(s); ++j) {
+        if (ch[j].v != v0) {
+          fail = true;
+          break;
+        }
+      }
+      if (fail) {
+        T = 0;
+        for (uint32_t j = 0; j < table.end(s); ++j) T = std::max(T, ch[j].v);
+        F = table.first(s);
+      }
+    }
+    if (!fail) {
+      for (size_t s = 0; s + 1 < table.size(); ++s) {
+        const uint32_t a = ch[table.first(s)].v;
+        const uint32_t b = ch[table.first(s + 1)].v;
+        if (b < a) {
+          T = 0;
+          for (uint32_t j = 0; j < table.end(s); ++j) T = std::max(T, ch[j].v);
+          F = table.first(s);
+          fail = true;
+          break;
+        }
+        if (b - a > kMaxWildcardGap) {
+          T = b - kMaxWildcardGap;
+          F = table.first(s);
+          fail = true;
+          break;
+        }
+      }
+    }
+    if (!fail) {
+      // A match by the steps: counted unless it spans what the rule forbids;
+      // then the segment at fault moves past its place.
+      if (const size_t s = SpanFault(ch, seg, rule); s != SIZE_MAX) {
+        const uint32_t v = ch[table.first(s)].v;
+        if (v == UINT32_MAX) return RecordResult::Done;
+        T = v + 1;
+        F = table.first(s);
+      } else {
+        if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
+        T = T + 1;
+        F = 0;
+      }
+    }
+    for (size_t j = F; j < ch.size(); ++j) {
+      KeyChar& k = ch[j];
+      if (k.v < T) {
+        if (k.cur.left == 0) return RecordResult::Done;
+        k.v += k.cur.ReadPositionDelta();
+        if (k.cur.bad) return RecordResult::Corrupt;
+      }
+    }
+  }
+}
 
 // Evaluates record R for all cursors standing on it; appends to the result.
 RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>& seg,

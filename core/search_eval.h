@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "core/breaks.h"
 #include "core/postings.h"
 
 namespace tenseki::eval {
@@ -47,6 +49,25 @@ inline bool MoveTo(PostingCursor& c, uint32_t target, bool& corrupt) {
 // record (and its count, with `count`) to recs and cnts when it matches.
 RecordResult EvaluateRecord(std::vector<KeyChar>& ch, const std::vector<Segment>& seg, uint32_t R, bool count,
                             std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts);
+
+// What a match may not span on the record evaluated: a break within a
+// segment, a piece start anywhere in the match. Segment s covers keyword
+// positions spans[s].first..spans[s].second ("?" included) of the n the
+// keyword has; a character at keyword position q matched with value v stands
+// at record position v - (n - 1) + q.
+struct SpanRule {
+  const tenseki::BreakMask* breaks = nullptr;
+  const tenseki::BreakMask* pieces = nullptr;
+  const std::vector<std::pair<uint32_t, uint32_t>>* spans = nullptr;
+  uint32_t n = 0;
+};
+
+// EvaluateRecord for keywords of two or more characters under a SpanRule:
+// the same steps, a match that spans what the rule forbids not counted (its
+// offending segment moves on, as after a failed segment check).
+RecordResult EvaluateRecordWithin(std::vector<KeyChar>& ch, const std::vector<Segment>& seg,
+                                  const SpanRule& rule, uint32_t R, bool count, std::vector<uint32_t>& recs,
+                                  std::vector<uint32_t>& cnts);
 
 // The walk of a keyword whose 2..kMaxSingleSegments segments are single
 // characters, each on a list of its own, every cursor on its first entry

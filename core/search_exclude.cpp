@@ -4,8 +4,10 @@
 
 #include "core/index.h"
 
-int32_t CIndex::ExcludeSearch(const std::u16string& excluded, bool variants) {
+int32_t CIndex::ExcludeSearch(const std::u16string& excluded, bool variants, const std::u16string* query,
+                              uint32_t near) {
   if (m_hitRecords.empty() || CountKeywords(excluded) == 0) return m_nHits;
+  if (query && WithinPiece()) return ExcludeWithinPieces(excluded, variants, *query, near);
   std::vector<uint32_t> records, counts;
   records.swap(m_hitRecords);
   counts.swap(m_hitCounts);

@@ -20,6 +20,8 @@ struct KeywordShape {
   std::vector<uint32_t> slots;
   std::vector<uint32_t> offsets;
   std::vector<uint32_t> segmentFirst;  // first character of each segment
+  // Keyword positions each segment covers ("?" at its edges included).
+  std::vector<std::pair<uint32_t, uint32_t>> spans;
   bool none = false;
 };
 
@@ -28,13 +30,17 @@ KeywordShape ShapeOf(const CIndex& index, std::u16string_view keyword, bool vari
   keyword = keyword.substr(0, std::min(keyword.size(), keyword.find(char16_t{0})));
   uint32_t at = 0;
   bool open = false;
+  uint32_t runStart = UINT32_MAX;
   for (size_t i = 0; i < keyword.size();) {
     const char16_t u = keyword[i++];
     if (u == u'*') {
       open = false;
+      runStart = UINT32_MAX;
       continue;
     }
+    if (runStart == UINT32_MAX) runStart = at;
     if (u == u'?' || u == u'\uFF1F') {
+      if (open) k.spans.back().second = at;
       ++at;
       continue;
     }
@@ -50,8 +56,12 @@ KeywordShape ShapeOf(const CIndex& index, std::u16string_view keyword, bool vari
       k.none = true;
       return k;
     }
-    if (!open) k.segmentFirst.push_back(static_cast<uint32_t>(k.slots.size()));
+    if (!open) {
+      k.segmentFirst.push_back(static_cast<uint32_t>(k.slots.size()));
+      k.spans.emplace_back(runStart, at);
+    }
     open = true;
+    k.spans.back().second = at;
     k.slots.push_back(slot);
     k.offsets.push_back(at++);
   }
@@ -141,21 +151,31 @@ class NearMatcher {
     return false;
   }
 
-  // Reads record r (ascending from call to call) and finds every keyword's starts.
-  void Load(uint32_t r) {
+  // Reads record r (ascending from call to call) and finds every keyword's
+  // starts; with `breaks`, only those of matches that span no break within a
+  // segment and no piece start (`pieces`).
+  void Load(uint32_t r, const tenseki::BreakMask* breaks = nullptr, const tenseki::BreakMask* pieces = nullptr) {
+    m_breaks = breaks;
+    m_pieces = pieces;
     for (size_t i = 0; i < m_readers.size(); ++i) m_readers[i].Read(r, m_positions[i]);
     for (size_t k = 0; k < m_shapes.size(); ++k) Starts(m_shapes[k], m_starts[k]);
   }
+
+  // With `pieceStarts` (the record's piece starts, ascending): only
+  // occurrences in the same piece are near one another.
+  void SetPieces(const std::vector<uint32_t>* pieceStarts) { m_pieceStarts = pieceStarts; }
 
   const std::vector<uint32_t>& StartsOf(size_t k) const { return m_starts[k]; }
 
   // The occurrences of the first keyword with every other keyword 1..distance
   // away; `taking`, when given, receives the starts of every occurrence that
   // takes part (ascending, no repeats).
-  uint32_t CountNear(uint32_t distance, std::vector<uint32_t>* taking) const {
+  uint32_t CountNear(uint32_t distance, std::vector<uint32_t>* taking,
+                     const std::function<bool(uint32_t)>& skip = nullptr) const {
     uint32_t n = 0;
     if (taking) taking->clear();
     for (uint32_t a : m_starts[0]) {
+      if (skip && skip(a)) continue;
       bool all = true;
       for (size_t k = 1; k < m_starts.size() && all; ++k) all = Within(m_starts[k], a, distance, nullptr);
       if (!all) continue;
@@ -172,12 +192,19 @@ class NearMatcher {
   }
 
  private:
-  // True when some start of `list` lies 1..d from a; with `out`, appends them all.
-  static bool Within(const std::vector<uint32_t>& list, uint32_t a, uint32_t d, std::vector<uint32_t>* out) {
+  // The piece, among the record's, that position p lies in.
+  size_t PieceOf(uint32_t p) const {
+    return size_t(std::upper_bound(m_pieceStarts->begin(), m_pieceStarts->end(), p) - m_pieceStarts->begin());
+  }
+  // True when some start of `list` lies 1..d from a (in a's piece, when pieces
+  // are set); with `out`, appends them all.
+  bool Within(const std::vector<uint32_t>& list, uint32_t a, uint32_t d, std::vector<uint32_t>* out) const {
     auto it = std::lower_bound(list.begin(), list.end(), a > d ? a - d : 0);
     bool found = false;
+    const size_t piece = m_pieceStarts ? PieceOf(a) : 0;
     for (; it != list.end() && *it <= a + d; ++it) {
       if (*it == a) continue;
+      if (m_pieceStarts && PieceOf(*it) != piece) continue;
       found = true;
       if (!out) return true;
       out->push_back(*it);
@@ -201,22 +228,28 @@ class NearMatcher {
       const uint32_t first = k.segmentFirst[s];
       const uint32_t end = s + 1 < segments ? k.segmentFirst[s + 1] : uint32_t(k.slots.size());
       m_segment.clear();
+      // The segment's span around its first character at p.
+      const uint32_t before = k.offsets[first] - k.spans[s].first, after = k.spans[s].second - k.offsets[first];
       for (uint32_t p : PositionsOf(k.slots[first])) {
         bool all = true;
         for (uint32_t j = first + 1; j < end && all; ++j) {
           const std::vector<uint32_t>& list = PositionsOf(k.slots[j]);
           all = std::binary_search(list.begin(), list.end(), p + (k.offsets[j] - k.offsets[first]));
         }
+        if (all && m_breaks && m_breaks->Any(p > before ? p - before : 0, p + after)) all = false;
         if (all) m_segment.push_back(p);
       }
       if (s + 1 < segments) {
-        // Keep the starts x with a later segment start y, D <= y - x <= D + 300.
+        // Keep the starts x with a later segment start y, D <= y - x <= D + 300
+        // (and no piece start from x's span to y's, under the rule).
         const uint32_t D = k.offsets[end] - k.offsets[first];
         size_t kept = 0;
         auto y = out.cbegin();
         for (uint32_t x : m_segment) {
           y = std::lower_bound(y, out.cend(), x + D);
-          if (y != out.cend() && *y - x - D <= kMaxWildcardGap) m_segment[kept++] = x;
+          if (y != out.cend() && *y - x - D <= kMaxWildcardGap &&
+              !(m_pieces && m_pieces->Any(x > before ? x - before : 0, *y)))
+            m_segment[kept++] = x;
         }
         m_segment.resize(kept);
       }
@@ -232,6 +265,9 @@ class NearMatcher {
   std::vector<std::vector<uint32_t>> m_positions;  // per reader, of the loaded record
   std::vector<uint32_t> m_segment;
   bool m_bad = false;
+  const tenseki::BreakMask* m_breaks = nullptr;
+  const tenseki::BreakMask* m_pieces = nullptr;
+  const std::vector<uint32_t>* m_pieceStarts = nullptr;
 };
 
 std::vector<KeywordShape> Shapes(const CIndex& index, std::u16string_view keywords, bool variants) {
@@ -241,6 +277,22 @@ std::vector<KeywordShape> Shapes(const CIndex& index, std::u16string_view keywor
 }
 
 }  // namespace
+
+bool CIndex::SpanMasks(uint32_t record, const tenseki::BreakMask*& breaks, const tenseki::BreakMask*& pieces) {
+  breaks = pieces = nullptr;
+  if (!NoCrossBreaks()) return false;
+  LoadSpanMasks(record);
+  breaks = &m_breakMask;
+  if (m_pieces.IsOpen()) pieces = &m_pieceMask;
+  return true;
+}
+
+void CIndex::PieceStartsOn(uint32_t record, std::vector<uint32_t>& starts) const {
+  starts.clear();
+  if (!m_pieces.IsOpen()) return;
+  const auto [b, e] = m_pieces.OnRecords(record, record);
+  for (uint32_t i = b; i < e; ++i) starts.push_back(m_pieces.Get(i).start[m_nKind]);
+}
 
 int32_t CIndex::NearSearch(std::u16string& keywords, uint32_t distance, bool count, bool variants) {
   const std::vector<KeywordShape> shapes = Shapes(*this, keywords, variants);
@@ -257,9 +309,14 @@ int32_t CIndex::NearSearch(std::u16string& keywords, uint32_t distance, bool cou
   if (!std::is_sorted(pages.begin(), pages.end())) std::sort(pages.begin(), pages.end());
   m_hitCounts.clear();
   NearMatcher matcher(*this, shapes, [this](uint32_t slot) { return SkipTableFor(slot); });
+  std::vector<uint32_t> pieceStarts;
+  if (WithinPiece()) matcher.SetPieces(&pieceStarts);
   for (uint32_t r : pages) {
     if (matcher.Bad()) break;
-    matcher.Load(r);
+    const tenseki::BreakMask *breaks, *pieces;
+    SpanMasks(r, breaks, pieces);
+    if (WithinPiece()) PieceStartsOn(r, pieceStarts);
+    matcher.Load(r, breaks, pieces);
     const uint32_t n = matcher.CountNear(distance, nullptr);
     if (n == 0) continue;
     m_hitRecords.push_back(r);
@@ -277,7 +334,14 @@ bool CIndex::NearStarts(uint32_t record, const std::u16string& keywords, uint32_
   if (distance < 1 || distance > kMaxNearDistance || shapes.size() < 2 || !IsOpen()) return false;
   NearMatcher matcher(*this, shapes, [this](uint32_t slot) { return SkipTableFor(slot); });
   if (matcher.Bad()) return false;
-  matcher.Load(record);
+  std::vector<uint32_t> pieceStarts;
+  if (WithinPiece()) {
+    PieceStartsOn(record, pieceStarts);
+    matcher.SetPieces(&pieceStarts);
+  }
+  const tenseki::BreakMask *breaks, *pieces;
+  SpanMasks(record, breaks, pieces);
+  matcher.Load(record, breaks, pieces);
   matcher.CountNear(distance, &starts);
   return !matcher.Bad();
 }
@@ -289,8 +353,139 @@ bool CIndex::KeywordStarts(uint32_t record, std::u16string_view keyword, bool va
   const std::vector<KeywordShape> shapes{ShapeOf(*this, keyword, variants)};
   NearMatcher matcher(*this, shapes, [this](uint32_t slot) { return SkipTableFor(slot); });
   if (matcher.Bad()) return false;
-  matcher.Load(record);
+  const tenseki::BreakMask *breaks, *pieces;
+  SpanMasks(record, breaks, pieces);
+  matcher.Load(record, breaks, pieces);
   starts = matcher.StartsOf(0);
   return !matcher.Bad();
 }
 
+bool CIndex::QueryStarts(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,
+                         std::vector<uint32_t>& starts) {
+  starts.clear();
+  if (near > 0) {
+    NearStarts(record, keywords, near, variants, starts);
+    return true;
+  }
+  if (!NoCrossBreaks()) return false;
+  std::vector<uint32_t> one;
+  for (std::u16string_view k : Keywords(keywords)) {
+    KeywordStarts(record, k, variants, one);
+    starts.insert(starts.end(), one.begin(), one.end());
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return true;
+}
+
+bool CIndex::HitPieces(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,
+                       std::vector<uint32_t>& pieces) {
+  pieces.clear();
+  if (!m_pieces.IsOpen()) return true;
+  std::vector<uint32_t> starts, one;
+  bool ok = true;
+  if (near > 0) {
+    ok = NearStarts(record, keywords, near, variants, starts);
+  } else {
+    for (std::u16string_view k : Keywords(keywords)) {
+      ok = KeywordStarts(record, k, variants, one) && ok;
+      starts.insert(starts.end(), one.begin(), one.end());
+    }
+  }
+  for (uint32_t p : starts) pieces.push_back(m_pieces.Find(record, p, m_nKind));
+  std::sort(pieces.begin(), pieces.end());
+  pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+  if (!pieces.empty() && pieces.back() == tenseki::kNoPiece) pieces.pop_back();
+  return ok;
+}
+
+int32_t CIndex::ExcludeWithinPieces(const std::u16string& excluded, bool variants, const std::u16string& query,
+                                    uint32_t near) {
+  std::vector<uint32_t> records, counts;
+  records.swap(m_hitRecords);
+  counts.swap(m_hitCounts);
+  const bool corrupt = m_bCorrupt;
+  // The pages of the excluded keywords, as "or" finds them.
+  std::u16string q = excluded;
+  OrSearch(q, false, variants);
+  std::vector<uint32_t> pages;
+  pages.swap(m_hitRecords);
+  std::sort(pages.begin(), pages.end());
+  // The records a hit's pieces reach: from the piece its first position lies
+  // in to the end of the last piece that begins on it.
+  auto reach = [&](uint32_t r) {
+    uint32_t lo = r, hi = r;
+    const uint32_t first = m_pieces.Find(r, 0, m_nKind);
+    if (first != tenseki::kNoPiece) lo = m_pieces.Get(first).record;
+    const auto [b, e] = m_pieces.OnRecords(r, r);
+    const uint32_t last = e > b ? e - 1 : first;
+    if (last != tenseki::kNoPiece) {
+      const auto [endRecord, endPos] = m_pieces.End(last, m_nKind);
+      hi = endRecord == UINT32_MAX ? UINT32_MAX : (endPos == 0 && endRecord > r ? endRecord - 1 : endRecord);
+    }
+    return std::pair<uint32_t, uint32_t>(lo, hi);
+  };
+  // The pieces that hold an excluded keyword, found on the pages the hits reach.
+  std::vector<uint32_t> gonePieces, starts;
+  std::vector<std::u16string_view> words = Keywords(excluded);
+  std::vector<bool> asked(pages.size(), false);
+  for (uint32_t r : records) {
+    const auto [lo, hi] = reach(r);
+    for (auto it = std::lower_bound(pages.begin(), pages.end(), lo); it != pages.end() && *it <= hi; ++it) {
+      const size_t i = size_t(it - pages.begin());
+      if (asked[i]) continue;
+      asked[i] = true;
+      for (std::u16string_view w : words) {
+        if (!KeywordStarts(*it, w, variants, starts)) m_bCorrupt = true;
+        for (uint32_t p : starts) gonePieces.push_back(m_pieces.Find(*it, p, m_nKind));
+      }
+    }
+  }
+  std::sort(gonePieces.begin(), gonePieces.end());
+  gonePieces.erase(std::unique(gonePieces.begin(), gonePieces.end()), gonePieces.end());
+  auto gone = [&](uint32_t piece) { return std::binary_search(gonePieces.begin(), gonePieces.end(), piece); };
+  // Each hit keeps the occurrences that lie in pieces without them.
+  const bool withCounts = counts.size() == records.size();
+  const std::vector<KeywordShape> shapes = Shapes(*this, query, variants);
+  m_hitRecords.clear();
+  m_hitCounts.clear();
+  std::vector<uint32_t> one;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const uint32_t r = records[i];
+    const auto [b, e] = m_pieces.OnRecords(r, r);
+    const uint32_t first = m_pieces.Find(r, 0, m_nKind);
+    bool touched = first != tenseki::kNoPiece && gone(first);
+    for (uint32_t p = b; p < e && !touched; ++p) touched = gone(p);
+    if (!touched) {
+      m_hitRecords.push_back(r);
+      if (withCounts) m_hitCounts.push_back(counts[i]);
+      continue;
+    }
+    uint32_t n = 0;
+    auto out = [&](uint32_t pos) { return gone(m_pieces.Find(r, pos, m_nKind)); };
+    if (near > 0 && shapes.size() >= 2) {
+      NearMatcher matcher(*this, shapes, [this](uint32_t slot) { return SkipTableFor(slot); });
+      std::vector<uint32_t> pieceStarts;
+      if (WithinPiece()) {
+        PieceStartsOn(r, pieceStarts);
+        matcher.SetPieces(&pieceStarts);
+      }
+      const tenseki::BreakMask *breaks, *pieces;
+      SpanMasks(r, breaks, pieces);
+      matcher.Load(r, breaks, pieces);
+      n = matcher.CountNear(near, nullptr, out);
+      if (matcher.Bad()) m_bCorrupt = true;
+    } else {
+      for (std::u16string_view k : Keywords(query)) {
+        if (!KeywordStarts(r, k, variants, one)) m_bCorrupt = true;
+        for (uint32_t pos : one) n += !out(pos);
+      }
+    }
+    if (n == 0) continue;
+    m_hitRecords.push_back(r);
+    if (withCounts) m_hitCounts.push_back(n);
+  }
+  m_bCorrupt = m_bCorrupt || corrupt;
+  m_nHits = static_cast<int32_t>(m_hitRecords.size());
+  return m_nHits;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scholar/kwic.h"
+#include "scholar/pieces.h"
 
 namespace tenseki::scholar {
 
@@ -16,6 +17,7 @@ struct HitRow {
   uint32_t record = 0;  // zero-based store record
   uint32_t page = 0;    // page number inside the volume
   uint32_t count = 0;   // occurrences the index counted on the page
+  std::vector<PieceLabel> pieces{};  // the pieces its hits fall in (when known)
 };
 
 // One occurrence of a concordance: rows[row] is its page.

@@ -359,9 +359,22 @@ void FindOccurrencesInPage(const ByteString& page, int32_t pageNumber,
     text = VisibleText(current.data() + marks.cellBegin, marks.cellEnd - marks.cellBegin, {}).TakeText();
   }
   std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.anchor < y.anchor; });
+  // Indexed characters of the whole text before each place of the visible
+  // text (its marks, punctuation and entities are none of them).
+  std::vector<uint32_t> indexedBefore(text.size() + 1, 0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    size_t units = 1;
+    const uint32_t cp = CodePointAt(text, i, units);
+    indexedBefore[i + 1] = indexedBefore[i] + (IsIndexedChar(cp) ? 1 : 0);
+    if (units == 2 && i + 1 < text.size()) {
+      indexedBefore[i + 2] = indexedBefore[i + 1];
+      ++i;
+    }
+  }
   for (const Hit& hit : hits) {
     if (firstOnly && hit.anchor != 0) break;
     out.occurrences.push_back(MakeOccurrence(text, hit.anchor, hit.form, hit.begin, hit.end, context));
+    out.occurrences.back().position = indexedBefore[std::min<size_t>(hit.begin, text.size())];
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/codeconverter.h"
 #include "core/page.h"
 #include "render/render.h"
+#include "scholar/pieces.h"
 
 class CIndex;
 class CFileList;
@@ -24,6 +25,8 @@ struct Occurrence {
   int32_t anchor = 0;
   int32_t form = 0;     // index into PageHits::forms
   uint32_t offset = 0;  // where the hit starts in the visible text (UTF-16 units)
+  uint32_t position = 0;  // indexed characters of the whole text before it (0 from FirstOccurrenceFinder)
+  PieceLabel piece{};     // the piece it lies in, when the caller looked it up
   std::u16string left, hit, right;
 };
 

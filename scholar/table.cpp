@@ -61,10 +61,12 @@ void AppendRecord(std::string& out, const std::vector<std::string>& cells, Table
 }
 
 std::string ResultTable(const std::vector<HitRow>& rows, const std::vector<const Occurrence*>& first,
-                        TableFormat format) {
+                        TableFormat format, bool pieces) {
   std::string out;
   out.reserve(rows.size() * 128);
-  AppendRecord(out, {"類別", "書名", "巻", "頁", "箇所数", "左文脈", "検索語", "右文脈"}, format);
+  std::vector<std::string> head = {"類別", "書名", "巻", "頁", "箇所数", "左文脈", "検索語", "右文脈"};
+  if (pieces) head.insert(head.end(), {"作者", "題名", "所在"});
+  AppendRecord(out, head, format);
   // The fields of each row go straight into the table; neighbouring rows
   // mostly share their labels, which are converted once for each run of them.
   auto field = [&](const std::u16string& text, bool firstField = false) {
@@ -91,16 +93,22 @@ std::string ResultTable(const std::vector<HitRow>& rows, const std::vector<const
     field(o ? o->left : kNone);
     field(o ? o->hit : kNone);
     field(o ? o->right : kNone);
+    if (pieces) {
+      AppendField(out, JoinField(row.pieces, PieceField::Author), false, format);
+      AppendField(out, JoinField(row.pieces, PieceField::Title), false, format);
+      AppendField(out, JoinField(row.pieces, PieceField::Locator), false, format);
+    }
     EndRecord(out, format);
   }
   return out;
 }
 
 std::string ConcordanceTable(const std::vector<ConcordanceLine>& lines,
-                             const std::vector<HitRow>& rows, TableFormat format) {
+                             const std::vector<HitRow>& rows, TableFormat format, bool pieces) {
   std::string out;
-  AppendRecord(out, {"類別", "書名", "巻", "頁", "箇所数", "アンカー", "左文脈", "検索語", "右文脈"},
-               format);
+  std::vector<std::string> head = {"類別", "書名", "巻", "頁", "箇所数", "アンカー", "左文脈", "検索語", "右文脈"};
+  if (pieces) head.insert(head.end(), {"作者", "題名", "所在"});
+  AppendRecord(out, head, format);
   static const HitRow kNoRow;
   for (const ConcordanceLine& line : lines) {
     std::vector<std::string> cells = Labels(line.row < rows.size() ? rows[line.row] : kNoRow);
@@ -108,6 +116,11 @@ std::string ConcordanceTable(const std::vector<ConcordanceLine>& lines,
     cells.push_back(U8(line.occ.left));
     cells.push_back(U8(line.occ.hit));
     cells.push_back(U8(line.occ.right));
+    if (pieces) {
+      cells.push_back(line.occ.piece.author);
+      cells.push_back(line.occ.piece.title);
+      cells.push_back(line.occ.piece.locator);
+    }
     AppendRecord(out, cells, format);
   }
   return out;

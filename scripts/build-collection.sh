@@ -76,7 +76,7 @@ if [ "$want_full" = 1 ]; then
   mkdir -p "$build/bin"
   for f in Index-fl.h Index-fl.cnt Index-idx.h Index-idx.m Index_content-idx.h Index_content-idx.m \
            Index_desc-idx.h Index_desc-idx.m yitizi.txt kvr.dir Back.gif \
-           Index-idx.pairs Index_content-idx.pairs Index_desc-idx.pairs; do
+           Index-idx.pairs Index_content-idx.pairs Index_desc-idx.pairs Index.pieces Index.breaks; do
     if [ -e "$build/collection/$f" ]; then
       ln -sfn "../collection/$f" "$build/bin/$f"
     else

@@ -90,22 +90,31 @@ const std::vector<Command>& Commands() {
       {"search",
        {{"data", true}, {"or", false}, {"scope", true}, {"variants", false}, {"no-variants", false},
         {"range", true}, {"raw", false}, {"json", false}, {"format", true}, {"concordance", false},
-        {"context", true}, {"order", true}, {"not", true}, {"near", true}},
+        {"context", true}, {"order", true}, {"not", true}, {"near", true}, {"cross-punctuation", false},
+        {"within-piece", false}, {"bom", false}},
        "Usage: tenseki-cli search [--data DIR] [--or] [--scope whole|main|notes]\n"
        "                          [--variants|--no-variants] [--range SLOT] [--raw] [--json]\n"
-       "                          [--format csv|tsv [--context N] [--concordance [--order O]]]\n"
-       "                          [--not KEYWORD]... [--near N] KEYWORD...\n"
+       "                          [--format csv|tsv [--bom] [--context N] [--concordance [--order O]]]\n"
+       "                          [--not KEYWORD]... [--near N] [--within-piece]\n"
+       "                          [--cross-punctuation] KEYWORD...\n"
        "\n"
        "Runs the query as the reader's search panel does: the keywords joined by\n"
        "spaces, all required (or any with --or), every occurrence counted, variant\n"
        "characters on unless --no-variants. \"?\" stands for one character, \"*\" for\n"
        "up to 300.\n"
        "\n"
+       "A match of two or more characters spans no sentence or clause mark\n"
+       "(。，、；：！？ and the like), line end or piece (poem, chapter) boundary,\n"
+       "as in the reader, when the data set records them.\n"
+       "\n"
        "Prints one row per hit page, sorted by page number: category, book, volume,\n"
-       "page, record, count (tab-separated), then \"# pages N occurrences M\".\n"
+       "page, record, count (tab-separated), and, when the data set records its\n"
+       "pieces, the author, title and locator of each piece the hits fall in\n"
+       "(several joined by \"；\"); then \"# pages N occurrences M\".\n"
        "  --range SLOT  only hits inside this catalogue node (see the catalogue command)\n"
        "  --raw         the hit list as the index gives it: \"record<TAB>count\" lines\n"
-       "  --json        {\"query\",\"pages\",\"occurrences\",\"hits\":[...]}; with --raw\n"
+       "  --json        {\"query\",\"pages\",\"occurrences\",\"hits\":[...]}, each hit with\n"
+       "                its \"pieces\" ({number, title, author, locator}); with --raw\n"
        "                {\"records\":[...],\"counts\":[...]}\n"
        "  --format csv|tsv  a table in UTF-8 with a header record: category, book,\n"
        "                volume, page, count and each page's first occurrence in\n"
@@ -119,12 +128,17 @@ const std::vector<Command>& Commands() {
        "  --near N      every keyword within N characters (1..300) of an occurrence of\n"
        "                the first, in either order: the distance between the indexed\n"
        "                characters where the two occurrences start, 1..N; counts the\n"
-       "                first keyword's occurrences that have every other one near\n",
+       "                first keyword's occurrences that have every other one near\n"
+       "  --within-piece --near and --not within one piece: the distance is taken and\n"
+       "                an occurrence dropped only within its own poem or chapter\n"
+       "  --cross-punctuation  matches may span punctuation, line ends and pieces\n"
+       "  --bom         --format csv|tsv begins with a UTF-8 byte-order mark\n",
        CommandSearch},
       {"render",
-       {{"data", true}, {"record", true}, {"scope", true}, {"variants", false}, {"no-variants", false}},
+       {{"data", true}, {"record", true}, {"scope", true}, {"variants", false}, {"no-variants", false},
+        {"cross-punctuation", false}},
        "Usage: tenseki-cli render [--data DIR] --record N [--scope whole|main|notes]\n"
-       "                          [--variants|--no-variants] KEYWORD...\n"
+       "                          [--variants|--no-variants] [--cross-punctuation] KEYWORD...\n"
        "\n"
        "Prints the hit page of record N (an HTML document) with every occurrence of the\n"
        "keywords marked and numbered, as the reader shows a chosen hit; the number of\n"

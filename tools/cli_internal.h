@@ -59,6 +59,9 @@ bool WantsTable(const Args& args);
 void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& query,
                       int32_t scope, bool variants, const std::vector<ResultRow>& rows,
                       std::ostream& out);
+// The search options every reading command takes as the reader does: matches
+// span no break unless --cross-punctuation; --within-piece as given.
+void ApplySearchOptions(const Args& args, CIndex& index);
 // search --near N: the distance, 0 when the option is not given.
 uint32_t NearDistance(const Args& args);
 

@@ -16,6 +16,7 @@
 #include "tools/cli.h"
 #include "tools/cli_internal.h"
 #include "scholar/catalogue_tree.h"
+#include "scholar/pieces.h"
 #include "render/render.h"
 
 namespace fs = std::filesystem;
@@ -156,6 +157,11 @@ std::vector<CatalogueEntry> LoadCatalogue(const std::string& folder, bool requir
 
 }  // namespace
 
+void ApplySearchOptions(const Args& args, CIndex& index) {
+  index.SetNoCrossBreaks(!args.Has("cross-punctuation"));
+  index.SetWithinPiece(args.Has("within-piece"));
+}
+
 uint32_t NearDistance(const Args& args) {
   if (!args.values.count("near")) return 0;
   const uint32_t n = args.Number("near");
@@ -177,6 +183,8 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
   const bool hasRange = args.values.count("range") > 0;
   const int32_t rangeSlot = hasRange ? static_cast<int32_t>(args.Number("range")) : 0;
   auto index = OpenIndex(folder, scope.kind);
+  ApplySearchOptions(args, *index);
+  if (args.Has("within-piece") && !near && excluded.empty()) Usage("--within-piece goes with --near or --not");
   const std::string typed = Utf16ToUtf8(query);
   if (near)
     index->NearSearch(query, near, true, variants);
@@ -184,7 +192,10 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
     index->OrSearch(query, true, variants);
   else
     index->AndSearch(query, true, variants);
-  if (!excluded.empty()) index->ExcludeSearch(excluded, variants);
+  if (!excluded.empty()) {
+    const std::u16string ran = Query(args, u' ');
+    index->ExcludeSearch(excluded, variants, &ran, near);
+  }
   if (index->LastQueryHitCorruption()) Fail("the index in " + folder + " is corrupt (run tenseki-cli verify)");
   const auto& records = index->GetHitRecords();
   const auto& counts = index->GetHitCounts();
@@ -224,13 +235,20 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
     WriteSearchTable(args, *index, query, scope.render, variants, rows, out);
   } else if (args.Has("json")) {
     Json hits = Json::array();
-    for (const ResultRow& r : rows)
+    const bool pieces = index->Pieces().IsOpen();
+    for (const ResultRow& r : rows) {
       hits.push_back(Json{{"record", r.record},
                           {"count", r.count},
                           {"category", scholar::Utf8Name(r.category)},
                           {"book", scholar::Utf8Name(r.book)},
                           {"volume", scholar::Utf8Name(r.volume)},
                           {"page", r.page}});
+      if (!pieces) continue;
+      Json list = Json::array();
+      for (const scholar::PieceLabel& p : scholar::HitPieceLabels(*index, r.record, query, near, variants))
+        list.push_back(Json{{"number", p.number}, {"title", p.title}, {"author", p.author}, {"locator", p.locator}});
+      hits.back()["pieces"] = list;
+    }
     Json result{{"query", typed}};
     if (near) result["near"] = near;
     if (!excluded.empty()) result["not"] = args.lists.at("not");
@@ -256,7 +274,18 @@ int CommandSearch(const Args& args, std::ostream& out, std::ostream&) {
       text.push_back('\t');
       put(r.page, '\t');
       put(r.record, '\t');
-      put(r.count, '\n');
+      if (!index->Pieces().IsOpen()) {
+        put(r.count, '\n');
+        continue;
+      }
+      put(r.count, '\t');
+      const auto labels = scholar::HitPieceLabels(*index, r.record, query, near, variants);
+      text += scholar::JoinField(labels, scholar::PieceField::Author);
+      text.push_back('\t');
+      text += scholar::JoinField(labels, scholar::PieceField::Title);
+      text.push_back('\t');
+      text += scholar::JoinField(labels, scholar::PieceField::Locator);
+      text.push_back('\n');
     }
     out << text << "# pages " << rows.size() << " occurrences " << occurrences << "\n";
   }
@@ -269,9 +298,14 @@ int CommandRender(const Args& args, std::ostream& out, std::ostream& err) {
   // The query text as the search leaves it: U+3000 between the keywords.
   std::u16string query = Query(args, u'\u3000');
   auto index = OpenIndex(DataFolder(args), scope.kind);
+  ApplySearchOptions(args, *index);
   const uint32_t record = Record(args, index->Store());
   ByteString html;
-  int32_t anchors = RenderHitPage(*index, static_cast<int32_t>(record), html, query, scope.render, variants);
+  // Under the break rule only the occurrences the search counts are marked.
+  std::vector<uint32_t> starts;
+  const bool some = index->QueryStarts(record, query, 0, variants, starts);
+  int32_t anchors = RenderHitPage(*index, static_cast<int32_t>(record), html, query, scope.render, variants,
+                                  some ? &starts : nullptr);
   // A hit page is composed for every record that can be read, hits or none.
   if (html.empty())
     Fail("record " + std::to_string(record) + " cannot be read (run tenseki-cli verify)");

@@ -9,6 +9,7 @@
 #include "core/index.h"
 #include "scholar/concordance.h"
 #include "scholar/kwic.h"
+#include "scholar/pieces.h"
 #include "scholar/table.h"
 #include "tools/cli_internal.h"
 #include "scholar/catalogue_tree.h"
@@ -90,11 +91,19 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
         const size_t i = order[k];
         bool read = false;
         try {
-          // With --near, only the occurrences that took part are shown.
-          if (near) source.NearStarts(rows[i].record, query, near, variants, starts);
-          read = firstFinder ? firstFinder->Find(rows[i].record, hits, near ? &starts : nullptr)
+          // With --near, or under the break rule, only the occurrences the
+          // search counts are shown.
+          const bool some = source.QueryStarts(rows[i].record, query, near, variants, starts);
+          read = firstFinder ? firstFinder->Find(rows[i].record, hits, some ? &starts : nullptr)
                              : scholar::FindOccurrences(source, rows[i].record, query, scope, variants,
-                                                        options.context, hits, near ? &starts : nullptr);
+                                                        options.context, hits, some ? &starts : nullptr);
+          if (read && source.Pieces().IsOpen()) {
+            if (concordance)
+              for (scholar::Occurrence& o : hits.occurrences)
+                o.piece = scholar::PieceAt(source, rows[i].record, o.position);
+            else
+              rows[i].pieces = scholar::HitPieceLabels(source, rows[i].record, query, near, variants);
+          }
         } catch (const platform::FileException&) {
           read = false;
         }
@@ -122,6 +131,7 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
   for (size_t t = 1; t < threads; ++t) {
     auto more = std::make_unique<CIndex>();
     if (!more->Open(DataFolder(args), "Index", kind)) break;
+    ApplySearchOptions(args, *more);
     extra.push_back(std::move(more));
   }
   std::vector<std::thread> workers;
@@ -135,11 +145,13 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
     lines.insert(lines.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
     std::vector<scholar::ConcordanceLine>().swap(page);
   }
+  if (args.Has("bom")) out << scholar::kByteOrderMark;
+  const bool pieces = index.Pieces().IsOpen();
   if (concordance) {
     scholar::SortConcordance(lines, options.order);
-    out << scholar::ConcordanceTable(lines, rows, options.format);
+    out << scholar::ConcordanceTable(lines, rows, options.format, pieces);
   } else {
-    out << scholar::ResultTable(rows, firstPtr, options.format);
+    out << scholar::ResultTable(rows, firstPtr, options.format, pieces);
   }
 }
 
