@@ -230,13 +230,15 @@ class NearMatcher {
       m_segment.clear();
       // The segment's span around its first character at p.
       const uint32_t before = k.offsets[first] - k.spans[s].first, after = k.spans[s].second - k.offsets[first];
+      // The rule holds for keywords of two or more characters, as the evaluator applies it.
+      const bool rule = m_breaks && k.slots.size() >= 2;
       for (uint32_t p : PositionsOf(k.slots[first])) {
         bool all = true;
         for (uint32_t j = first + 1; j < end && all; ++j) {
           const std::vector<uint32_t>& list = PositionsOf(k.slots[j]);
           all = std::binary_search(list.begin(), list.end(), p + (k.offsets[j] - k.offsets[first]));
         }
-        if (all && m_breaks && m_breaks->Any(p > before ? p - before : 0, p + after)) all = false;
+        if (all && rule && m_breaks->Any(p > before ? p - before : 0, p + after)) all = false;
         if (all) m_segment.push_back(p);
       }
       if (s + 1 < segments) {
@@ -248,7 +250,7 @@ class NearMatcher {
         for (uint32_t x : m_segment) {
           y = std::lower_bound(y, out.cend(), x + D);
           if (y != out.cend() && *y - x - D <= kMaxWildcardGap &&
-              !(m_pieces && m_pieces->Any(x > before ? x - before : 0, *y)))
+              !(rule && m_pieces && m_pieces->Any(x > before ? x - before : 0, *y)))
             m_segment[kept++] = x;
         }
         m_segment.resize(kept);

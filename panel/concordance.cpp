@@ -63,6 +63,8 @@ QVariant CConcordanceModel::data(const QModelIndex& index, int role) const {
       case ColLeft: return Q(line.occ.left);
       case ColHit: return Q(line.occ.hit);
       case ColRight: return Q(line.occ.right);
+      case ColAuthor: return QString::fromStdString(line.occ.piece.author);
+      case ColTitle: return QString::fromStdString(line.occ.piece.title);
     }
   } else if (role == Qt::TextAlignmentRole) {
     if (col == ColLeft) return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -75,6 +77,10 @@ QVariant CConcordanceModel::data(const QModelIndex& index, int role) const {
     f.setBold(true);
     return f;
   } else if (role == Qt::ToolTipRole) {
+    if (col == ColAuthor || col == ColTitle) {
+      const auto& p = line.occ.piece;
+      return QString::fromStdString(p.author + "「" + p.title + "」" + (p.locator.empty() ? "" : " " + p.locator));
+    }
     if (col >= ColLeft) return KwicText(Q(line.occ.left), Q(line.occ.hit), Q(line.occ.right));
     return Q(row.category) + QLatin1Char('\\') + Q(row.book) + QLatin1Char('\\') + Q(row.volume) +
            QStringLiteral("  %1頁").arg(row.page);
@@ -85,7 +91,8 @@ QVariant CConcordanceModel::data(const QModelIndex& index, int role) const {
 QVariant CConcordanceModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
-  static const char16_t* const kTitles[] = {u"類別", u"書名", u"巻", u"頁", u"左文脈", u"検索語", u"右文脈"};
+  static const char16_t* const kTitles[] = {u"類別", u"書名", u"巻", u"頁", u"左文脈", u"検索語", u"右文脈",
+                                            u"作者", u"題名"};
   return section >= 0 && section < ColumnCount ? QString::fromUtf16(kTitles[section]) : QVariant();
 }
 
@@ -136,7 +143,7 @@ CConcordanceWnd::CConcordanceWnd(QWidget* parent) : QWidget(parent, Qt::Window) 
   m_view->setItemDelegateForColumn(CConcordanceModel::ColLeft, new CLeftElideDelegate(m_view));
   QHeaderView* header = m_view->horizontalHeader();
   header->setSectionsClickable(true);
-  const int widths[] = {60, 90, 140, 50, 260, 80, 260};
+  const int widths[] = {60, 90, 140, 50, 260, 80, 260, 80, 140};
   for (int c = 0; c < CConcordanceModel::ColumnCount; ++c) m_view->setColumnWidth(c, widths[c]);
   header->setStretchLastSection(true);
 
@@ -308,25 +315,33 @@ void CConcordanceWnd::OpenLine(int viewRow) {
                       m_source.variants, m_source.near);
 }
 
-bool CConcordanceWnd::ExportTo(const QString& path, TableFormat format) {
-  return WriteTableFile(this, path, tenseki::scholar::ConcordanceTable(m_model.Lines(), m_model.Rows(), format));
+bool CConcordanceWnd::ExportTo(const QString& path, TableFormat format, bool byteOrderMark) {
+  const bool pieces = std::any_of(m_model.Lines().begin(), m_model.Lines().end(),
+                                  [](const ConcordanceLine& l) { return l.occ.piece.index != UINT32_MAX; });
+  return WriteTableFile(this, path, tenseki::scholar::ConcordanceTable(m_model.Lines(), m_model.Rows(), format, pieces),
+                        byteOrderMark);
 }
 
 void CConcordanceWnd::OnExport() {
   TableFormat format = TableFormat::Csv;
-  QString path = AskExportFile(this, QStringLiteral("用例一覧の書き出し"), QStringLiteral("用例一覧"), format);
-  if (!path.isEmpty()) ExportTo(path, format);
+  bool bom = false;
+  QString path = AskExportFile(this, QStringLiteral("用例一覧の書き出し"), QStringLiteral("用例一覧"), format, &bom);
+  if (!path.isEmpty()) ExportTo(path, format, bom);
 }
 
-QString AskExportFile(QWidget* parent, const QString& title, const QString& baseName, TableFormat& format) {
+QString AskExportFile(QWidget* parent, const QString& title, const QString& baseName, TableFormat& format,
+                      bool* byteOrderMark) {
   const QString csv = QStringLiteral("CSV（カンマ区切り、UTF-8） (*.csv)");
+  const QString excel = QStringLiteral("CSV（Excel 用、BOM 付き UTF-8） (*.csv)");
   const QString tsv = QStringLiteral("TSV（タブ区切り、UTF-8） (*.tsv)");
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   QString filter = csv;
   QString path = QFileDialog::getSaveFileName(parent, title, folder + QLatin1Char('/') + baseName + QStringLiteral(".csv"),
-                                              csv + QStringLiteral(";;") + tsv, &filter);
+                                              csv + QStringLiteral(";;") + excel + QStringLiteral(";;") + tsv,
+                                              &filter);
   if (path.isEmpty()) return {};
+  if (byteOrderMark) *byteOrderMark = filter == excel;
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == QStringLiteral("tsv") || suffix == QStringLiteral("txt"))
     format = TableFormat::Tsv;
@@ -337,8 +352,10 @@ QString AskExportFile(QWidget* parent, const QString& title, const QString& base
   return path;
 }
 
-bool WriteTableFile(QWidget* parent, const QString& path, const std::string& bytes) {
-  if (tenseki::platform::WriteFileSafely(path, QByteArray::fromStdString(bytes))) return true;
+bool WriteTableFile(QWidget* parent, const QString& path, const std::string& bytes, bool byteOrderMark) {
+  QByteArray data = QByteArray::fromStdString(bytes);
+  if (byteOrderMark) data.prepend(tenseki::scholar::kByteOrderMark);
+  if (tenseki::platform::WriteFileSafely(path, data)) return true;
   tenseki::platform::MessageBox(
       parent, QStringLiteral("ファイルに書き出せませんでした。\n%1").arg(QDir::toNativeSeparators(path)));
   return false;

@@ -38,7 +38,7 @@ class CConcordanceModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { ColCategory, ColBook, ColVolume, ColPage, ColLeft, ColHit, ColRight, ColumnCount };
+  enum Column { ColCategory, ColBook, ColVolume, ColPage, ColLeft, ColHit, ColRight, ColAuthor, ColTitle, ColumnCount };
   using QAbstractTableModel::QAbstractTableModel;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -84,7 +84,7 @@ class CConcordanceWnd : public QWidget {
   QPushButton* ExportButton() const { return m_btnExport; }
 
   // Writes the lines in their present order; false with a message on failure.
-  bool ExportTo(const QString& path, tenseki::scholar::TableFormat format);
+  bool ExportTo(const QString& path, tenseki::scholar::TableFormat format, bool byteOrderMark = false);
   // Asks for a file and writes the lines to it.
   void OnExport();
   // Opens the occurrence of a view row (what a double click does).
@@ -123,8 +123,10 @@ class CConcordanceWnd : public QWidget {
 };
 
 // Asks for a file to export to (CSV or TSV by the chosen filter or the name's
-// extension); empty when cancelled.
+// extension; the filter "CSV（Excel 用…）" asks for a byte-order mark); empty
+// when cancelled.
 QString AskExportFile(QWidget* parent, const QString& title, const QString& baseName,
-                      tenseki::scholar::TableFormat& format);
-// Writes a table file safely; shows a message and returns false on failure.
-bool WriteTableFile(QWidget* parent, const QString& path, const std::string& bytes);
+                      tenseki::scholar::TableFormat& format, bool* byteOrderMark = nullptr);
+// Writes a table file safely, with a UTF-8 byte-order mark first when asked;
+// shows a message and returns false on failure.
+bool WriteTableFile(QWidget* parent, const QString& path, const std::string& bytes, bool byteOrderMark = false);

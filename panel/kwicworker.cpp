@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QPointer>
 
+#include <algorithm>
+
 #include "core/index.h"
+#include "core/pieces.h"
 #include "platform/os/file.h"
 #include "scholar/concordance.h"
 
@@ -86,6 +89,9 @@ void CKwicWorker::Process(quint64 job, const KwicRequest& request) {
     return;
   }
   if (request.variants) source.LoadVariants(folder);
+  // The data set's pieces name the piece of each occurrence (none without the file).
+  tenseki::PieceTable pieces;
+  pieces.Open(folder, source.Store().GetRecordCount(), nullptr);
 
   auto chunk = std::make_shared<KwicChunk>();
   QDeadlineTimer due(kChunkMs);
@@ -99,6 +105,16 @@ void CKwicWorker::Process(quint64 job, const KwicRequest& request) {
     } catch (const tenseki::platform::FileException&) {
       finish(QStringLiteral("頁を読み込めませんでした。"));
       return;
+    }
+    if (pieces.IsOpen()) {
+      for (tenseki::scholar::Occurrence& o : hits.occurrences) {
+        o.piece = tenseki::scholar::LabelOf(pieces, pieces.Find(request.records[i], o.position, INDEX_WHOLE));
+        if (o.piece.index != UINT32_MAX &&
+            std::none_of(hits.pieces.begin(), hits.pieces.end(),
+                         [&](const auto& l) { return l.index == o.piece.index; }))
+          hits.pieces.push_back(o.piece);
+      }
+      std::sort(hits.pieces.begin(), hits.pieces.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
     }
     if (request.firstOnly) {
       const tenseki::scholar::Occurrence* first = tenseki::scholar::FirstOccurrence(hits);

@@ -192,11 +192,13 @@ void CLeftForm::OnInitialUpdate() {
   m_stcSummary->setText(QStringLiteral("検索集計："));
   m_stcScopePath->setText(m_strScopePath);
 
-  m_listResults->setColumnCount(4);
-  m_listResults->setHeaderLabels(
-      {QStringLiteral("類別"), QStringLiteral("書名"), QStringLiteral("巻"), QStringLiteral("頁")});
-  const int widths[4] = {45, 80, 60, 60};
-  for (int c = 0; c < 4; ++c) m_listResults->setColumnWidth(c, widths[c]);
+  // Column 4 (文脈) is the scholar tools'; 作者 and 題名 come from the pieces.
+  m_listResults->setColumnCount(7);
+  m_listResults->setHeaderLabels({QStringLiteral("類別"), QStringLiteral("書名"), QStringLiteral("巻"),
+                                  QStringLiteral("頁"), QString(), QStringLiteral("作者"),
+                                  QStringLiteral("題名")});
+  const int widths[7] = {45, 80, 60, 60, 220, 70, 120};
+  for (int c = 0; c < 7; ++c) m_listResults->setColumnWidth(c, widths[c]);
   m_listResults->headerItem()->setTextAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
 
   // Every item shows picture 160, and picture 159 while it is selected.

@@ -43,6 +43,7 @@ enum LeftFormControl : int {
   IDC_SCOPE_GROUP = 1045, IDC_PREV_PAGE = 1055, IDC_NEXT_PAGE = 1057, IDC_PAGE_EDIT = 1058,
   IDC_PAGE_COUNT = 1059, IDC_VARIANTS = 1061, IDC_SEPARATOR = 1062,
   IDC_EXCLUDE_LABEL = 1063, IDC_EXCLUDE = 1064, IDC_NEAR = 1065, IDC_NEAR_DISTANCE = 1066,
+  IDC_NO_CROSS = 1067, IDC_WITHIN_PIECE = 1068,
 };
 
 class CLeftForm : public QWidget, public IPanelView {
@@ -137,9 +138,18 @@ class CLeftForm : public QWidget, public IPanelView {
   int32_t RenderResultPage(int32_t record, ByteString& html);
   // The near-by distance of the last search, or 0 when it was not near-by.
   int NearDistanceOfSearch() const { return m_bNear ? m_nNearDistance : 0; }
-  // Where the occurrences that take part in a near-by match of `keywords` within
-  // `near` start on `record` (for the concordance and the contexts); empty when none do.
+  // Where the occurrences the search counts start on `record`: those taking
+  // part in a near-by match of `keywords` within `near`, or, under the
+  // punctuation option, those spanning no break (for the concordance and the
+  // contexts); empty when none do.
   std::vector<uint32_t> NearStartsFor(uint32_t record, const QString& keywords, int near, bool variants);
+  // True when the last search marks only some occurrences (near-by, or the
+  // punctuation option with pieces and breaks in the data set): the hit pages,
+  // contexts and concordance then take NearStartsFor.
+  bool SearchMarksSome() const { return NearDistanceOfSearch() > 0 || m_index.NoCrossBreaks(); }
+  // The search options of the pieces: 句読点をまたがない, 同じ作品内.
+  bool NoCrossPunctuation() const { return m_bNoCross; }
+  bool WithinPiece() const { return m_bWithinPiece; }
   // Makes catalogue slot `slot` (kWholeCollection: every record) the search
   // range, shown in the tree without opening a page; false when there is no such range.
   bool SetSearchRange(int slot) override;
@@ -160,6 +170,7 @@ class CLeftForm : public QWidget, public IPanelView {
     bool near = false;
     int32_t distance = 10;
     QString excluded;
+    int noCross = -1, withinPiece = -1;  // 0/1 set the option; -1 leaves it
   };
   void FillRequest(const Request& r);
   // The keyword field (null when not created) and the tab that holds it.
@@ -199,6 +210,10 @@ class CLeftForm : public QWidget, public IPanelView {
   QCheckBox* m_chkVariants = nullptr;
   QRadioButton* m_radNear = nullptr;
   QSpinBox* m_spinNear = nullptr;
+  QCheckBox* m_chkNoCross = nullptr;     // 1067
+  QCheckBox* m_chkWithinPiece = nullptr;  // 1068
+  bool m_bNoCross = true;       // profile Search/NoCrossPunctuation
+  bool m_bWithinPiece = false;  // profile Search/WithinPiece
   QRadioButton* m_radScope[3] = {};
 
  signals:

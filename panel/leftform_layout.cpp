@@ -1,5 +1,7 @@
 // Placement of the panel's controls for both tabs, and the panel's key and
 // repaint handling.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -29,7 +31,8 @@ void CLeftForm::LayoutControls() {
                            m_stcScopePath, m_grpRange,  m_stcSummary,   keyword,
                            m_radScope[0],  m_radScope[1], m_radScope[2], m_grpScope,
                            m_listResults,  m_stcPrompt, m_lineSeparator, m_chkVariants,
-                           m_stcExclude,   m_editExclude, m_radNear,    m_spinNear};
+                           m_stcExclude,   m_editExclude, m_radNear,    m_spinNear,
+                           m_chkNoCross,   m_chkWithinPiece};
   if (m_tabPanel->currentIndex() == 1) {
     m_treeContents->hide();
     m_editKeyword->hide();
@@ -44,18 +47,21 @@ void CLeftForm::LayoutControls() {
     m_editExclude->setGeometry(70, 75, W - 125, 22);
     m_lineSeparator->setGeometry(4, 102, W - 8, 1);
     m_chkVariants->setGeometry(5, 107, W - 15, 15);
-    m_grpMethod->setGeometry(5, 127, W - 10, 40);
-    m_radAnd->setGeometry(10, 142, 50, 20);
-    m_radOr->setGeometry(65, 142, 50, 20);
-    m_radNear->setGeometry(120, 142, 55, 20);
-    m_spinNear->setGeometry(178, 140, 62, 22);
-    m_grpScope->setGeometry(5, 172, W - 10, 40);
-    m_radScope[0]->setGeometry(10, 187, 60, 20);
-    m_radScope[1]->setGeometry(97, 187, 60, 20);
-    m_radScope[2]->setGeometry(189, 187, 60, 20);
-    m_grpRange->setGeometry(5, 217, W - 10, 40);
-    m_stcScopePath->setGeometry(10, 232, W - 30, 20);
-    m_stcSummary->setGeometry(5, 262, W - 15, 15);
+    m_chkNoCross->setGeometry(5, 127, 140, 15);
+    m_chkWithinPiece->setGeometry(150, 127, std::max(60, W - 160), 15);
+    const int d = 20;  // the row of the pieces' options
+    m_grpMethod->setGeometry(5, 127 + d, W - 10, 40);
+    m_radAnd->setGeometry(10, 142 + d, 50, 20);
+    m_radOr->setGeometry(65, 142 + d, 50, 20);
+    m_radNear->setGeometry(120, 142 + d, 55, 20);
+    m_spinNear->setGeometry(178, 140 + d, 62, 22);
+    m_grpScope->setGeometry(5, 172 + d, W - 10, 40);
+    m_radScope[0]->setGeometry(10, 187 + d, 60, 20);
+    m_radScope[1]->setGeometry(97, 187 + d, 60, 20);
+    m_radScope[2]->setGeometry(189, 187 + d, 60, 20);
+    m_grpRange->setGeometry(5, 217 + d, W - 10, 40);
+    m_stcScopePath->setGeometry(10, 232 + d, W - 30, 20);
+    m_stcSummary->setGeometry(5, 262 + d, W - 15, 15);
 
     int e = 0;
     if (m_nListPages > 0) {
@@ -77,7 +83,7 @@ void CLeftForm::LayoutControls() {
       m_stcPageCount->setGeometry(x + 37, y + 8, 30, 24);
       m_stcPageCount->show();
     }
-    m_listResults->setGeometry(5, 277, W - 10, H - 277 - 4 - e);
+    m_listResults->setGeometry(5, 277 + d, W - 10, H - 277 - d - 4 - e);
   } else {
     for (QWidget* w : searchOnly)
       if (w) w->hide();

@@ -3,7 +3,9 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -45,8 +47,26 @@ void CLeftForm::CreateSearchOptions() {
   m_spinNear->setSuffix(QStringLiteral("字"));
   m_spinNear->setEnabled(false);
   connect(m_radNear, &QRadioButton::toggled, m_spinNear, &QWidget::setEnabled);
+
+  // The options of the pieces, kept in the profile.
+  QSettings profile;
+  m_bNoCross = profile.value(QStringLiteral("Search/NoCrossPunctuation"), true).toBool();
+  m_bWithinPiece = profile.value(QStringLiteral("Search/WithinPiece"), false).toBool();
+  m_chkNoCross = MakeOption<QCheckBox>(this, IDC_NO_CROSS);
+  m_chkNoCross->setText(QStringLiteral("句読点をまたがない"));
+  m_chkNoCross->setToolTip(QStringLiteral(
+      "二字以上の語が、句読点（。，、；：！？など）・改行・作品の境をまたいで一致する箇所を数えません。"));
+  m_chkNoCross->setChecked(m_bNoCross);
+  m_chkWithinPiece = MakeOption<QCheckBox>(this, IDC_WITHIN_PIECE);
+  m_chkWithinPiece->setText(QStringLiteral("同じ作品内"));
+  m_chkWithinPiece->setToolTip(QStringLiteral(
+      "近接の字数と含まない語を、一つの作品（詩・詞・章）の中で見ます。"));
+  m_chkWithinPiece->setChecked(m_bWithinPiece);
+  m_index.SetNoCrossBreaks(m_bNoCross);
+  m_index.SetWithinPiece(m_bWithinPiece);
   // Enter in the new fields searches, as in the others.
-  for (QWidget* w : std::initializer_list<QWidget*>{m_editExclude, m_radNear, m_spinNear}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{m_editExclude, m_radNear, m_spinNear, m_chkNoCross, m_chkWithinPiece}) {
     w->installEventFilter(this);
     for (QWidget* child : w->findChildren<QWidget*>()) child->installEventFilter(this);
   }
@@ -69,23 +89,31 @@ bool CLeftForm::ReadSearchOptions(const std::u16string& query) {
   m_bNear = near;
   if (m_spinNear) m_nNearDistance = m_spinNear->value();
   m_strExclude = excluded;
+  if (m_chkNoCross && m_chkWithinPiece) {
+    m_bNoCross = m_chkNoCross->isChecked();
+    m_bWithinPiece = m_chkWithinPiece->isChecked();
+    QSettings profile;
+    profile.setValue(QStringLiteral("Search/NoCrossPunctuation"), m_bNoCross);
+    profile.setValue(QStringLiteral("Search/WithinPiece"), m_bWithinPiece);
+  }
+  m_index.SetNoCrossBreaks(m_bNoCross);
+  m_index.SetWithinPiece(m_bWithinPiece);
   return true;
 }
 
 std::vector<uint32_t> CLeftForm::NearStartsFor(uint32_t record, const QString& keywords, int near,
                                                bool variants) {
   std::vector<uint32_t> starts;
-  if (near > 0) m_index.NearStarts(record, keywords.toStdU16String(), uint32_t(near), variants, starts);
+  m_index.QueryStarts(record, keywords.toStdU16String(), uint32_t(std::max(near, 0)), variants, starts);
   return starts;
 }
 
 int32_t CLeftForm::RenderResultPage(int32_t record, ByteString& html) {
   const std::u16string keywords = m_strKeyword.toStdU16String();
-  if (!m_bNear || record < 0)
-    return RenderHitPage(m_index, record, html, keywords, m_nScope, m_bVariants != 0);
   std::vector<uint32_t> starts;
-  m_index.NearStarts(uint32_t(record), keywords, uint32_t(m_nNearDistance), m_bVariants != 0,
-                     starts);
+  if (record < 0 || !m_index.QueryStarts(uint32_t(record), keywords, uint32_t(NearDistanceOfSearch()),
+                                         m_bVariants != 0, starts))
+    return RenderHitPage(m_index, record, html, keywords, m_nScope, m_bVariants != 0);
   return RenderHitPage(m_index, record, html, keywords, m_nScope, m_bVariants != 0, &starts);
 }
 

@@ -9,6 +9,7 @@
 #include "panel/tooltipresourcebutton.h"
 #include "platform/qt/platform.h"
 #include "render/htmlmodel.h"
+#include "scholar/pieces.h"
 
 namespace {
 constexpr int kRowsPerListPage = 100;
@@ -58,6 +59,9 @@ void CLeftForm::ShowListPage() {
   UpdatePageCounter();
   QList<QTreeWidgetItem*> items;
   const size_t first = size_t(m_nCurListPage - 1) * kRowsPerListPage;
+  // The pieces the hits fall in, for the rows shown only.
+  const std::u16string query = m_strKeyword.toStdU16String();
+  const bool pieces = m_index.Pieces().IsOpen();
   for (size_t idx = first; idx < first + kRowsPerListPage && idx < m_vecResults.size(); ++idx) {
     const SearchNodeTag& row = m_vecResults[idx];
     auto* item = new QTreeWidgetItem;
@@ -65,6 +69,18 @@ void CLeftForm::ShowListPage() {
     item->setText(1, NodeText(row.book));
     item->setText(2, NodeText(row.volume));
     item->setText(3, QString::number(static_cast<int32_t>(row.page)));
+    if (pieces) {
+      using namespace tenseki::scholar;
+      const auto labels = HitPieceLabels(m_index, row.record, query, uint32_t(NearDistanceOfSearch()),
+                                         m_bVariants != 0);
+      item->setText(CSortListCtrl::kAuthorColumn, QString::fromStdString(JoinField(labels, PieceField::Author)));
+      item->setText(CSortListCtrl::kTitleColumn, QString::fromStdString(JoinField(labels, PieceField::Title)));
+      QStringList tip;
+      for (const PieceLabel& l : labels)
+        tip << QString::fromStdString(l.author + "「" + l.title + "」" + (l.locator.empty() ? "" : " " + l.locator));
+      item->setToolTip(CSortListCtrl::kTitleColumn, tip.join(QLatin1Char('\n')));
+      item->setToolTip(CSortListCtrl::kAuthorColumn, item->text(CSortListCtrl::kAuthorColumn));
+    }
     for (int c = 0; c < 3; ++c) item->setToolTip(c, item->text(c));  // narrow columns elide
     item->setData(0, Qt::UserRole, static_cast<int32_t>(row.record));
     items.append(item);

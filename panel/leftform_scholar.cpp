@@ -12,7 +12,7 @@ bool CLeftForm::ShowHitPageAt(int32_t record, int32_t anchor, const QString& key
   try {
     // Near-by positions come from the open index, which holds the scope's text.
     std::vector<uint32_t> starts;
-    const bool onlyNear = near > 0 && scope == m_nScope && record >= 0;
+    const bool onlyNear = (near > 0 || m_index.NoCrossBreaks()) && scope == m_nScope && record >= 0;
     if (onlyNear) starts = NearStartsFor(uint32_t(record), keywords, near, variants);
     anchors = RenderHitPage(m_index, record, html, keywords.toStdU16String(), scope, variants,
                                     onlyNear ? &starts : nullptr);

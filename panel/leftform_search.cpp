@@ -99,7 +99,11 @@ void CLeftForm::OnSearch() {
   else
     m_index.AndSearch(query, true, m_bVariants != 0);
   // Pages holding an excluded keyword leave the hit list before the range applies.
-  if (!m_strExclude.isEmpty()) m_index.ExcludeSearch(m_strExclude.toStdU16String(), m_bVariants != 0);
+  if (!m_strExclude.isEmpty()) {
+    const std::u16string ran = m_strKeyword.toStdU16String();
+    m_index.ExcludeSearch(m_strExclude.toStdU16String(), m_bVariants != 0, &ran,
+                          m_bNear ? uint32_t(m_nNearDistance) : 0);
+  }
   m_strKeyword = QString::fromStdU16String(query);
   m_nSearchRange = m_nScopeEntry;
   m_strSearchRangePath = m_strScopePath;
@@ -134,6 +138,8 @@ void CLeftForm::FillRequest(const Request& r) {
     m_spinNear->setValue(r.distance);
     m_editExclude->setText(r.excluded);
   }
+  if (r.noCross >= 0 && m_chkNoCross) m_chkNoCross->setChecked(r.noCross != 0);
+  if (r.withinPiece >= 0 && m_chkWithinPiece) m_chkWithinPiece->setChecked(r.withinPiece != 0);
   if (m_htmlInput) m_htmlInput->setText(r.keywords);
 }
 
@@ -151,6 +157,8 @@ PanelQuery CLeftForm::Query() const {
   q.searchRange = m_nSearchRange;
   q.searchRangePath = m_strSearchRangePath;
   q.searchScope = m_nSearchScope;
+  q.noCross = m_bNoCross;
+  q.withinPiece = m_bWithinPiece;
   return q;
 }
 

@@ -32,6 +32,8 @@ struct PanelQuery {
   int32_t searchRange = 0;    // range, path and text part of the last search run
   QString searchRangePath;
   int32_t searchScope = 0;
+  bool noCross = true;        // matches span no punctuation, line end or piece
+  bool withinPiece = false;   // near-by and exclusion within one piece
 };
 
 class IPanelView {

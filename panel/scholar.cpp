@@ -43,7 +43,7 @@ CScholar::~CScholar() { StopQueryRun(); }
 void CScholar::Attach() {
   if (!m_panel) return;
   CSortListCtrl* list = m_panel->ResultList();
-  list->setColumnCount(kContextColumn + 1);
+  list->setColumnCount(std::max(list->columnCount(), kContextColumn + 1));
   list->headerItem()->setText(kContextColumn, QStringLiteral("文脈"));
   list->setColumnWidth(kContextColumn, 220);
   list->setItemDelegateForColumn(kContextColumn, new CKwicDelegate(list));
@@ -102,7 +102,7 @@ QString CScholar::Description() const {
 
 void CScholar::AddNearStarts(KwicRequest& request) const {
   const int near = m_panel ? m_panel->NearDistanceOfSearch() : 0;
-  if (!near) return;
+  if (!m_panel || !m_panel->SearchMarksSome()) return;
   const QString keywords = m_panel->Query().keywords;
   for (uint32_t record : request.records)
     request.starts.push_back(m_panel->NearStartsFor(record, keywords, near, request.variants));
@@ -113,7 +113,7 @@ void CScholar::AddNearStarts(KwicRequest& request) const {
 void CScholar::OnListPageShown() {
   CLeftForm* p = m_panel;
   const PanelQuery q = p->Query();
-  const ContextKey key{q.keywords, q.scope, q.variants, p->NearDistanceOfSearch()};
+  const ContextKey key{q.keywords, q.scope, q.variants, p->NearDistanceOfSearch(), p->SearchMarksSome()};
   if (!(key == m_contextKey)) {
     // Another query, or another marking scope: what the list shows changes.
     m_contexts.clear();
@@ -305,7 +305,7 @@ CConcordanceWnd* CScholar::OpenConcordance() {
   source.variants = q.variants;
   source.rows = Rows();
   source.near = m_panel->NearDistanceOfSearch();
-  if (source.near)
+  if (m_panel->SearchMarksSome())
     for (const scholar::HitRow& r : source.rows)
       source.starts.push_back(m_panel->NearStartsFor(r.record, q.keywords, source.near, source.variants));
   source.description = Description();
@@ -338,13 +338,15 @@ void CScholar::ExportRows() {
     return;
   }
   scholar::TableFormat format = scholar::TableFormat::Csv;
-  QString path = AskExportFile(m_window, QStringLiteral("検索結果の書き出し"), QStringLiteral("検索結果"), format);
-  if (!path.isEmpty()) ExportRowsTo(path, format);
+  bool bom = false;
+  QString path = AskExportFile(m_window, QStringLiteral("検索結果の書き出し"), QStringLiteral("検索結果"), format, &bom);
+  if (!path.isEmpty()) ExportRowsTo(path, format, bom);
 }
 
-bool CScholar::ExportRowsTo(const QString& path, scholar::TableFormat format) {
+bool CScholar::ExportRowsTo(const QString& path, scholar::TableFormat format, bool byteOrderMark) {
   if (!m_panel) return false;
-  const std::vector<scholar::HitRow> rows = Rows();
+  std::vector<scholar::HitRow> rows = Rows();
+  bool pieces = false;
   KwicRequest request;
   request.folder = platform::DataFolder();
   const PanelQuery q = m_panel->Query();
@@ -368,11 +370,14 @@ bool CScholar::ExportRowsTo(const QString& path, scholar::TableFormat format) {
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
   connect(&worker, &CKwicWorker::Chunk, &loop, [&](quint64, std::shared_ptr<const KwicChunk> chunk) {
-    for (size_t k = 0; k < chunk->pages.size() && chunk->first + k < rows.size(); ++k)
+    for (size_t k = 0; k < chunk->pages.size() && chunk->first + k < rows.size(); ++k) {
+      rows[chunk->first + k].pieces = chunk->pages[k].pieces;
+      pieces = pieces || !chunk->pages[k].pieces.empty();
       if (const scholar::Occurrence* o = scholar::FirstOccurrence(chunk->pages[k])) {
         first[chunk->first + k] = *o;
         found[chunk->first + k] = &first[chunk->first + k];
       }
+    }
     progress.setValue(int(chunk->first + chunk->pages.size()));
   });
   connect(&worker, &CKwicWorker::Finished, &loop, [&](quint64, const QString& why) {
@@ -389,7 +394,7 @@ bool CScholar::ExportRowsTo(const QString& path, scholar::TableFormat format) {
     platform::MessageBox(m_window, error);
     return false;
   }
-  return WriteTableFile(m_window, path, scholar::ResultTable(rows, found, format));
+  return WriteTableFile(m_window, path, scholar::ResultTable(rows, found, format, pieces), byteOrderMark);
 }
 
 // ---- Citation source ----

@@ -55,7 +55,7 @@ class CScholar : public QObject {
   void ExportRows();
   // Writes the rows to path; the contexts are found first (with a progress
   // dialog when it takes a while). False with a message on failure or cancel.
-  bool ExportRowsTo(const QString& path, tenseki::scholar::TableFormat format);
+  bool ExportRowsTo(const QString& path, tenseki::scholar::TableFormat format, bool byteOrderMark = false);
 
   // Narrows the result list to the hits inside catalogue slot `slot`, which also
   // becomes the search range; RestoreRange goes back to the search's own range.
@@ -92,6 +92,7 @@ class CScholar : public QObject {
     int32_t scope = -1;
     bool variants = false;
     int near = 0;
+    bool noCross = false;
     bool operator==(const ContextKey&) const = default;
   };
   struct Context {

@@ -27,10 +27,18 @@ int CSortListCtrl::RowRecord(int row) const {
 }
 
 void CSortListCtrl::OnHeaderClicked(int column) {
-  if (column == kPageColumn) SortByPage();
+  const Qt::SortOrder order = column == m_nSortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                            : Qt::AscendingOrder;
+  SortBy(column, order);
 }
 
-void CSortListCtrl::SortByPage() {
+void CSortListCtrl::SortByPage() { SortBy(kPageColumn, Qt::AscendingOrder); }
+
+void CSortListCtrl::SortBy(int column, Qt::SortOrder order) {
+  m_nSortColumn = column;
+  m_sortOrder = order;
+  header()->setSortIndicator(column, order);
+  header()->setSortIndicatorShown(true);
   // The rows chosen stay chosen (their page already shows); a row that was only
   // the current one stays current without becoming selected, so choosing it
   // later still shows its page.
@@ -41,8 +49,11 @@ void CSortListCtrl::SortByPage() {
   bool blocked = blockSignals(true);  // moving rows is no change of the choice
   QSignalBlocker selection(selectionModel());
   while (topLevelItemCount() > 0) items.append(takeTopLevelItem(0));
-  std::stable_sort(items.begin(), items.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-    return a->text(kPageColumn).toLongLong() < b->text(kPageColumn).toLongLong();
+  const bool descending = order == Qt::DescendingOrder;
+  std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    if (descending) std::swap(a, b);
+    if (column == kPageColumn) return a->text(column).toLongLong() < b->text(column).toLongLong();
+    return a->text(column) < b->text(column);
   });
   addTopLevelItems(items);
   clearSelection();

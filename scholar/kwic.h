@@ -32,6 +32,7 @@ struct Occurrence {
 
 struct PageHits {
   int32_t anchors = 0;              // anchors of the whole rendering
+  std::vector<PieceLabel> pieces;   // the pieces its occurrences lie in, when the caller looked them up
   std::vector<std::u16string> forms;  // the distinct keywords marked, in marking order
   std::vector<Occurrence> occurrences;  // by anchor
 };

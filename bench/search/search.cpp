@@ -22,6 +22,7 @@ CIndex* IndexSet::Get(int32_t kind, std::string* error) {
       if (error) *error = index->LastError();
       return nullptr;
     }
+    index->SetNoCrossBreaks(m_noCross);
     slot = std::move(index);
   }
   return slot.get();
@@ -154,7 +155,7 @@ double DecodeOnce(const std::vector<std::vector<uint8_t>>& lists) {
 
 int RunSearchBench(const SearchOptions& o) {
   platform::SetMessageHandler([](std::string_view) {});
-  IndexSet indexes(o.data);
+  IndexSet indexes(o.data, o.noCross);
   std::vector<QueryFigures> figures;
   std::vector<std::vector<double>> samples, cpuSamples;
   std::vector<BenchQuery> set = o.near ? NearQuerySet(o.near) : QuerySet();
@@ -240,6 +241,7 @@ int RunSearchBench(const SearchOptions& o) {
     nlohmann::json j;
     j["data"] = o.data;
     if (o.near) j["near"] = o.near;
+    j["punctuation"] = o.noCross ? "on" : "off";
     if (!o.exclude.empty()) j["exclude"] = o.exclude;
     j["overall"] = {{"median_ms", overall.median}, {"p99_ms", overall.p99}, {"max_ms", overall.max}};
     for (const QueryFigures& f : figures) {

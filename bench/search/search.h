@@ -17,12 +17,13 @@ namespace tenseki::bench {
 // One CIndex per index kind, opened on first use.
 class IndexSet {
  public:
-  explicit IndexSet(std::string folder) : m_folder(std::move(folder)) {}
+  explicit IndexSet(std::string folder, bool noCross = false) : m_folder(std::move(folder)), m_noCross(noCross) {}
   // Null (with a reason) when the kind's files cannot be opened.
   CIndex* Get(int32_t kind, std::string* error);
 
  private:
   std::string m_folder;
+  bool m_noCross = false;
   std::array<std::unique_ptr<CIndex>, 3> m_index;
 };
 
@@ -48,6 +49,7 @@ struct SearchOptions {
   std::string exclude;      // every query with this exclusion (UTF-8 keywords)
   uint32_t near = 0;        // the near-by pairs (NearQuerySet) at this distance instead of the set
   std::string queries;      // a file of keywords, one query a line, instead of the set
+  bool noCross = false;     // matches span no punctuation, line end or piece (the reader's default)
 };
 
 struct QueryFigures {

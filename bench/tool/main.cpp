@@ -25,6 +25,8 @@ const char kUsage[] =
     "        [--queries FILE]      the keywords of FILE, one query a line, instead of the set\n"
     "        [--variants on|off]   every query with variants on or off (default: as the set says)\n"
     "        [--exclude KEYWORD]   every query leaving out the pages of KEYWORD\n"
+    "        [--punctuation on|off] on: matches span no punctuation, line end or piece,\n"
+    "                              as the reader counts by default (off: as before)\n"
     "        [--near N]            pairs of the set's keywords as near-by queries within N\n"
     "  peers --data DIR --texts FILE --work DIR [--engines LIST] [--cli PATH]\n"
     "        [--min-seconds S] [--reuse] [--only ID]\n"
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
   }
   const std::string cmd = argv[1];
   Args a{std::vector<std::string>(argv + 2, argv + argc)};
-  std::string data, out, texts, work, json, only, engines, cli, index, engine, variants, exclude, queries;
+  std::string data, out, texts, work, json, only, engines, cli, index, engine, variants, exclude, queries,
+      punctuation;
   double pages = 20000, seed = 1, minSeconds = -1, runs = -1, factor = 10, rounds = 1, near = 0;
   bool reuse = false;
   for (std::string key; a.ok && a.Next(key);) {
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
     else if (key == "--queries") queries = a.Value(key);
     else if (key == "--variants") variants = a.Value(key);
     else if (key == "--exclude") exclude = a.Value(key);
+    else if (key == "--punctuation") punctuation = a.Value(key);
     else if (key == "--near") a.ok = ToNumber(a.Value(key), near);
     else if (key == "--engines") engines = a.Value(key);
     else if (key == "--engine") engine = a.Value(key);
@@ -184,6 +188,9 @@ int main(int argc, char** argv) {
     o.near = uint32_t(near);
     o.exclude = exclude;
     o.queries = queries;
+    if (!punctuation.empty() && punctuation != "on" && punctuation != "off")
+      return Fail("--punctuation takes on or off");
+    o.noCross = punctuation == "on";
     if (!variants.empty()) {
       if (variants != "on" && variants != "off") return Fail("--variants takes on or off");
       o.variants = variants == "on" ? 1 : 0;

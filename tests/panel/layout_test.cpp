@@ -90,7 +90,7 @@ TEST_F(LayoutTest, SearchTabPlacesEveryControl) {
     EXPECT_EQ(VisibleIds(*panel),
               QStringList({"1004", "1007", "1010", "1011", "1019", "1020", "1022", "1030", "1033",
                            "1035", "1041", "1042", "1043", "1044", "1045", "1061", "1062", "1063",
-                           "1064", "1065", "1066"}));
+                           "1064", "1065", "1066", "1067", "1068"}));
     struct Place {
       int id;
       QRect rect;
@@ -100,13 +100,14 @@ TEST_F(LayoutTest, SearchTabPlacesEveryControl) {
         {1041, {5, 45, W - 60, 25}},     {1011, {W - 50, 45, 45, 25}},
         {1063, {5, 76, 62, 20}},         {1064, {70, 75, W - 125, 22}},
         {1062, {4, 102, W - 8, 1}},      {1061, {5, 107, W - 15, 15}},
-        {1022, {5, 127, W - 10, 40}},    {1019, {10, 142, 50, 20}},
-        {1020, {65, 142, 50, 20}},       {1065, {120, 142, 55, 20}},
-        {1066, {178, 140, 62, 22}},      {1045, {5, 172, W - 10, 40}},
-        {1042, {10, 187, 60, 20}},       {1043, {97, 187, 60, 20}},
-        {1044, {189, 187, 60, 20}},      {1033, {5, 217, W - 10, 40}},
-        {1035, {10, 232, W - 30, 20}},   {1030, {5, 262, W - 15, 15}},
-        {1007, {5, 277, W - 10, H - 281}},
+        {1067, {5, 127, 140, 15}},       {1068, {150, 127, W - 160, 15}},
+        {1022, {5, 147, W - 10, 40}},    {1019, {10, 162, 50, 20}},
+        {1020, {65, 162, 50, 20}},       {1065, {120, 162, 55, 20}},
+        {1066, {178, 160, 62, 22}},      {1045, {5, 192, W - 10, 40}},
+        {1042, {10, 207, 60, 20}},       {1043, {97, 207, 60, 20}},
+        {1044, {189, 207, 60, 20}},      {1033, {5, 237, W - 10, 40}},
+        {1035, {10, 252, W - 30, 20}},   {1030, {5, 282, W - 15, 15}},
+        {1007, {5, 297, W - 10, H - 301}},
     };
     for (const Place& p : places)
       EXPECT_EQ(panel->Control(p.id)->geometry(), p.rect) << p.id;
@@ -155,7 +156,7 @@ TEST_F(LayoutTest, PagingRowAppearsWithListPages) {
     EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->geometry(), QRect(300 - 32 - 5, y, 32, 32));
     EXPECT_EQ(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->geometry(), QRect(x, y + 6, 35, 20));
     EXPECT_EQ(panel->Control(IDC_PAGE_COUNT)->geometry(), QRect(x + 37, y + 8, 30, 24));
-    EXPECT_EQ(panel->m_listResults->geometry(), QRect(5, 277, 290, 700 - 277 - 4 - 34));
+    EXPECT_EQ(panel->m_listResults->geometry(), QRect(5, 297, 290, 700 - 297 - 4 - 34));
     EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->isEnabled(), c.prevEnabled);
     EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->isEnabled(), c.nextEnabled);
     EXPECT_EQ(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->isReadOnly(), c.readOnly);

@@ -87,11 +87,13 @@ TEST_F(ScholarPanelTest, ContextColumnShowsEachPagesFirstHit) {
   QSignalSpy ready(scholar.get(), &CScholar::ListContextsReady);
   Search(1, QStringLiteral("學"));
   ASSERT_TRUE(WaitContexts(ready));
-  // The four columns keep their texts; the context is a fifth.
+  // The four columns keep their texts; the context is a fifth, author and title follow.
   QTreeWidgetItem* header = panel->m_listResults->headerItem();
-  ASSERT_EQ(panel->m_listResults->columnCount(), 5);
+  ASSERT_EQ(panel->m_listResults->columnCount(), 7);
   EXPECT_EQ(header->text(3), QStringLiteral("頁"));
   EXPECT_EQ(header->text(4), QStringLiteral("文脈"));
+  EXPECT_EQ(header->text(5), QStringLiteral("作者"));
+  EXPECT_EQ(header->text(6), QStringLiteral("題名"));
   EXPECT_EQ(Rows(), QStringList({"經部/論語/學而第一/1", "經部/孟子/梁惠王上/1", "經部/論語/學而第一/2",
                                  "經部/論語/為政第二/2", "經部/論語/學而第一/3"}));
   EXPECT_EQ(Context(0), QStringLiteral("子曰[學]而時習之"));

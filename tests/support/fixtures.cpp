@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/breaks.h"
+#include "core/page.h"
+
 namespace tenseki::test {
 
 TempDir::TempDir() {
@@ -65,6 +68,32 @@ void BuildDataSet(const TempDir& dir, const std::vector<std::string>& texts,
                   const std::vector<std::vector<uint32_t>>& groups, const PairOptions& pairs) {
   std::string error;
   ASSERT_TRUE(WriteDataSet(dir.path(), PagesFromTexts(texts), groups, &error, 32, pairs)) << error;
+}
+
+void WritePiecesAndBreaks(const TempDir& dir, const std::vector<std::string>& texts,
+                          const std::vector<PieceEntry>* pieces) {
+  BreakWriter breaks;
+  std::vector<PieceEntry> found;
+  const std::vector<PageRecord> pages = PagesFromTexts(texts);
+  for (size_t r = 0; r < pages.size(); ++r) {
+    PageBreaks b;
+    ExtractPageBreaks(pages[r].html, int32_t(r + 1), b);
+    breaks.Add(b);
+    for (size_t k = 0; k < b.whole.items.size(); ++k) {
+      PieceEntry e;
+      e.record = uint32_t(r);
+      e.start[0] = b.whole.items[k];
+      e.start[1] = b.notes.items[k];
+      e.start[2] = b.main.items[k];
+      e.number = uint32_t(found.size() + 1);
+      e.title = std::to_string(r) + "." + std::to_string(k);
+      found.push_back(e);
+    }
+  }
+  std::string error;
+  ASSERT_TRUE(breaks.Write(dir.File(kBreaksFileName), &error)) << error;
+  ASSERT_TRUE(WritePieceFile(dir.File(kPiecesFileName), uint32_t(pages.size()), pieces ? *pieces : found, &error))
+      << error;
 }
 
 std::string Spread(size_t length, std::initializer_list<std::pair<size_t, const char*>> placed) {

@@ -11,6 +11,7 @@
 
 #include "core/codeconverter.h"
 #include "core/index.h"
+#include "core/pieces.h"
 #include "core/writer.h"
 
 namespace tenseki::test {
@@ -45,6 +46,12 @@ std::vector<PageRecord> PagesFromTexts(const std::vector<std::string>& texts);
 void BuildDataSet(const TempDir& dir, const std::vector<std::string>& texts,
                   const std::vector<std::vector<uint32_t>>& groups = {},
                   const PairOptions& pairs = PairOptions{});
+
+// Writes Index.breaks for the data set of these texts (as BuildDataSet writes
+// them) and Index.pieces: every kItemOpen tag of a text begins a piece, titled
+// "r.k" (record r, its k-th item), unless `pieces` gives the pieces instead.
+void WritePiecesAndBreaks(const TempDir& dir, const std::vector<std::string>& texts,
+                          const std::vector<PieceEntry>* pieces = nullptr);
 
 // `length` filler characters (口) with others placed at the given positions.
 std::string Spread(size_t length, std::initializer_list<std::pair<size_t, const char*>> placed);
