@@ -161,6 +161,11 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
   };
   DataSetWriter writer(folder, groups, options);
   const VariantFold fold = MakeVariantFold(groups);
+  // Books that give or take locators keep their pieces' text until the end.
+  std::unordered_set<std::string> exchanges;
+  for (const Category& c : collection.categories)
+    for (const Book& b : c.books)
+      if (!b.locatorsFrom.empty()) exchanges.insert({b.name, b.locatorsFrom});
   PieceCollector pieces;
   // The writer's first refusal, kept until every volume has passed the
   // catalogue's checks (whose messages come first).
@@ -189,7 +194,7 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
       }
       pv.pages = LayoutVolume(*pv.volume, pv.book->name + " " + pv.volume->name, pageBudget, kMaxVolumePages,
                               &pv.pageItems);
-      pv.facts = FactsOf(pv.volume->items, fold);
+      pv.facts = FactsOf(pv.volume->items, fold, exchanges.count(pv.book->name) > 0);
       DropItems(*pv.volume);  // the source text is not needed again
       if (writing) {
         pv.texts.resize(pv.pages.size());

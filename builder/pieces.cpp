@@ -1,5 +1,6 @@
 #include "builder/pieces.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "core/codeconverter.h"
@@ -22,6 +23,40 @@ std::string ParaText(const Para& p) {
   return out;
 }
 
+// A title without its parenthesised notes ("（山）"), as editions differ in them.
+std::string WithoutNotes(const std::string& title) {
+  std::string out;
+  int depth = 0;
+  for (size_t i = 0; i < title.size();) {
+    if (title.compare(i, 3, "（") == 0) {
+      ++depth;
+      i += 3;
+    } else if (title.compare(i, 3, "）") == 0 && depth > 0) {
+      --depth;
+      i += 3;
+    } else {
+      if (depth == 0) out.push_back(title[i]);
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Characters in common, in order (longest common subsequence), over the longer
+// length: 1 for the same text.
+double Similarity(const std::u32string& a, const std::u32string& b) {
+  if (a.empty() || b.empty()) return 0;
+  const size_t longer = std::max(a.size(), b.size());
+  if (std::min(a.size(), b.size()) * 10 < longer * 9) return 0;  // cannot reach 90%
+  std::vector<uint32_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t j = 0; j < b.size(); ++j)
+      next[j + 1] = a[i] == b[j] ? row[j] + 1 : std::max(row[j + 1], next[j]);
+    row.swap(next);
+  }
+  return double(row[b.size()]) / double(longer);
+}
+
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
   h *= 0xFF51AFD7ED558CCDull;
@@ -38,8 +73,17 @@ VariantFold MakeVariantFold(const std::vector<std::vector<uint32_t>>& groups) {
   return fold;
 }
 
-std::vector<ItemFacts> FactsOf(const std::vector<Item>& items, const VariantFold& fold) {
+std::vector<ItemFacts> FactsOf(const std::vector<Item>& items, const VariantFold& fold, bool keepBody) {
   std::vector<ItemFacts> out(items.size());
+  auto folded = [&](uint32_t cp) {
+    auto it = fold.find(cp);
+    return it == fold.end() ? cp : it->second;
+  };
+  auto eachChar = [](const std::string& text, auto&& fn) {
+    DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data()), 0, text.size(), [&](uint32_t cp, size_t, size_t) {
+      if (IsIndexedChar(cp)) fn(cp);
+    });
+  };
   for (size_t i = 0; i < items.size(); ++i) {
     ItemFacts& f = out[i];
     f.continues = items[i].continues;
@@ -50,22 +94,28 @@ std::vector<ItemFacts> FactsOf(const std::vector<Item>& items, const VariantFold
       if (p.kind != ParaKind::Body) continue;
       for (const Run& r : p.runs) {
         if (r.note) continue;
-        DecodeUtf8(reinterpret_cast<const uint8_t*>(r.text.data()), 0, r.text.size(), [&](uint32_t cp, size_t, size_t) {
-          if (!IsIndexedChar(cp)) return;
-          auto it = fold.find(cp);
-          h = Mix(h, it == fold.end() ? cp : it->second);
+        eachChar(r.text, [&](uint32_t cp) {
+          h = Mix(h, folded(cp));
           ++f.keyChars;
+          if (keepBody) f.body.push_back(folded(cp));
         });
       }
     }
     f.key = h;
+    // Author and title by their characters alone (a note in a title, spacing
+    // and punctuation differ between editions).
+    uint64_t n = 0x13198A2E03707344ull;
+    eachChar(f.author, [&](uint32_t cp) { n = Mix(n, folded(cp)); });
+    n = Mix(n, 0x7C);
+    eachChar(WithoutNotes(f.title), [&](uint32_t cp) { n = Mix(n, folded(cp)); });
+    f.nameKey = n;
   }
   return out;
 }
 
 void PieceCollector::AddVolume(const Book& book, const Volume& volume, uint32_t firstRecord,
                                const std::vector<std::vector<uint32_t>>& pageItems,
-                               const std::vector<PageBreaks>& breaks, const std::vector<ItemFacts>& facts) {
+                               const std::vector<PageBreaks>& breaks, std::vector<ItemFacts>& facts) {
   if (m_books.empty() || m_books.back() != book.name) {
     m_books.push_back(book.name);
     m_locatorsFrom.push_back(book.locatorsFrom);
@@ -97,8 +147,9 @@ void PieceCollector::AddVolume(const Book& book, const Volume& volume, uint32_t 
       }
       if (volume.locator) e.locator = volume.name;
       m_pieces.push_back(std::move(e));
-      const ItemFacts* f = item < facts.size() ? &facts[item] : nullptr;
-      m_extra.push_back(Extra{f ? f->key : 0, f ? f->keyChars : 0, bookIndex});
+      ItemFacts* f = item < facts.size() ? &facts[item] : nullptr;
+      m_extra.push_back(Extra{f ? f->key : 0, f ? f->keyChars : 0, bookIndex, f ? f->nameKey : 0,
+                              f ? std::move(f->body) : std::u32string()});
     }
   }
 }
@@ -133,19 +184,51 @@ bool PieceCollector::Write(const std::string& folder, std::string* error) {
   for (uint32_t i = 0; i < m_pieces.size(); ++i) {
     if (!isSource[m_extra[i].book] || m_extra[i].keyChars < kMinKeyChars || m_pieces[i].locator.empty()) continue;
     auto [it, added] = inSource.emplace(m_extra[i].key, i);
-    if (!added && m_pieces[it->second].locator != m_pieces[i].locator) it->second = UINT32_MAX;
+    if (!added && it->second != UINT32_MAX && m_pieces[it->second].locator != m_pieces[i].locator)
+      it->second = UINT32_MAX;
   }
+  // The source books' pieces by author and title, for texts that differ a little.
+  std::unordered_map<uint64_t, std::vector<uint32_t>> byName;
+  for (uint32_t i = 0; i < m_pieces.size(); ++i)
+    if (isSource[m_extra[i].book] && !m_pieces[i].locator.empty() && m_extra[i].keyChars >= kMinKeyChars)
+      byName[m_extra[i].nameKey].push_back(i);
+  auto pair = [&](uint32_t a, uint32_t b) {  // a copy found: the later one is the earlier one's twin
+    const uint32_t later = std::max(a, b), earlier = std::min(a, b);
+    if (m_pieces[later].twin == kNoPiece) m_pieces[later].twin = earlier;
+  };
   for (uint32_t i = 0; i < m_pieces.size(); ++i) {
     const std::string& from = m_locatorsFrom[m_extra[i].book];
     if (from.empty() || !m_pieces[i].locator.empty()) continue;
     ++m_sought;
     auto src = bookIndex.find(from);
     if (src == bookIndex.end() || m_extra[i].keyChars < kMinKeyChars) continue;
-    auto it = inSource.find(m_extra[i].key);
-    if (it == inSource.end() || it->second == UINT32_MAX) continue;
-    m_pieces[i].locator = m_pieces[it->second].locator;
+    uint32_t found = UINT32_MAX;
+    if (auto it = inSource.find(m_extra[i].key); it != inSource.end() && it->second != UINT32_MAX) {
+      found = it->second;
+    } else if (auto named = byName.find(m_extra[i].nameKey); named != byName.end()) {
+      // The best of the same author and title, at 90% or more; a tie between
+      // two locators names none.
+      double best = 0.9;
+      bool tie = false;
+      for (uint32_t c : named->second) {
+        if (m_extra[c].book != src->second) continue;
+        const double s = Similarity(m_extra[i].body, m_extra[c].body);
+        if (s > best) {
+          best = s;
+          tie = false;
+          found = c;
+        } else if (s == best && found != UINT32_MAX && m_pieces[c].locator != m_pieces[found].locator) {
+          tie = true;
+        }
+      }
+      if (tie) found = UINT32_MAX;
+    }
+    if (found == UINT32_MAX) continue;
+    m_pieces[i].locator = m_pieces[found].locator;
+    pair(i, found);
     ++m_matched;
   }
+  for (Extra& e : m_extra) std::u32string().swap(e.body);
   if (!WritePieceFile(platform::JoinPath(folder, kPiecesFileName), records, m_pieces, error)) return false;
   return m_breaks.Write(platform::JoinPath(folder, kBreaksFileName), error);
 }

@@ -19,6 +19,8 @@ struct ItemFacts {
   std::string title, author;
   uint64_t key = 0;        // hash of the main text of its body, variants folded
   uint32_t keyChars = 0;   // characters that went into the key
+  uint64_t nameKey = 0;    // hash of its author and title, variants folded
+  std::u32string body;     // the folded body, when asked for (books that exchange locators)
   bool continues = false;
 };
 
@@ -26,7 +28,8 @@ struct ItemFacts {
 // in variant forms get the same key).
 using VariantFold = std::unordered_map<uint32_t, uint32_t>;
 VariantFold MakeVariantFold(const std::vector<std::vector<uint32_t>>& groups);
-std::vector<ItemFacts> FactsOf(const std::vector<Item>& items, const VariantFold& fold);
+// With `keepBody`, each item's folded body text too.
+std::vector<ItemFacts> FactsOf(const std::vector<Item>& items, const VariantFold& fold, bool keepBody = false);
 
 // Collects pieces and breaks volume by volume, in record order.
 class PieceCollector {
@@ -35,11 +38,13 @@ class PieceCollector {
   // each part it holds (LayoutVolume's pageItems).
   void AddVolume(const Book& book, const Volume& volume, uint32_t firstRecord,
                  const std::vector<std::vector<uint32_t>>& pageItems, const std::vector<PageBreaks>& breaks,
-                 const std::vector<ItemFacts>& facts);
-  // Gives pieces of books with `locatorsFrom` the locator of their copy there
-  // (a unique piece of the same text), marks the later of two pieces of the
-  // same text in different books as the earlier one's twin, and writes
-  // Index.pieces and Index.breaks into `folder`.
+                 std::vector<ItemFacts>& facts);
+  // Gives pieces of books with `locatorsFrom` the locator of their copy there:
+  // the one piece of the same text, or failing that the one piece of the same
+  // author and title whose text is at least 90% the same (editions differ in a
+  // character here and there); marks the later of two such copies, and of two
+  // pieces of the same text in different books, as the earlier one's twin; and
+  // writes Index.pieces and Index.breaks into `folder`.
   bool Write(const std::string& folder, std::string* error);
 
   size_t Pieces() const { return m_pieces.size(); }
@@ -52,6 +57,8 @@ class PieceCollector {
     uint64_t key;
     uint32_t keyChars;
     uint32_t book;  // index into m_books
+    uint64_t nameKey;
+    std::u32string body;  // kept for books that exchange locators
   };
   std::vector<PieceEntry> m_pieces;
   std::vector<Extra> m_extra;

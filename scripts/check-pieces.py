@@ -19,6 +19,8 @@ import re
 import subprocess
 import sys
 
+HAN = re.compile(r"[^\u3400-\u9fff\uf900-\ufaff\U00020000-\U0002a6df]")  # what is not a Chinese character
+NOTE = re.compile(r"（[^）]*）|〖[^〗]*〗")  # notes in the text, which the builder sets apart
 PUNCT = re.compile(r"[，。、；：！？「」『』（）《》〈〉…—“”‘’,.;:!?()\[\]\s□]")
 
 
@@ -56,7 +58,7 @@ def book_slots(cli, data):
 
 
 def search(cli, data, slot, line):
-    r = subprocess.run([cli, "search", "--data", data, "--range", str(slot), "--json", "--no-variants", line],
+    r = subprocess.run([cli, "search", "--data", data, "--range", str(slot), "--json", line],
                        capture_output=True, text=True)
     if r.returncode != 0:
         return []
@@ -64,9 +66,9 @@ def search(cli, data, slot, line):
 
 
 def line_of(poem, key):
-    paras = poem.get(key) or []
-    best = max((PUNCT.sub("", p) for p in paras), key=len, default="")
-    return best[:12]
+    """The poem's longest clause (between punctuation marks), at most 12 characters."""
+    clauses = [HAN.sub("", c) for p in (poem.get(key) or []) for c in PUNCT.split(NOTE.sub("，", p))]
+    return max(clauses, key=len, default="")[:12]
 
 
 def main():
@@ -87,7 +89,7 @@ def main():
     slots = book_slots(a.cli, a.data)
     rng = random.Random(a.seed)
     total = named = 0
-    twins = agree = located = 0
+    twins = agree = located = wrong = 0
     for name, pattern, title_key, simplified in books:
         poems = [p for p in load(pattern) if len(line_of(p, "paragraphs")) >= 6]
         sample = rng.sample(poems, min(a.per_book, len(poems)))
@@ -113,11 +115,15 @@ def main():
                 if other:
                     twins += 1
                     agree += mine == other[0]["locator"]
+                    wrong += bool(mine) and mine != other[0]["locator"]
+                    if os.environ.get("VERBOSE") and mine != other[0]["locator"]:
+                        print(f"  卷: {author}「{title}」 {line}: {mine!r} against {other[0]['locator']!r}")
         total += len(sample)
         named += ok
         print(f"{name}: {ok} of {len(sample)} hits name the poem's author and title ({100 * ok / max(1, len(sample)):.1f} %)")
     print(f"all: {named} of {total} ({100 * named / max(1, total):.1f} %)")
-    print(f"全唐詩 with a 卷: {located}; also in 御定全唐詩 (same author and title): {twins}, 卷 agrees: {agree}")
+    print(f"全唐詩 with a 卷: {located}; also in 御定全唐詩 (same author and title): {twins}, 卷 agrees: {agree}, "
+          f"another 卷: {wrong}")
     return 0 if named >= 0.97 * total else 1
 
 

@@ -120,7 +120,7 @@ TEST(ToolTipResourceButton, ShowsTheFrameOfItsState) {
   EXPECT_EQ(button->CurrentFrame(), 0);
 }
 
-TEST(SortListCtrl, PageHeaderSortsShownRowsByNumber) {
+TEST(SortListCtrl, HeadersSortShownRowsPageByNumber) {
   CSortListCtrl list;
   list.setColumnCount(4);
   const char* pages[] = {"10", "9", "100", "9", "1"};
@@ -143,6 +143,12 @@ TEST(SortListCtrl, PageHeaderSortsShownRowsByNumber) {
   EXPECT_EQ(column(3), QStringList({"1", "9", "9", "10", "100"}));
   EXPECT_EQ(column(1), QStringList({"4", "1", "3", "0", "2"}));  // equal pages keep their order
   EXPECT_EQ(list.RowRecord(0), 1004);
+  // A second click on the same header sorts the other way; another header sorts by its text.
+  emit list.header()->sectionClicked(3);
+  EXPECT_EQ(column(3), QStringList({"100", "10", "9", "9", "1"}));
+  emit list.header()->sectionClicked(1);
+  EXPECT_EQ(column(1), QStringList({"0", "1", "2", "3", "4"}));
+  list.SortByPage();
 
   // Sorting keeps the choice as it was: a current row that was never chosen
   // does not become selected (choosing it must still show its page), a chosen
@@ -150,7 +156,7 @@ TEST(SortListCtrl, PageHeaderSortsShownRowsByNumber) {
   QSignalSpy changes(list.selectionModel(), &QItemSelectionModel::selectionChanged);
   list.clearSelection();
   list.setCurrentItem(list.topLevelItem(2), 0, QItemSelectionModel::NoUpdate);
-  emit list.header()->sectionClicked(3);
+  list.SortByPage();
   EXPECT_TRUE(list.selectedItems().isEmpty());
   EXPECT_EQ(list.currentItem(), list.topLevelItem(2));
   changes.clear();
@@ -158,7 +164,7 @@ TEST(SortListCtrl, PageHeaderSortsShownRowsByNumber) {
   EXPECT_EQ(changes.count(), 1);
   QTreeWidgetItem* chosen = list.topLevelItem(2);
   changes.clear();
-  emit list.header()->sectionClicked(3);
+  list.SortByPage();
   EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{chosen});
   EXPECT_EQ(changes.count(), 0);
 }

@@ -335,6 +335,7 @@ TEST_F(PanelTest, SampleCollectionFirstSearchCountsEveryHit) {
   platform::SetDataFolder(folder);
   CIndex index;
   ASSERT_TRUE(index.Open(QFile::encodeName(folder).toStdString(), "Index", INDEX_WHOLE));
+  index.SetNoCrossBreaks(true);  // as the panel counts at start (句読点をまたがない)
   std::u16string query = u"明月";
   index.AndSearch(query, true, true);
   const size_t pages = index.GetHitRecords().size();

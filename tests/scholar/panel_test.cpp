@@ -289,9 +289,13 @@ TEST_F(ScholarPanelTest, ConcordanceListsEveryOccurrenceAndOpensIt) {
   const std::string path = temp.File("concordance.csv");
   ASSERT_TRUE(wnd->ExportTo(QString::fromStdString(path), tenseki::scholar::TableFormat::Csv));
   const std::string csv = ReadFile(path);
+  // The data set names its pieces (here without author, title or locator): three more columns.
   EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
-            "類別,書名,巻,頁,箇所数,アンカー,左文脈,検索語,右文脈\r\n"
-            "經部,論語,學而第一,1,1,0,子曰,學,而時習之\r\n");
+            "類別,書名,巻,頁,箇所数,アンカー,左文脈,検索語,右文脈,作者,題名,所在\r\n"
+            "經部,論語,學而第一,1,1,0,子曰,學,而時習之,,,\r\n");
+  // With a byte-order mark for spreadsheets that want one.
+  ASSERT_TRUE(wnd->ExportTo(QString::fromStdString(path), tenseki::scholar::TableFormat::Csv, true));
+  EXPECT_EQ(ReadFile(path).substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_FALSE(wnd->ExportTo(QString::fromStdString(temp.File("no/such/folder/x.csv")),
                              tenseki::scholar::TableFormat::Csv));
   EXPECT_TRUE(messages.last().startsWith(QStringLiteral("ファイルに書き出せませんでした。")));

@@ -96,7 +96,7 @@ TEST(Pieces, TheBuilderNamesEachPieceAndWhereItStands) {
   EXPECT_EQ(pieces.Get(3).twin, 0u);
   // 子夜吳歌 runs over at least two pages, and 無題 begins after it.
   EXPECT_GE(pieces.Get(2).record, pieces.Get(1).record + 1);
-  EXPECT_GE(pieces.Get(1).chars, 700u);
+  EXPECT_GE(pieces.Get(1).chars, 600u);  // 600 of the body, less punctuation
   // A hit on the page after 子夜吳歌's first lies in it.
   CIndex index;
   ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
@@ -113,6 +113,64 @@ TEST(Pieces, TheBuilderNamesEachPieceAndWhereItStands) {
   // A breaks file of another store is refused by verify.
   WriteFile(dir.File(kBreaksFileName), ReadFile(dir.File(kBreaksFileName)).substr(0, 40));
   EXPECT_FALSE(VerifyDataSet(dir.path()).Ok());
+}
+
+TEST(Pieces, ACopyInSeveralPlacesGivesNoLocator) {
+  // The same text three times in the book the locators come from, in three
+  // 卷: which one is meant cannot be told, so none is named.
+  const Item poem = Piece("題", "某", {"白日依山盡，黃河入海流。"});
+  Collection c;
+  c.categories.push_back(Category{"唐", {}});
+  Book quan{"全唐詩", "q", {}};
+  quan.locatorsFrom = "御定全唐詩";
+  quan.volumes.push_back(Vol("第一冊", false, {poem}));
+  Book yuding{"御定全唐詩", "y", {}};
+  for (const char* v : {"卷一", "卷二", "卷三"}) yuding.volumes.push_back(Vol(v, true, {poem}));
+  c.categories[0].books = {quan, yuding};
+  TempDir dir;
+  BuildReport report;
+  std::string error;
+  ASSERT_TRUE(WriteCollection(c, {}, dir.path(), 400, report, &error)) << error;
+  EXPECT_EQ(report.locatorsSought, 1u);
+  EXPECT_EQ(report.locatorsMatched, 0u);
+  PieceTable pieces;
+  ASSERT_TRUE(pieces.Open(dir.path(), report.pages, &error)) << error;
+  EXPECT_EQ(pieces.Get(0).locator, "");
+}
+
+TEST(Pieces, EditionsThatDifferInACharacterStillShareTheirLocator) {
+  // The same text finds its copy; a text that differs a little (髮/發, one of
+  // twenty) only under the same author and title; half the text never.
+  struct Case {
+    const char* what;
+    std::string title, text;
+    bool found;
+  };
+  const std::string base = "雲起山蒼蒼，林居蘿薜荒。幽人老深境，素髮與青裳。";
+  const Case cases[] = {
+      {"one character", "過終南柳處士（山）", "雲起山蒼蒼，林居蘿薜荒。幽人老深境，素發與青裳。", true},
+      {"half the text", "過終南柳處士", "雲起山蒼蒼，林居蘿薜荒。白日依山盡，黃河入海流。", false},
+      {"the same text under another title", "送人", base, true},
+      {"another title and a character", "送人", "雲起山蒼蒼，林居蘿薜荒。幽人老深境，素發與青裳。", false},
+  };
+  for (const Case& c : cases) {
+    Collection col;
+    col.categories.push_back(Category{"唐", {}});
+    Book quan{"全唐詩", "q", {}};
+    quan.locatorsFrom = "御定全唐詩";
+    quan.volumes.push_back(Vol("第一冊", false, {Piece(c.title, "司空曙", {c.text})}));
+    Book yuding{"御定全唐詩", "y", {}};
+    yuding.volumes.push_back(Vol("卷二百九十三", true, {Piece("過終南柳處士", "司空曙", {base})}));
+    col.categories[0].books = {quan, yuding};
+    TempDir dir;
+    BuildReport report;
+    std::string error;
+    ASSERT_TRUE(WriteCollection(col, {}, dir.path(), 400, report, &error)) << error;
+    PieceTable pieces;
+    ASSERT_TRUE(pieces.Open(dir.path(), report.pages, &error)) << error;
+    EXPECT_EQ(pieces.Get(0).locator, c.found ? "卷二百九十三" : "") << c.what;
+    EXPECT_EQ(pieces.Get(1).twin, c.found ? 0u : kNoPiece) << c.what;
+  }
 }
 
 }  // namespace

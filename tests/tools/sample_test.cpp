@@ -353,7 +353,9 @@ TEST_F(SearchReference, RawSearchEqualsBruteForceCount) {
     const bool orMode = (iter / 6) % 2 == 1;
     const int count = 1 + static_cast<int>(rng() % (orMode ? 3 : 2));
     std::vector<std::u16string> keywords;
-    std::vector<std::string> args = {"search", "--data", folder, "--raw", "--json", "--scope", kScopes[scope]};
+    // The plain index: matches across punctuation count (the break rule has tests of its own).
+    std::vector<std::string> args = {"search", "--data", folder, "--raw", "--json", "--cross-punctuation",
+                                     "--scope", kScopes[scope]};
     if (!variants) args.push_back("--no-variants");
     if (orMode) args.push_back("--or");
     std::string shown;
@@ -458,7 +460,7 @@ TEST_F(MarkerAgreement, AnchorsEqualSearchCountsExceptForOverlaps) {
       for (uint32_t c : keyword) AppendUtf8(kw, c);
       const int scope = k < 2 ? 0 : static_cast<int>(rng() % 3);
       const bool variants = k == 1;
-      std::vector<std::string> flags = {"--data", folder, "--scope", kScopes[scope]};
+      std::vector<std::string> flags = {"--data", folder, "--cross-punctuation", "--scope", kScopes[scope]};
       if (!variants) flags.push_back("--no-variants");
       std::vector<std::string> search = {"search", "--raw", "--json"};
       search.insert(search.end(), flags.begin(), flags.end());
@@ -504,7 +506,9 @@ TEST_F(MarkerAgreement, AnchorsEqualSearchCountsExceptForOverlaps) {
 }
 
 // Hand-made pages: the marker marks what the index counts across punctuation,
-// mark-up and borders, and takes the leftmost of overlapping occurrences.
+// mark-up and borders, and takes the leftmost of overlapping occurrences; by
+// default a match across punctuation or a line end counts nowhere, with
+// --cross-punctuation it counts and is marked.
 TEST(MarkerReasons, HandMadePages) {
   TempDir dir;
   std::string folder = BuildFromTexts(dir,
@@ -520,24 +524,36 @@ TEST(MarkerReasons, HandMadePages) {
     uint32_t record;
     const char* keyword;
     const char* scope;
-    uint32_t searched, anchors;
+    uint32_t searched, anchors;  // with --cross-punctuation
+    uint32_t ruled;              // by default: searched and marked
   } cases[] = {
-      {"overlapping occurrences", 0, "甲甲", "whole", 2, 1},
-      {"punctuation between", 1, "天地", "whole", 1, 1},
-      {"mark-up (a line break) between", 2, "日月", "whole", 1, 1},
-      {"main/annotation border", 3, "山水", "whole", 1, 1},
-      {"no border within main text", 3, "山水", "main", 0, 0},
-      {"agreement", 4, "風雲", "whole", 1, 1},
-      {"variant forms", 5, "學學", "whole", 1, 1},
+      {"overlapping occurrences", 0, "甲甲", "whole", 2, 1, 2},
+      {"punctuation between", 1, "天地", "whole", 1, 1, 0},
+      {"mark-up (a line break) between", 2, "日月", "whole", 1, 1, 0},
+      {"main/annotation border", 3, "山水", "whole", 1, 1, 1},
+      {"no border within main text", 3, "山水", "main", 0, 0, 0},
+      {"agreement", 4, "風雲", "whole", 1, 1, 1},
+      {"variant forms", 5, "學學", "whole", 1, 1, 1},
   };
   for (const Case& c : cases) {
-    Json hits = Json::parse(Cli({"search", "--data", folder, "--raw", "--json", "--scope", c.scope, c.keyword}).out);
-    uint32_t count = 0;
-    for (size_t i = 0; i < hits["records"].size(); ++i)
-      if (hits["records"][i] == c.record) count = hits["counts"][i];
-    EXPECT_EQ(count, c.searched) << c.why;
-    CliResult r = Cli({"render", "--data", folder, "--record", std::to_string(c.record), "--scope", c.scope, c.keyword});
-    EXPECT_EQ(r.err, "anchors: " + std::to_string(c.anchors) + "\n") << c.why;
+    for (bool cross : {true, false}) {
+      std::vector<std::string> search = {"search", "--data", folder, "--raw", "--json", "--scope", c.scope, c.keyword};
+      std::vector<std::string> render = {"render", "--data", folder, "--record", std::to_string(c.record),
+                                         "--scope", c.scope, c.keyword};
+      if (cross) {
+        search.push_back("--cross-punctuation");
+        render.push_back("--cross-punctuation");
+      }
+      Json hits = Json::parse(Cli(search).out);
+      uint32_t count = 0;
+      for (size_t i = 0; i < hits["records"].size(); ++i)
+        if (hits["records"][i] == c.record) count = hits["counts"][i];
+      EXPECT_EQ(count, cross ? c.searched : c.ruled) << c.why << (cross ? " (across)" : "");
+      CliResult r = Cli(render);
+      // Overlapping occurrences are marked once, as before.
+      const uint32_t anchors = cross ? c.anchors : std::min(c.ruled, c.anchors);
+      EXPECT_EQ(r.err, "anchors: " + std::to_string(anchors) + "\n") << c.why << (cross ? " (across)" : "");
+    }
   }
 }
 

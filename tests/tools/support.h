@@ -2,6 +2,8 @@
 // data sets from folder-layout texts, and the sample collection's folder.
 #pragma once
 
+#include <cstdio>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -40,9 +42,16 @@ class CliDataSetTest : public ::testing::Test {
   }
 
  protected:
+  // Builds the texts; without `pieces`, the data set is one as built before
+  // pieces and breaks were recorded (those files removed), whose output the
+  // tests pin down as it always was.
   void Build(const std::map<std::string, std::string>& files,
-             const std::vector<std::vector<uint32_t>>& groups = {}) {
+             const std::vector<std::vector<uint32_t>>& groups = {}, bool pieces = false) {
     folder = BuildFromTexts(dir, files, groups);
+    if (!pieces) {
+      std::remove((folder + "/Index.pieces").c_str());
+      std::remove((folder + "/Index.breaks").c_str());
+    }
   }
   TempDir dir;
   std::string folder;
