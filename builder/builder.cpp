@@ -307,6 +307,7 @@ bool WriteCollection(Collection collection, const std::vector<std::vector<uint32
   report.pieces = static_cast<uint32_t>(pieces.Pieces());
   report.locatorsMatched = pieces.LocatorsMatched();
   report.locatorsSought = pieces.LocatorsSought();
+  for (std::string& note : pieces.LocatorNotes()) report.notes.push_back(std::move(note));
   if (!WriteCatalogue(platform::JoinPath(folder, "kvr.dir"), entries, &err)) return fail(err);
   if (!WriteBytes(platform::JoinPath(folder, "Back.gif"), BackPicture(), &err)) return fail(err);
   report.groups = static_cast<uint32_t>(groups.size());

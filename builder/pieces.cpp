@@ -12,6 +12,9 @@ namespace {
 
 // Texts shorter than this are too common to tell two pieces apart.
 constexpr uint32_t kMinKeyChars = 10;
+// The share of its text a piece of the same author and title must have in
+// common with the other edition's to be taken for the same piece.
+constexpr double kMinSimilarity = 0.7;
 
 std::string ParaText(const Para& p) {
   std::string out;
@@ -47,7 +50,7 @@ std::string WithoutNotes(const std::string& title) {
 double Similarity(const std::u32string& a, const std::u32string& b) {
   if (a.empty() || b.empty()) return 0;
   const size_t longer = std::max(a.size(), b.size());
-  if (std::min(a.size(), b.size()) * 10 < longer * 9) return 0;  // cannot reach 90%
+  if (double(std::min(a.size(), b.size())) < kMinSimilarity * double(longer)) return 0;  // cannot reach it
   std::vector<uint32_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
   for (size_t i = 0; i < a.size(); ++i) {
     for (size_t j = 0; j < b.size(); ++j)
@@ -154,6 +157,16 @@ void PieceCollector::AddVolume(const Book& book, const Volume& volume, uint32_t 
   }
 }
 
+std::vector<std::string> PieceCollector::LocatorNotes() const {
+  std::vector<std::string> out;
+  for (size_t b = 0; b < m_bookSought.size(); ++b)
+    if (m_bookSought[b])
+      out.push_back(m_books[b] + ": " + std::to_string(m_bookMatched[b]) + " of " + std::to_string(m_bookSought[b]) +
+                    " pieces found their locator in " + m_locatorsFrom[b] +
+                    " (the same text, or the same author and title with 70% of it in common); the rest have none");
+  return out;
+}
+
 bool PieceCollector::Write(const std::string& folder, std::string* error) {
   const uint32_t records = m_breaks.Records();
   // Characters of each piece: from its start to the next piece's.
@@ -196,37 +209,42 @@ bool PieceCollector::Write(const std::string& folder, std::string* error) {
     const uint32_t later = std::max(a, b), earlier = std::min(a, b);
     if (m_pieces[later].twin == kNoPiece) m_pieces[later].twin = earlier;
   };
+  m_bookSought.assign(m_books.size(), 0);
+  m_bookMatched.assign(m_books.size(), 0);
   for (uint32_t i = 0; i < m_pieces.size(); ++i) {
     const std::string& from = m_locatorsFrom[m_extra[i].book];
     if (from.empty() || !m_pieces[i].locator.empty()) continue;
     ++m_sought;
+    ++m_bookSought[m_extra[i].book];
     auto src = bookIndex.find(from);
     if (src == bookIndex.end() || m_extra[i].keyChars < kMinKeyChars) continue;
     uint32_t found = UINT32_MAX;
     if (auto it = inSource.find(m_extra[i].key); it != inSource.end() && it->second != UINT32_MAX) {
       found = it->second;
     } else if (auto named = byName.find(m_extra[i].nameKey); named != byName.end()) {
-      // The best of the same author and title, at 90% or more; a tie between
-      // two locators names none.
-      double best = 0.9;
-      bool tie = false;
+      // The best of the same author and title with at least kMinSimilarity of
+      // the text in common (the editions' texts differ in characters, and one
+      // may lack a line); when another one in another place also reaches it,
+      // which is meant cannot be told, and none is named.
+      double best = 0;
+      bool ambiguous = false;
       for (uint32_t c : named->second) {
         if (m_extra[c].book != src->second) continue;
         const double s = Similarity(m_extra[i].body, m_extra[c].body);
+        if (s < kMinSimilarity) continue;
+        if (found != UINT32_MAX && m_pieces[c].locator != m_pieces[found].locator) ambiguous = true;
         if (s > best) {
           best = s;
-          tie = false;
           found = c;
-        } else if (s == best && found != UINT32_MAX && m_pieces[c].locator != m_pieces[found].locator) {
-          tie = true;
         }
       }
-      if (tie) found = UINT32_MAX;
+      if (ambiguous) found = UINT32_MAX;
     }
     if (found == UINT32_MAX) continue;
     m_pieces[i].locator = m_pieces[found].locator;
     pair(i, found);
     ++m_matched;
+    ++m_bookMatched[m_extra[i].book];
   }
   for (Extra& e : m_extra) std::u32string().swap(e.body);
   if (!WritePieceFile(platform::JoinPath(folder, kPiecesFileName), records, m_pieces, error)) return false;

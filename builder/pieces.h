@@ -41,8 +41,8 @@ class PieceCollector {
                  std::vector<ItemFacts>& facts);
   // Gives pieces of books with `locatorsFrom` the locator of their copy there:
   // the one piece of the same text, or failing that the one piece of the same
-  // author and title whose text is at least 90% the same (editions differ in a
-  // character here and there); marks the later of two such copies, and of two
+  // author and title with at least 70% of its text in common (editions differ in
+  // a character here and there, or lack a line); marks the later of two such copies, and of two
   // pieces of the same text in different books, as the earlier one's twin; and
   // writes Index.pieces and Index.breaks into `folder`.
   bool Write(const std::string& folder, std::string* error);
@@ -51,6 +51,8 @@ class PieceCollector {
   // Of the pieces of books with `locatorsFrom`: how many took a locator, and how many there were.
   uint32_t LocatorsMatched() const { return m_matched; }
   uint32_t LocatorsSought() const { return m_sought; }
+  // One line per book that takes its locators from another, after Write.
+  std::vector<std::string> LocatorNotes() const;
 
  private:
   struct Extra {
@@ -67,6 +69,7 @@ class PieceCollector {
   std::vector<uint32_t> m_recordChars;     // whole-text characters per record
   BreakWriter m_breaks;
   uint32_t m_matched = 0, m_sought = 0;
+  std::vector<uint32_t> m_bookSought, m_bookMatched;  // per book
   uint32_t m_number = 0;  // pieces so far in the current book
 };
 

@@ -140,7 +140,7 @@ TEST(Pieces, ACopyInSeveralPlacesGivesNoLocator) {
 
 TEST(Pieces, EditionsThatDifferInACharacterStillShareTheirLocator) {
   // The same text finds its copy; a text that differs a little (髮/發, one of
-  // twenty) only under the same author and title; half the text never.
+  // twenty; a line missing) only under the same author and title; half the text never.
   struct Case {
     const char* what;
     std::string title, text;
@@ -149,6 +149,7 @@ TEST(Pieces, EditionsThatDifferInACharacterStillShareTheirLocator) {
   const std::string base = "雲起山蒼蒼，林居蘿薜荒。幽人老深境，素髮與青裳。";
   const Case cases[] = {
       {"one character", "過終南柳處士（山）", "雲起山蒼蒼，林居蘿薜荒。幽人老深境，素發與青裳。", true},
+      {"a line missing", "過終南柳處士", "雲起山蒼蒼，林居蘿薜荒。幽人老深境。", true},
       {"half the text", "過終南柳處士", "雲起山蒼蒼，林居蘿薜荒。白日依山盡，黃河入海流。", false},
       {"the same text under another title", "送人", base, true},
       {"another title and a character", "送人", "雲起山蒼蒼，林居蘿薜荒。幽人老深境，素發與青裳。", false},
