@@ -27,12 +27,14 @@ constexpr int kSlotRole = Qt::UserRole;
 constexpr int kOrderRole = Qt::UserRole + 1;
 constexpr int kChartBars = 20;  // authors in the chart
 
-// Sorts by catalogue order in the name column and by number elsewhere.
+// Sorts by catalogue order in the name column (by name where there is no
+// order) and by number elsewhere.
 class StatItem : public QTreeWidgetItem {
  public:
   using QTreeWidgetItem::QTreeWidgetItem;
   bool operator<(const QTreeWidgetItem& other) const override {
     const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    if (column == 0 && !data(0, kOrderRole).isValid()) return text(0) < other.text(0);
     if (column == 0) return data(0, kOrderRole).toInt() < other.data(0, kOrderRole).toInt();
     return data(column, Qt::UserRole).toDouble() < other.data(column, Qt::UserRole).toDouble();
   }
@@ -201,11 +203,9 @@ void CStatisticsView::SetStatistics(const Statistics& stats, const QString& rang
 void CStatisticsView::ShowAuthors(const Statistics& stats) {
   m_authors->setUpdatesEnabled(false);
   m_authors->clear();
-  int order = 0;
   for (const AuthorStat& a : stats.authors) {
     auto* item = new StatItem(m_authors);
     item->setText(AuthorName, QString::fromStdString(a.author));
-    item->setData(0, kOrderRole, order++);
     SetCell(item, AuthorOccurrences, Number(a.occurrences), double(a.occurrences));
     SetCell(item, AuthorCharacters, Number(a.characters), double(a.characters));
     SetCell(item, AuthorRate, RateText(a.Rate()), a.Rate());

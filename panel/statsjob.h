@@ -1,7 +1,5 @@
-// CStatisticsJob: the statistics of a search for the statistics view. What
-// needs no positions is counted at once; the hits of pages that hold pieces
-// of several authors, or twins beside other pieces, are divided among their
-// pieces on a thread of its own (with an index opened for it), then Ready.
+// CStatisticsJob: a search's statistics for the view, counted at once where no
+// positions are needed and made exact on a thread of its own (then Ready).
 #pragma once
 
 #include <QObject>

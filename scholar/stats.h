@@ -1,8 +1,5 @@
-// How the hits of a search spread over the catalogue and over authors: pages,
-// characters, occurrences and occurrences per 10,000 characters per category,
-// book and volume, with a piece whose twin the node also holds counted once.
-// Built from the catalogue entries, a hit list and the pieces of the data set;
-// the results are plain values owned by the caller.
+// How the hits of a search spread over the catalogue's nodes and the authors:
+// pages, characters, occurrences and their rate, a text held twice counted once.
 #pragma once
 
 #include <cstdint>
