@@ -213,7 +213,7 @@ void CScholar::UpdateStatistics() {
   bool pending = false;
   const scholar::Statistics stats = m_statsJob.Start(std::move(request), m_panel->Index().Pieces(), pending);
   m_statistics->SetStatistics(stats, m_search.rangePath, m_search.narrowedSlot,
-                              pending ? QStringLiteral("（重複と作者を作品ごとに数えています…）") : QString());
+                              pending ? QStringLiteral("（字数・重複・作者を作品ごとに数えています…）") : QString());
   if (!pending) emit StatisticsReady();
 }
 

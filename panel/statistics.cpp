@@ -190,17 +190,17 @@ void CStatisticsView::SetStatistics(const Statistics& stats, const QString& rang
   head += QStringLiteral("。");
   if (root.twinPieces)
     head += QStringLiteral("同じ本文の重複 %1 箇所を除きました。").arg(Number(root.twinOccurrences));
-  if (!stats.hasPieces) head += QStringLiteral("作品の情報がないため字数は出せません。");
+  if (!stats.hasPieces && note.isEmpty()) head += QStringLiteral("作品の情報がないため字数は出せません。");
   head += QStringLiteral("項目をダブルクリックすると、その範囲に絞ります。");
   if (!note.isEmpty()) head += note;
   m_stcHead->setText(head);
-  ShowAuthors(stats);
-  ShowCharts(stats, rangeText);
+  ShowAuthors(stats, !note.isEmpty());
+  ShowCharts(stats, rangeText, !note.isEmpty());
   m_btnRestore->setEnabled(narrowedSlot != 0);
   m_btnNarrow->setEnabled(false);
 }
 
-void CStatisticsView::ShowAuthors(const Statistics& stats) {
+void CStatisticsView::ShowAuthors(const Statistics& stats, bool counting) {
   m_authors->setUpdatesEnabled(false);
   m_authors->clear();
   for (const AuthorStat& a : stats.authors) {
@@ -215,7 +215,7 @@ void CStatisticsView::ShowAuthors(const Statistics& stats) {
   m_authors->setUpdatesEnabled(true);
   QString head;
   if (!stats.hasPieces) {
-    head = QStringLiteral("作品の情報がないため、作者別には数えられません。");
+    head = counting ? QStringLiteral("作者別に数えています…") : QStringLiteral("作品の情報がないため、作者別には数えられません。");
   } else {
     head = stats.authors.size() < stats.authorCount
                ? QStringLiteral("見つかった作者 %1 人のうち、箇所の多い %2 人。").arg(stats.authorCount).arg(stats.authors.size())
@@ -227,7 +227,7 @@ void CStatisticsView::ShowAuthors(const Statistics& stats) {
   m_authorHead->setText(head);
 }
 
-void CStatisticsView::ShowCharts(const Statistics& stats, const QString& rangeText) {
+void CStatisticsView::ShowCharts(const Statistics& stats, const QString& rangeText, bool counting) {
   // The children of the range (the range itself when it has none).
   const StatNode& root = stats.root;
   std::vector<const StatNode*> nodes;
@@ -248,7 +248,8 @@ void CStatisticsView::ShowCharts(const Statistics& stats, const QString& rangeTe
   }
   QString note;
   if (root.twinPieces) note = QStringLiteral("同じ本文の重複は、同じ範囲の中では一度だけ数えています。");
-  if (unknown) note += QStringLiteral("字数の分からない範囲には棒がありません。");
+  if (counting) note += QStringLiteral("数え終わると描き直します。");
+  else if (unknown) note += QStringLiteral("字数の分からない範囲には棒がありません。");
   m_nodeChart->SetBars(QStringLiteral("一万字あたりの箇所数：「%1」の内訳").arg(rangeText), bars, note);
 
   QVector<CBarChart::Bar> authors;
@@ -261,7 +262,8 @@ void CStatisticsView::ShowCharts(const Statistics& stats, const QString& rangeTe
     authors.push_back(b);
   }
   if (!stats.hasPieces)
-    m_authorChart->Clear(QStringLiteral("作品の情報がないため、作者別には数えられません。"));
+    m_authorChart->Clear(counting ? QStringLiteral("作者別に数えています…")
+                                  : QStringLiteral("作品の情報がないため、作者別には数えられません。"));
   else
     m_authorChart->SetBars(QStringLiteral("一万字あたりの箇所数：箇所の多い作者 %1 人（「%2」内）").arg(authors.size()).arg(rangeText),
                            authors);

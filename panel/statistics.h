@@ -45,8 +45,9 @@ class CStatisticsView : public QWidget {
   void RestoreRange();      // back to the search's own range
 
  private:
-  void ShowCharts(const tenseki::scholar::Statistics& stats, const QString& rangeText);
-  void ShowAuthors(const tenseki::scholar::Statistics& stats);
+  // counting: exact figures are still being counted.
+  void ShowCharts(const tenseki::scholar::Statistics& stats, const QString& rangeText, bool counting);
+  void ShowAuthors(const tenseki::scholar::Statistics& stats, bool counting);
 
   QLabel* m_stcHead = nullptr;
   QTabWidget* m_pages = nullptr;

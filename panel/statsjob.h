@@ -48,8 +48,8 @@ class CStatisticsJob : public QObject {
  private:
   using Split = std::unordered_map<uint32_t, tenseki::scholar::PieceCounts>;
 
-  std::shared_ptr<const tenseki::scholar::PieceFacts> FactsFor(const QString& folder, const tenseki::PieceTable& pieces,
-                                                              int32_t kind);
+  // True when m_facts were read from these pieces.
+  bool HaveFacts(const QString& folder, const tenseki::PieceTable& pieces, int32_t kind) const;
 
   std::shared_ptr<const tenseki::scholar::PieceFacts> m_facts;
   QString m_factsFolder;
