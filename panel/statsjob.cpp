@@ -61,7 +61,7 @@ Statistics CStatisticsJob::Start(StatisticsRequest request, const tenseki::Piece
   m_thread = std::thread([this, index, facts, split, generation, cancel = m_cancel, r = std::move(request),
                           todo = std::move(now.unsplit)]() mutable {
     if (!facts) {
-      facts = std::make_shared<const PieceFacts>(tenseki::scholar::ReadPieceFacts(index->Pieces(), r.kind));
+      facts = std::make_shared<const PieceFacts>(tenseki::scholar::ReadPieceFacts(index->Pieces(), r.kind, r.entries));
       todo = ComputeStatistics(r.entries, r.rangeSlot, r.records, r.counts, facts.get(), split.get()).unsplit;
     }
     for (uint32_t record : todo) {

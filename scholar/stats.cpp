@@ -30,27 +30,48 @@ std::pair<uint32_t, uint32_t> PieceFacts::Covering(uint32_t rec, bool& orphan) c
   return {b, e};
 }
 
-PieceFacts ReadPieceFacts(const PieceTable& table, int32_t kind) {
+PieceFacts ReadPieceFacts(const PieceTable& table, int32_t kind, const std::vector<CatalogueEntry>& entries) {
   PieceFacts f;
   f.kind = kind < 0 || kind > 2 ? 0 : kind;
+  std::vector<uint32_t> books;  // first record of each book, ascending
+  for (const CatalogueEntry& e : entries)
+    if (e.level == 2 && e.docID >= 1) books.push_back(uint32_t(e.docID - 1));
+  std::sort(books.begin(), books.end());
+  auto bookOf = [&](uint32_t rec) { return size_t(std::upper_bound(books.begin(), books.end(), rec) - books.begin()); };
   const uint32_t n = table.Count();
   f.record.reserve(n);
   f.start.reserve(n);
   f.chars.reserve(n);
-  f.twin.reserve(n);
+  f.copyOf.reserve(n);
   f.author.reserve(n);
   f.charsBefore.reserve(size_t{n} + 1);
   f.charsBefore.push_back(0);
   f.authors.emplace_back();
   std::unordered_map<std::string_view, uint32_t> ids;  // views into the mapped table
+  // The twins of one text all name its first piece (in another book than
+  // theirs); each takes the nearest earlier copy in another book, so that a
+  // node holding two later copies of a text counts it once too.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> copies;  // first piece -> its twins so far
   for (uint32_t i = 0; i < n; ++i) {
     const PieceTable::Piece p = table.Get(i);
     f.record.push_back(p.record);
     f.start.push_back(p.start[f.kind]);
     f.chars.push_back(p.chars);
-    f.twin.push_back(p.twin);
     f.charsBefore.push_back(f.charsBefore.back() + p.chars);
-    if (p.twin != kNoPiece) f.twinned.push_back(i);
+    uint32_t copyOf = kNoPiece;
+    if (p.twin != kNoPiece) {
+      std::vector<uint32_t>& earlier = copies[p.twin];
+      copyOf = p.twin;
+      const size_t book = bookOf(p.record);
+      for (auto it = earlier.rbegin(); it != earlier.rend(); ++it)
+        if (bookOf(f.record[*it]) != book) {
+          copyOf = *it;
+          break;
+        }
+      earlier.push_back(i);
+      f.twinned.push_back(i);
+    }
+    f.copyOf.push_back(copyOf);
     uint32_t id = 0;
     if (!p.author.empty()) {
       auto [it, added] = ids.emplace(p.author, uint32_t(f.authors.size()));
@@ -145,7 +166,7 @@ class Counter {
       bool orphan;
       const auto [b, e] = m_facts->Covering(hits.records[i], orphan);
       for (uint32_t p = b; p < e; ++p)
-        if (m_facts->twin[p] != kNoPiece) {
+        if (m_facts->copyOf[p] != kNoPiece) {
           m_twinned.push_back({hits.records[i], hits.counts[i], b, e, orphan});
           break;
         }
@@ -163,7 +184,7 @@ class Counter {
       uint64_t chars = m_facts->charsBefore[pe] - m_facts->charsBefore[pb];
       const auto& tw = m_facts->twinned;
       for (auto it = std::lower_bound(tw.begin(), tw.end(), pb); it != tw.end() && *it < pe; ++it)
-        if (m_facts->twin[*it] >= pb) {
+        if (m_facts->copyOf[*it] >= pb) {
           ++node.twinPieces;
           node.twinCharacters += m_facts->chars[*it];
         }
@@ -253,9 +274,9 @@ class Counter {
     return m_facts->OnRecords(uint32_t(std::clamp<int64_t>(first, 0, UINT32_MAX)),
                               uint32_t(std::clamp<int64_t>(last, 0, UINT32_MAX)));
   }
-  // A piece is left out of a node holding pieces [pb, pe) when its twin is there too.
+  // A piece is left out of a node holding pieces [pb, pe) when an earlier copy is there too.
   bool Excluded(uint32_t p, uint32_t pb, uint32_t pe) const {
-    return p != kNoPiece && p >= pb && p < pe && m_facts->twin[p] != kNoPiece && m_facts->twin[p] >= pb;
+    return p != kNoPiece && p >= pb && p < pe && m_facts->copyOf[p] != kNoPiece && m_facts->copyOf[p] >= pb;
   }
   const PieceCounts* SplitOf(uint32_t record) {
     if (m_split)

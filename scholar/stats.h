@@ -50,11 +50,13 @@ struct AuthorStat {
 struct PieceFacts {
   int32_t kind = 0;
   // Per piece: first record, start in that record's text of `kind`,
-  // characters, twin (kNoPiece: none) and author (index into `authors`).
-  std::vector<uint32_t> record, start, chars, twin, author;
+  // characters, author (index into `authors`) and `copyOf`: for a twin, the
+  // nearest earlier piece of another book with the same text (its twin or
+  // another twin of it), else kNoPiece. A node holding both counts one.
+  std::vector<uint32_t> record, start, chars, author, copyOf;
   std::vector<std::string> authors;  // authors[0] is "" (no author)
   std::vector<uint64_t> charsBefore;  // prefix sums of chars, one more than pieces
-  std::vector<uint32_t> twinned;      // the pieces with a twin, ascending
+  std::vector<uint32_t> twinned;      // the pieces with a copyOf, ascending
 
   bool Empty() const { return record.empty(); }
   uint32_t Count() const { return uint32_t(record.size()); }
@@ -65,7 +67,8 @@ struct PieceFacts {
   // open it. `orphan`: text before the first piece of all lies on it.
   std::pair<uint32_t, uint32_t> Covering(uint32_t rec, bool& orphan) const;
 };
-PieceFacts ReadPieceFacts(const PieceTable& table, int32_t kind);
+// The books are the catalogue's level-2 entries (entries in file order).
+PieceFacts ReadPieceFacts(const PieceTable& table, int32_t kind, const std::vector<CatalogueEntry>& entries);
 
 // A record's counted occurrences divided among the pieces they start in
 // (kNoPiece: before the first piece), pieces ascending.

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   const std::vector<uint32_t> records = index.GetHitRecords(), counts = index.GetHitCounts();
 
   auto t = std::chrono::steady_clock::now();
-  const PieceFacts facts = ReadPieceFacts(index.Pieces(), INDEX_WHOLE);
+  const PieceFacts facts = ReadPieceFacts(index.Pieces(), INDEX_WHOLE, entries);
   const double read = Since(t);
   t = std::chrono::steady_clock::now();
   Statistics first = ComputeStatistics(entries, slot, records, counts, &facts);

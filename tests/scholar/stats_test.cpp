@@ -115,17 +115,20 @@ builder::Volume VolumeOf(const char* name, std::initializer_list<Poem> poems) {
 
 size_t Chars(const Poem& p) { return Utf8ToUtf16(std::string(p.title) + p.author + p.body).size(); }
 
-// Slots: 1 唐, 2 甲集, 3 卷一, 4 乙集, 5 卷一, 6 宋, 7 丙集, 8 卷一, 9 丁集, 10 卷一.
+// Slots: 1 唐, 2 甲集, 3 卷一, 4 宋, 5 乙集, 6 卷一, 7 丙集, 8 卷一, 9 丁集, 10 卷一.
 // Records: 0 甲集 (靜夜思, 月夜, 山居), 1 乙集 (靜夜思 again: a twin; 竹里館),
-// 2 丙集 (月夜 again, alone), 3 丁集 (two poems of 蘇軾).
+// 2 丙集 (月夜, 靜夜思 and 月夜 again: twins only, the book repeating one),
+// 3 丁集 (two poems of 蘇軾). Pieces 0..9 in that order; 3, 5, 6 and 7 are twins.
 class PieceStats : public ::testing::Test {
  protected:
   void SetUp() override {
     builder::Collection c;
     c.categories = {
-        {"唐", {{"甲集", "", {VolumeOf("卷一", {kJingYeSi, kYueYe, kShanJu})}},
-                {"乙集", "", {VolumeOf("卷一", {kJingYeSi, kZhuLi})}}}},
-        {"宋", {{"丙集", "", {VolumeOf("卷一", {kYueYe})}}, {"丁集", "", {VolumeOf("卷一", {kShuiDiao, kXiJiang})}}}},
+        {"唐", {{"甲集", "", {VolumeOf("卷一", {kJingYeSi, kYueYe, kShanJu})}}}},
+        {"宋",
+         {{"乙集", "", {VolumeOf("卷一", {kJingYeSi, kZhuLi})}},
+          {"丙集", "", {VolumeOf("卷一", {kYueYe, kJingYeSi, kYueYe})}},
+          {"丁集", "", {VolumeOf("卷一", {kShuiDiao, kXiJiang})}}}},
     };
     builder::BuildReport report;
     std::string error;
@@ -134,12 +137,16 @@ class PieceStats : public ::testing::Test {
     ASSERT_EQ(ReadCatalogue(dir.File("kvr.dir"), entries), CatalogueStatus::Ok);
     ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE)) << index.LastError();
     ASSERT_EQ(index.GetHeaderCount(), 4u);
-    facts = ReadPieceFacts(index.Pieces(), INDEX_WHOLE);
-    ASSERT_EQ(facts.Count(), 8u);
+    facts = ReadPieceFacts(index.Pieces(), INDEX_WHOLE, entries);
+    ASSERT_EQ(facts.Count(), 10u);
     // Each piece is its title, byline and body.
-    const Poem order[] = {kJingYeSi, kYueYe, kShanJu, kJingYeSi, kZhuLi, kYueYe, kShuiDiao, kXiJiang};
-    for (uint32_t i = 0; i < 8; ++i) ASSERT_EQ(facts.chars[i], Chars(order[i])) << i;
-    ASSERT_EQ(facts.twinned, (std::vector<uint32_t>{3, 5}));
+    const Poem order[] = {kJingYeSi, kYueYe, kShanJu, kJingYeSi, kZhuLi, kYueYe, kJingYeSi, kYueYe, kShuiDiao, kXiJiang};
+    for (uint32_t i = 0; i < 10; ++i) ASSERT_EQ(facts.chars[i], Chars(order[i])) << i;
+    // The third copy of 靜夜思 names the first as its twin; its nearest copy
+    // is the second. 丙集's second 月夜 repeats its own book: its copy is 甲集's.
+    ASSERT_EQ(index.Pieces().Get(6).twin, 0u);
+    ASSERT_EQ(facts.copyOf, (std::vector<uint32_t>{kNoPiece, kNoPiece, kNoPiece, 0, kNoPiece, 1, 3, 1, kNoPiece,
+                                                   kNoPiece}));
   }
   Statistics Run(const std::u16string& query, int32_t slot, bool split, uint32_t near = 0, size_t limit = 100) {
     std::u16string q = query;
@@ -176,32 +183,36 @@ TEST_F(PieceStats, NodesCountATwinOnceWhereTheyHoldBoth) {
   Statistics s = Run(u"明月", 0, true);
   std::vector<std::string> flat;
   FlattenFull(s.root, 0, flat);
-  // 唐 holds 靜夜思 twice: its second copy (2 hits) is left out there and at
-  // the root, where 月夜's second copy (1 hit) is left out too; 乙集 and 宋
-  // hold one copy each and count it.
+  // The root holds every copy and counts each text once (4 pieces, 6 hits
+  // left out). 宋 holds two later copies of 靜夜思 and counts one; 乙集, 丙集
+  // (whose own repeat is no twin) and 唐 count what they hold.
   EXPECT_EQ(flat, (std::vector<std::string>{
-                      " 4/6 " + n(jing + yue + shan + zhu + shui + xi) + " -2/3",
-                      "  唐 2/5 " + n(jing + yue + shan + zhu) + " -1/2",
+                      " 4/6 " + n(jing + yue + shan + zhu + shui + xi) + " -4/6",
+                      "  唐 1/4 " + n(jing + yue + shan) + " -0/0",
                       "    甲集 1/4 " + n(jing + yue + shan) + " -0/0",
                       "      卷一 1/4 " + n(jing + yue + shan) + " -0/0",
+                      "  宋 3/6 " + n(jing + zhu + 2 * yue + shui + xi) + " -1/2",
                       "    乙集 1/3 " + n(jing + zhu) + " -0/0",
                       "      卷一 1/3 " + n(jing + zhu) + " -0/0",
-                      "  宋 2/2 " + n(yue + shui + xi) + " -0/0",
-                      "    丙集 1/1 " + n(yue) + " -0/0",
-                      "      卷一 1/1 " + n(yue) + " -0/0",
+                      "    丙集 1/4 " + n(2 * yue + jing) + " -0/0",
+                      "      卷一 1/4 " + n(2 * yue + jing) + " -0/0",
                       "    丁集 1/1 " + n(shui + xi) + " -0/0",
                       "      卷一 1/1 " + n(shui + xi) + " -0/0",
                   }));
   EXPECT_DOUBLE_EQ(s.root.Rate(), 1e4 * 6 / double(jing + yue + shan + zhu + shui + xi));
-  EXPECT_EQ(s.root.twinCharacters, uint64_t(jing + yue));
+  EXPECT_EQ(s.root.twinCharacters, uint64_t(2 * jing + 2 * yue));
 }
 
 TEST_F(PieceStats, OnlyPagesOfMixedPiecesNeedPositions) {
-  // Record 0: three authors; record 1: a twin beside a piece without one.
-  // Record 2 holds one piece, record 3 one author's two: no positions.
-  EXPECT_EQ(Run(u"明月", 0, false).unsplit, (std::vector<uint32_t>{0, 1}));
-  // In 宋 no piece has its twin: nothing to divide.
-  EXPECT_TRUE(Run(u"明月", 6, false).unsplit.empty());
+  struct Case {
+    int32_t slot;
+    std::vector<uint32_t> unsplit;
+  };
+  // Record 0: three authors. Record 1: a twin beside a piece without one (and
+  // two authors). Record 2: twins only, but 宋 leaves out one of them alone.
+  // Record 3: one author's two pieces.
+  const Case cases[] = {{0, {0, 1, 2}}, {4, {1, 2}}, {7, {2}}, {9, {}}, {2, {0}}};
+  for (const Case& c : cases) EXPECT_EQ(Run(u"明月", c.slot, false).unsplit, c.unsplit) << c.slot;
   EXPECT_TRUE(Run(u"明月", 0, true).unsplit.empty());
 }
 
@@ -220,7 +231,9 @@ TEST_F(PieceStats, AuthorsOfTheRange) {
             (V{"李白 2/" + c(kJingYeSi) + "/1", "王維 2/" + std::to_string(Chars(kShanJu) + Chars(kZhuLi)) + "/2",
                "杜甫 1/" + c(kYueYe) + "/1", "蘇軾 1/" + std::to_string(Chars(kShuiDiao) + Chars(kXiJiang)) + "/2"}));
   // 乙集 alone holds one copy of 靜夜思 and counts it.
-  EXPECT_EQ(rows(Run(u"明月", 4, true)), (V{"李白 2/" + c(kJingYeSi) + "/1", "王維 1/" + c(kZhuLi) + "/1"}));
+  EXPECT_EQ(rows(Run(u"明月", 5, true)), (V{"李白 2/" + c(kJingYeSi) + "/1", "王維 1/" + c(kZhuLi) + "/1"}));
+  // 宋 holds two: 李白 counts one.
+  EXPECT_EQ(rows(Run(u"明月", 4, true))[0], "李白 2/" + c(kJingYeSi) + "/1");
   // Near-by: only the first keyword's occurrences near 光 count (靜夜思's first 明月).
   Statistics near = Run(u"明月 光", 2, true, 3);
   EXPECT_EQ(near.root.occurrences, 1u);
