@@ -207,6 +207,7 @@ void CScholar::UpdateStatistics() {
   request.near = uint32_t(std::max(0, m_panel->NearDistanceOfSearch()));
   request.noCrossBreaks = m_panel->Index().NoCrossBreaks();
   request.withinPiece = m_panel->Index().WithinPiece();
+  request.excluded = U(m_panel->Query().excluded);
   request.rangeSlot = m_search.rangeSlot;
   request.records = m_search.records;
   request.counts = m_search.counts;

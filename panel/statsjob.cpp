@@ -66,7 +66,7 @@ Statistics CStatisticsJob::Start(StatisticsRequest request, const tenseki::Piece
     }
     for (uint32_t record : todo) {
       if (cancel->load(std::memory_order_relaxed)) return;
-      tenseki::scholar::SplitHits(*index, record, r.query, r.near, r.variants, (*split)[record]);
+      tenseki::scholar::SplitHits(*index, record, r.query, r.near, r.variants, (*split)[record], r.excluded);
     }
     auto stats = std::make_shared<const Statistics>(
         ComputeStatistics(r.entries, r.rangeSlot, r.records, r.counts, facts.get(), split.get()));

@@ -24,6 +24,7 @@ struct StatisticsRequest {
   bool variants = true;
   uint32_t near = 0;
   bool noCrossBreaks = false, withinPiece = false;  // as the search ran
+  std::u16string excluded;                          // its 含まない語
   std::vector<CatalogueEntry> entries;
   int32_t rangeSlot = 0;
   std::vector<uint32_t> records, counts;

@@ -103,7 +103,7 @@ std::vector<std::u16string_view> KeywordsOf(std::u16string_view q) {
 }  // namespace
 
 bool SplitHits(CIndex& index, uint32_t record, const std::u16string& query, uint32_t near, bool variants,
-               PieceCounts& out) {
+               PieceCounts& out, const std::u16string& excluded) {
   out.clear();
   const std::vector<std::u16string_view> keywords = KeywordsOf(query);
   std::vector<uint32_t> starts, one;
@@ -120,10 +120,31 @@ bool SplitHits(CIndex& index, uint32_t record, const std::u16string& query, uint
       starts.insert(starts.end(), one.begin(), one.end());
     }
   }
+  const PieceTable& table = index.Pieces();
   std::vector<uint32_t> pieces;
   pieces.reserve(starts.size());
-  for (uint32_t p : starts) pieces.push_back(index.Pieces().Find(record, p, index.Kind()));
+  for (uint32_t p : starts) pieces.push_back(table.Find(record, p, index.Kind()));
   std::sort(pieces.begin(), pieces.end());
+  if (!excluded.empty() && index.WithinPiece() && !pieces.empty()) {
+    // The exclusion took out the occurrences of every piece that holds an
+    // excluded keyword, on whichever records it runs: those pieces go.
+    uint32_t lo = record, hi = record;
+    for (uint32_t p : pieces) {
+      if (p == kNoPiece) continue;
+      lo = std::min(lo, table.Get(p).record);
+      const auto [endRecord, endPos] = table.End(p, index.Kind());
+      hi = std::max(hi, endRecord == UINT32_MAX ? index.GetHeaderCount() - 1
+                                           : endPos == 0 && endRecord > 0 ? endRecord - 1 : endRecord);
+    }
+    std::vector<uint32_t> gone;
+    for (uint32_t r = lo; r <= hi && r < index.GetHeaderCount(); ++r)
+      for (std::u16string_view k : KeywordsOf(excluded)) {
+        ok = index.KeywordStarts(r, k, variants, one) && ok;
+        for (uint32_t at : one) gone.push_back(table.Find(r, at, index.Kind()));
+      }
+    std::sort(gone.begin(), gone.end());
+    std::erase_if(pieces, [&](uint32_t p) { return std::binary_search(gone.begin(), gone.end(), p); });
+  }
   for (uint32_t p : pieces)
     if (!out.empty() && out.back().first == p)
       ++out.back().second;

@@ -76,9 +76,11 @@ using PieceCounts = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // Divides the occurrences a query counts on `record` (each keyword's, as "and"
 // and "or" count them; with `near`, the first keyword's that take part) among
-// the pieces of `index`. False when a list is damaged.
+// the pieces of `index`; with `excluded` under WithinPiece, the pieces holding
+// an excluded keyword are left out, as ExcludeSearch left them. False when a
+// list is damaged.
 bool SplitHits(CIndex& index, uint32_t record, const std::u16string& query, uint32_t near, bool variants,
-               PieceCounts& out);
+               PieceCounts& out, const std::u16string& excluded = {});
 
 struct Statistics {
   StatNode root;

@@ -251,6 +251,15 @@ TEST_F(PieceStats, HitsDividedAmongPieces) {
   EXPECT_EQ(parts, (PieceCounts{{0, 2}, {1, 1}, {2, 1}}));
   ASSERT_TRUE(SplitHits(index, 1, u"明月　相照", 0, false, parts));
   EXPECT_EQ(parts, (PieceCounts{{3, 2}, {4, 2}}));  // every keyword's occurrences, as "and" counts them
+  // Excluding 相照 within pieces drops 竹里館's occurrence, as the hit list does.
+  index.SetWithinPiece(true);
+  index.AndSearch(q, true, false);
+  index.ExcludeSearch(u"相照", false, &q, 0);
+  ASSERT_EQ(test::HitsOf(index), (test::Hits{{0, 1, 2, 3}, {4, 2, 4, 1}}));
+  ASSERT_TRUE(SplitHits(index, 1, q, 0, false, parts, u"相照"));
+  EXPECT_EQ(parts, (PieceCounts{{3, 2}}));
+  ASSERT_TRUE(SplitHits(index, 0, q, 0, false, parts, u"相照"));
+  EXPECT_EQ(parts, (PieceCounts{{0, 2}, {1, 1}, {2, 1}}));
 }
 
 }  // namespace
