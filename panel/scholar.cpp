@@ -36,9 +36,13 @@ const char16_t* ScopeName(int32_t scope) {
 
 CScholar::CScholar(CLeftForm* panel, QWidget* window) : QObject(window), m_panel(panel), m_window(window) {
   connect(&m_listWorker, &CKwicWorker::Chunk, this, &CScholar::OnListChunk);
+  connect(&m_statsJob, &CStatisticsJob::Ready, this, &CScholar::OnStatisticsReady);
 }
 
-CScholar::~CScholar() { StopQueryRun(); }
+CScholar::~CScholar() {
+  StopQueryRun();
+  m_statsJob.Cancel();
+}
 
 void CScholar::Attach() {
   if (!m_panel) return;
@@ -187,14 +191,37 @@ void CScholar::FillContextColumn() {
 void CScholar::UpdateStatistics() {
   if (!m_statistics) return;
   if (!m_search.valid || !m_panel) {
+    m_statsJob.Cancel();
     m_statistics->Clear(QStringLiteral("検索するとここに集計が出ます。"));
     return;
   }
   const auto& cat = m_panel->Catalogue();
-  std::vector<CatalogueEntry> entries(cat.begin() + 1,
-                                      cat.begin() + std::clamp<int32_t>(m_panel->EntryCount() + 1, 1, int32_t(cat.size())));
-  scholar::StatNode root = scholar::HitStatistics(entries, m_search.rangeSlot, m_search.records, m_search.counts);
-  m_statistics->SetStatistics(root, m_search.rangePath, m_search.narrowedSlot);
+  StatisticsRequest request;
+  request.entries.assign(cat.begin() + 1,
+                         cat.begin() + std::clamp<int32_t>(m_panel->EntryCount() + 1, 1, int32_t(cat.size())));
+  request.search = m_nSearchSerial;
+  request.folder = platform::DataFolder();
+  request.query = m_search.query;
+  request.kind = IndexKindOfScope(m_search.scope);
+  request.variants = m_search.variants;
+  request.near = uint32_t(std::max(0, m_panel->NearDistanceOfSearch()));
+  request.noCrossBreaks = m_panel->Index().NoCrossBreaks();
+  request.withinPiece = m_panel->Index().WithinPiece();
+  request.excluded = U(m_panel->Query().excluded);
+  request.rangeSlot = m_search.rangeSlot;
+  request.records = m_search.records;
+  request.counts = m_search.counts;
+  bool pending = false;
+  const scholar::Statistics stats = m_statsJob.Start(std::move(request), m_panel->Index().Pieces(), pending);
+  m_statistics->SetStatistics(stats, m_search.rangePath, m_search.narrowedSlot,
+                              pending ? QStringLiteral("（字数・重複・作者を作品ごとに数えています…）") : QString());
+  if (!pending) emit StatisticsReady();
+}
+
+void CScholar::OnStatisticsReady(std::shared_ptr<const scholar::Statistics> stats) {
+  if (!m_statistics || !m_search.valid || !stats) return;
+  m_statistics->SetStatistics(*stats, m_search.rangePath, m_search.narrowedSlot);
+  emit StatisticsReady();
 }
 
 void CScholar::NarrowTo(int slot) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "panel/kwicworker.h"
+#include "panel/statsjob.h"
 #include "scholar/citation.h"
 #include "scholar/concordance.h"
 #include "scholar/queryrun.h"
@@ -67,6 +68,7 @@ class CScholar : public QObject {
   // own) unless they were counted for this search already.
   void RefreshQueryRun();
   bool QueryRunBusy() const { return m_bQueryRunBusy; }
+  bool StatisticsBusy() const { return m_statsJob.Busy(); }
 
   // The source of the page a reading-view address shows (a plain page or a hit
   // page of the panel); `title` is the page's title.
@@ -74,6 +76,7 @@ class CScholar : public QObject {
 
  signals:
   void QueryRunReady();
+  void StatisticsReady();  // the statistics view shows exact figures
   void ListContextsReady();  // the context column of the list page is filled
 
  private:
@@ -105,6 +108,7 @@ class CScholar : public QObject {
   void OnListChunk(quint64 job, std::shared_ptr<const KwicChunk> chunk);
   void FillContextColumn();
   void UpdateStatistics();
+  void OnStatisticsReady(std::shared_ptr<const tenseki::scholar::Statistics> stats);
   void ApplyRange(int slot);
   void StopQueryRun();
   QString Description() const;
@@ -132,4 +136,5 @@ class CScholar : public QObject {
   std::shared_ptr<std::atomic<bool>> m_queryCancel;
   quint64 m_nQueryGeneration = 0;
   bool m_bQueryRunBusy = false;
+  CStatisticsJob m_statsJob;
 };

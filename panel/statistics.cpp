@@ -4,14 +4,19 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <functional>
 
+#include "panel/barchart.h"
 #include "panel/contentstree.h"
 
+using tenseki::scholar::AuthorStat;
 using tenseki::scholar::FormCount;
 using tenseki::scholar::QueryRun;
+using tenseki::scholar::Statistics;
 using tenseki::scholar::StatNode;
 
 namespace {
@@ -20,14 +25,17 @@ QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 constexpr int kSlotRole = Qt::UserRole;
 constexpr int kOrderRole = Qt::UserRole + 1;
+constexpr int kChartBars = 20;  // authors in the chart
 
-// Sorts by catalogue order in the name column and by number elsewhere.
+// Sorts by catalogue order in the name column (by name where there is no
+// order) and by number elsewhere.
 class StatItem : public QTreeWidgetItem {
  public:
   using QTreeWidgetItem::QTreeWidgetItem;
   bool operator<(const QTreeWidgetItem& other) const override {
     const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    if (column == CStatisticsView::ColName) return data(0, kOrderRole).toInt() < other.data(0, kOrderRole).toInt();
+    if (column == 0 && !data(0, kOrderRole).isValid()) return text(0) < other.text(0);
+    if (column == 0) return data(0, kOrderRole).toInt() < other.data(0, kOrderRole).toInt();
     return data(column, Qt::UserRole).toDouble() < other.data(column, Qt::UserRole).toDouble();
   }
 };
@@ -46,15 +54,65 @@ QTreeWidget* MakeTree(QWidget* parent, const QStringList& headers) {
   return tree;
 }
 
+QString Number(uint64_t n) { return QString::number(qulonglong(n)); }
+QString RateText(double rate) { return rate < 0 ? QStringLiteral("—") : QString::number(rate, 'f', 2); }
+
+// A number cell that sorts by `sort` (shown as `text`).
+void SetCell(QTreeWidgetItem* item, int column, const QString& text, double sort) {
+  item->setText(column, text);
+  item->setData(column, Qt::UserRole, sort);
+  item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+QString NodeName(const StatNode& n) { return n.slot == 0 ? QString::fromUtf16(kWholeCollectionName) : Q(n.name); }
+
+QString TwinTip(const StatNode& n) {
+  if (n.twinPieces == 0) return QString();
+  return QStringLiteral("重複を除く：同じ本文が先の書にもある %1 作品（%2 字、%3 箇所）を、この範囲では一度だけ数えています。")
+      .arg(Number(n.twinPieces), Number(n.twinCharacters), Number(n.twinOccurrences));
+}
+
+QScrollArea* Scroller(QWidget* inside, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setWidget(inside);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  return area;
+}
+
 }  // namespace
 
 CStatisticsView::CStatisticsView(QWidget* parent) : QWidget(parent) {
   m_stcHead = new QLabel(this);
   m_stcHead->setWordWrap(true);
-  m_tree = MakeTree(this, {QStringLiteral("範囲"), QStringLiteral("頁"), QStringLiteral("箇所"),
-                           QStringLiteral("割合")});
+  m_pages = new QTabWidget(this);
+  m_pages->setDocumentMode(true);
+  m_tree = MakeTree(m_pages, {QStringLiteral("範囲"), QStringLiteral("頁"), QStringLiteral("箇所"),
+                              QStringLiteral("字数"), QStringLiteral("一万字あたり"), QStringLiteral("割合"),
+                              QStringLiteral("除いた重複")});
+  m_tree->headerItem()->setToolTip(ColRate, QStringLiteral("一万字あたりの箇所数（箇所 ÷ 字数 × 10,000）"));
+  m_tree->headerItem()->setToolTip(ColTwins, QStringLiteral("同じ範囲に先の書の同じ本文があるため数えなかった箇所"));
   m_tree->setSortingEnabled(true);
   m_tree->sortByColumn(ColName, Qt::AscendingOrder);
+  m_nodeChart = new CBarChart;
+  auto* authorPage = new QWidget(m_pages);
+  m_authorHead = new QLabel(authorPage);
+  m_authorHead->setWordWrap(true);
+  m_authors = MakeTree(authorPage, {QStringLiteral("作者"), QStringLiteral("箇所"), QStringLiteral("字数"),
+                                    QStringLiteral("一万字あたり"), QStringLiteral("作品")});
+  m_authors->setRootIsDecorated(false);
+  m_authors->setSortingEnabled(true);
+  m_authors->sortByColumn(AuthorOccurrences, Qt::DescendingOrder);
+  auto* authorLayout = new QVBoxLayout(authorPage);
+  authorLayout->setContentsMargins(0, 4, 0, 0);
+  authorLayout->addWidget(m_authorHead);
+  authorLayout->addWidget(m_authors, 1);
+  m_authorChart = new CBarChart;
+  m_pages->addTab(m_tree, QStringLiteral("範囲別"));
+  m_pages->addTab(Scroller(m_nodeChart, m_pages), QStringLiteral("範囲別の図"));
+  m_pages->addTab(authorPage, QStringLiteral("作者別"));
+  m_pages->addTab(Scroller(m_authorChart, m_pages), QStringLiteral("作者別の図"));
+
   m_btnNarrow = new QPushButton(QStringLiteral("この範囲に絞る"), this);
   m_btnRestore = new QPushButton(QStringLiteral("元の範囲に戻す"), this);
   m_btnNarrow->setEnabled(false);
@@ -66,9 +124,9 @@ CStatisticsView::CStatisticsView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(m_stcHead);
-  layout->addWidget(m_tree, 1);
+  layout->addWidget(m_pages, 1);
   layout->addLayout(buttons);
-  m_stcHead->setText(QStringLiteral("検索するとここに集計が出ます。"));
+  Clear(QStringLiteral("検索するとここに集計が出ます。"));
 
   connect(m_tree, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* item) { ChooseSlot(item->data(0, kSlotRole).toInt()); });
@@ -82,30 +140,37 @@ CStatisticsView::CStatisticsView(QWidget* parent) : QWidget(parent) {
 
 void CStatisticsView::Clear(const QString& message) {
   m_tree->clear();
+  m_authors->clear();
+  m_authorHead->clear();
+  m_nodeChart->Clear(QString());
+  m_authorChart->Clear(QString());
   m_stcHead->setText(message);
   m_btnNarrow->setEnabled(false);
   m_btnRestore->setEnabled(false);
 }
 
-void CStatisticsView::SetStatistics(const StatNode& root, const QString& rangeText, int narrowedSlot) {
+void CStatisticsView::SetStatistics(const Statistics& stats, const QString& rangeText, int narrowedSlot,
+                                    const QString& note) {
+  const StatNode& root = stats.root;
   m_tree->setUpdatesEnabled(false);
   m_tree->clear();
   int order = 0;
   const double total = root.occurrences ? double(root.occurrences) : 1.0;
   std::function<void(const StatNode&, QTreeWidgetItem*)> add = [&](const StatNode& n, QTreeWidgetItem* parent) {
     auto* item = parent ? new StatItem(parent) : new StatItem(m_tree);
-    // Slot 0 is the whole collection, named as in the contents tree.
-    item->setText(ColName, n.slot == 0 ? QString::fromUtf16(kWholeCollectionName) : Q(n.name));
+    item->setText(ColName, NodeName(n));
     item->setData(0, kSlotRole, n.slot);
     item->setData(0, kOrderRole, order++);
-    item->setText(ColPages, QString::number(n.pages));
-    item->setData(ColPages, Qt::UserRole, double(n.pages));
-    item->setText(ColOccurrences, QString::number(n.occurrences));
-    item->setData(ColOccurrences, Qt::UserRole, double(n.occurrences));
+    SetCell(item, ColPages, Number(n.pages), double(n.pages));
+    SetCell(item, ColOccurrences, Number(n.occurrences), double(n.occurrences));
+    SetCell(item, ColCharacters, n.characters < 0 ? QStringLiteral("—") : Number(uint64_t(n.characters)),
+            double(n.characters));
+    SetCell(item, ColRate, RateText(n.Rate()), n.Rate());
     const double share = 100.0 * double(n.occurrences) / total;
-    item->setText(ColShare, QString::number(share, 'f', 1) + QLatin1Char('%'));
-    item->setData(ColShare, Qt::UserRole, share);
-    for (int c = 1; c < ColumnCount; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    SetCell(item, ColShare, QString::number(share, 'f', 1) + QLatin1Char('%'), share);
+    SetCell(item, ColTwins, n.twinPieces ? Number(n.twinOccurrences) : QString(), double(n.twinOccurrences));
+    if (const QString tip = TwinTip(n); !tip.isEmpty())
+      for (int c = 0; c < ColumnCount; ++c) item->setToolTip(c, tip);
     if (n.slot != 0 && n.slot == narrowedSlot) {
       QFont f = item->font(0);
       f.setBold(true);
@@ -118,12 +183,90 @@ void CStatisticsView::SetStatistics(const StatNode& root, const QString& rangeTe
   // The range opens on its first level; deeper levels stay folded.
   if (QTreeWidgetItem* top = m_tree->topLevelItem(0)) top->setExpanded(true);
   m_tree->setUpdatesEnabled(true);
-  m_stcHead->setText(QStringLiteral("検索範囲「%1」：%2 頁、%3 箇所。項目をダブルクリックすると、その範囲に絞ります。")
-                         .arg(rangeText)
-                         .arg(root.pages)
-                         .arg(root.occurrences));
+
+  QString head = QStringLiteral("検索範囲「%1」：%2 頁、%3 箇所").arg(rangeText, Number(root.pages), Number(root.occurrences));
+  if (root.characters >= 0)
+    head += QStringLiteral("、%1 字中（一万字あたり %2）").arg(Number(uint64_t(root.characters)), RateText(root.Rate()));
+  head += QStringLiteral("。");
+  if (root.twinPieces)
+    head += QStringLiteral("同じ本文の重複 %1 箇所を除きました。").arg(Number(root.twinOccurrences));
+  if (!stats.hasPieces && note.isEmpty()) head += QStringLiteral("作品の情報がないため字数は出せません。");
+  head += QStringLiteral("項目をダブルクリックすると、その範囲に絞ります。");
+  if (!note.isEmpty()) head += note;
+  m_stcHead->setText(head);
+  ShowAuthors(stats, !note.isEmpty());
+  ShowCharts(stats, rangeText, !note.isEmpty());
   m_btnRestore->setEnabled(narrowedSlot != 0);
   m_btnNarrow->setEnabled(false);
+}
+
+void CStatisticsView::ShowAuthors(const Statistics& stats, bool counting) {
+  m_authors->setUpdatesEnabled(false);
+  m_authors->clear();
+  for (const AuthorStat& a : stats.authors) {
+    auto* item = new StatItem(m_authors);
+    item->setText(AuthorName, QString::fromStdString(a.author));
+    SetCell(item, AuthorOccurrences, Number(a.occurrences), double(a.occurrences));
+    SetCell(item, AuthorCharacters, Number(a.characters), double(a.characters));
+    SetCell(item, AuthorRate, RateText(a.Rate()), a.Rate());
+    SetCell(item, AuthorPieces, Number(a.pieces), double(a.pieces));
+  }
+  m_authors->sortByColumn(m_authors->sortColumn(), m_authors->header()->sortIndicatorOrder());
+  m_authors->setUpdatesEnabled(true);
+  QString head;
+  if (!stats.hasPieces) {
+    head = counting ? QStringLiteral("作者別に数えています…") : QStringLiteral("作品の情報がないため、作者別には数えられません。");
+  } else {
+    head = stats.authors.size() < stats.authorCount
+               ? QStringLiteral("見つかった作者 %1 人のうち、箇所の多い %2 人。").arg(stats.authorCount).arg(stats.authors.size())
+               : QStringLiteral("見つかった作者 %1 人。").arg(stats.authorCount);
+    head += QStringLiteral("字数はその作者の作品（検索範囲内）の字数です。");
+    if (stats.authorlessOccurrences)
+      head += QStringLiteral("作者の記載のない作品の %1 箇所は含みません。").arg(Number(stats.authorlessOccurrences));
+  }
+  m_authorHead->setText(head);
+}
+
+void CStatisticsView::ShowCharts(const Statistics& stats, const QString& rangeText, bool counting) {
+  // The children of the range (the range itself when it has none).
+  const StatNode& root = stats.root;
+  std::vector<const StatNode*> nodes;
+  for (const StatNode& c : root.children) nodes.push_back(&c);
+  if (nodes.empty()) nodes.push_back(&root);
+  QVector<CBarChart::Bar> bars;
+  bool unknown = false;
+  for (const StatNode* n : nodes) {
+    CBarChart::Bar b;
+    b.label = NodeName(*n);
+    b.value = n->Rate();
+    b.text = n->Rate() < 0 ? QStringLiteral("字数不明（%1 箇所）").arg(Number(n->occurrences))
+                           : QStringLiteral("%1（%2 箇所／%3 字）")
+                                 .arg(RateText(n->Rate()), Number(n->occurrences), Number(uint64_t(n->characters)));
+    b.tip = TwinTip(*n);
+    unknown = unknown || n->Rate() < 0;
+    bars.push_back(b);
+  }
+  QString note;
+  if (root.twinPieces) note = QStringLiteral("同じ本文の重複は、同じ範囲の中では一度だけ数えています。");
+  if (counting) note += QStringLiteral("数え終わると描き直します。");
+  else if (unknown) note += QStringLiteral("字数の分からない範囲には棒がありません。");
+  m_nodeChart->SetBars(QStringLiteral("一万字あたりの箇所数：「%1」の内訳").arg(rangeText), bars, note);
+
+  QVector<CBarChart::Bar> authors;
+  for (const AuthorStat& a : stats.authors) {
+    if (authors.size() >= kChartBars) break;
+    CBarChart::Bar b;
+    b.label = QString::fromStdString(a.author);
+    b.value = a.Rate();
+    b.text = QStringLiteral("%1（%2 箇所／%3 字）").arg(RateText(a.Rate()), Number(a.occurrences), Number(a.characters));
+    authors.push_back(b);
+  }
+  if (!stats.hasPieces)
+    m_authorChart->Clear(counting ? QStringLiteral("作者別に数えています…")
+                                  : QStringLiteral("作品の情報がないため、作者別には数えられません。"));
+  else
+    m_authorChart->SetBars(QStringLiteral("一万字あたりの箇所数：箇所の多い作者 %1 人（「%2」内）").arg(authors.size()).arg(rangeText),
+                           authors);
 }
 
 QTreeWidgetItem* CStatisticsView::ItemForSlot(int slot) const {

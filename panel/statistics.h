@@ -1,7 +1,7 @@
 // Views beside the result list: CStatisticsView (how the hits spread over
-// categories, books and volumes; choosing a node narrows the range to it) and
-// CQueryRunView (the forms of each character the search looked for, with their
-// hits). Both only show what they are given; they own their items.
+// categories, books, volumes and authors, as tables and bar charts; choosing a
+// node narrows the range to it) and CQueryRunView (the forms of each character
+// the search looked for, with their hits). Both only show what they are given.
 #pragma once
 
 #include <QWidget>
@@ -9,8 +9,10 @@
 #include "scholar/queryrun.h"
 #include "scholar/stats.h"
 
+class CBarChart;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -18,14 +20,23 @@ class CStatisticsView : public QWidget {
   Q_OBJECT
 
  public:
-  enum Column { ColName, ColPages, ColOccurrences, ColShare, ColumnCount };
+  enum Column { ColName, ColPages, ColOccurrences, ColCharacters, ColRate, ColShare, ColTwins, ColumnCount };
+  enum AuthorColumn { AuthorName, AuthorOccurrences, AuthorCharacters, AuthorRate, AuthorPieces, AuthorColumnCount };
+  enum Page { PageNodes, PageNodeChart, PageAuthors, PageAuthorChart };
   explicit CStatisticsView(QWidget* parent = nullptr);
 
   // rangeText: the search range's path; narrowedSlot: the slot the result list
-  // is narrowed to (0: the search's own range).
-  void SetStatistics(const tenseki::scholar::StatNode& root, const QString& rangeText, int narrowedSlot);
+  // is narrowed to (0: the search's own range); note: added to the head (work
+  // still running, say).
+  void SetStatistics(const tenseki::scholar::Statistics& stats, const QString& rangeText, int narrowedSlot,
+                     const QString& note = QString());
   void Clear(const QString& message);
   QTreeWidget* Tree() const { return m_tree; }
+  QTreeWidget* Authors() const { return m_authors; }
+  CBarChart* NodeChart() const { return m_nodeChart; }
+  CBarChart* AuthorChart() const { return m_authorChart; }
+  QTabWidget* Pages() const { return m_pages; }
+  QLabel* Head() const { return m_stcHead; }
   QTreeWidgetItem* ItemForSlot(int slot) const;
   void ChooseSlot(int slot);  // what activating the node's item does
 
@@ -34,8 +45,17 @@ class CStatisticsView : public QWidget {
   void RestoreRange();      // back to the search's own range
 
  private:
+  // counting: exact figures are still being counted.
+  void ShowCharts(const tenseki::scholar::Statistics& stats, const QString& rangeText, bool counting);
+  void ShowAuthors(const tenseki::scholar::Statistics& stats, bool counting);
+
   QLabel* m_stcHead = nullptr;
+  QTabWidget* m_pages = nullptr;
   QTreeWidget* m_tree = nullptr;
+  QTreeWidget* m_authors = nullptr;
+  QLabel* m_authorHead = nullptr;
+  CBarChart* m_nodeChart = nullptr;
+  CBarChart* m_authorChart = nullptr;
   QPushButton* m_btnNarrow = nullptr;
   QPushButton* m_btnRestore = nullptr;
 };

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "core/pieces.h"
+#include "panel/barchart.h"
 #include "panel/concordance.h"
 #include "panel/htmlctrl.h"
 #include "panel/kwicdelegate.h"
@@ -40,11 +43,13 @@ class ScholarPanelTest : public PanelTest {
                     {{"經部", {{"論語", {xue, wei}}, {"孟子", {liang}}}},
                      {"史部", {{"史記", {benji}}}}},
                     {{0x5B78, 0x5B66}});
+    BeforePanel();
     panel = MakePanel(520, 700);
     panel->m_tabPanel->setCurrentIndex(1);
     scholar = std::make_unique<CScholar>(panel.get(), nullptr);
     scholar->Attach();
   }
+  virtual void BeforePanel() {}
   void TearDown() override {
     scholar.reset();
     panel.reset();
@@ -317,6 +322,84 @@ TEST_F(ScholarPanelTest, WithoutASearchNothingOpens) {
   EXPECT_FALSE(scholar->HasSearch());
   EXPECT_EQ(scholar->OpenConcordance(), nullptr);
   EXPECT_EQ(messages.last(), QStringLiteral("先に検索をして下さい。"));
+}
+
+
+// The same collection with a pieces file: 學而第一's second page holds two
+// pieces of two authors, and 梁惠王上's piece is a twin of the first.
+class ScholarPiecesPanelTest : public ScholarPanelTest {
+ protected:
+  void BeforePanel() override {
+    auto piece = [](uint32_t record, uint32_t start, uint32_t chars, uint32_t twin, const char* author) {
+      PieceEntry e;
+      e.record = record;
+      e.start[INDEX_WHOLE] = e.start[INDEX_MAIN] = start;
+      e.chars = chars;
+      e.twin = twin;
+      e.author = author;
+      e.title = "題";
+      return e;
+    };
+    std::string error;
+    ASSERT_TRUE(WritePieceFile(data.File(kPiecesFileName), 8,
+                               {piece(0, 0, 20, kNoPiece, "甲"), piece(1, 0, 10, kNoPiece, "乙"),
+                                piece(1, 4, 5, kNoPiece, "丙"), piece(3, 0, 10, kNoPiece, "甲"),
+                                piece(5, 0, 7, 0, "丁"), piece(6, 0, 8, kNoPiece, "")},
+                               &error))
+        << error;
+  }
+};
+
+TEST_F(ScholarPiecesPanelTest, StatisticsShowCharactersRatesTwinsAndAuthors) {
+  CStatisticsView stats;
+  stats.resize(600, 400);
+  stats.show();
+  scholar->SetViews(&stats, nullptr);
+  QSignalSpy ready(scholar.get(), &CScholar::StatisticsReady);
+  Search(1, QStringLiteral("學"));
+  // Page 2 of 學而第一 holds pieces of 乙 and 丙: its hits are divided in the background.
+  EXPECT_TRUE(scholar->StatisticsBusy());
+  ASSERT_TRUE(!ready.isEmpty() || ready.wait(10000));
+  EXPECT_FALSE(scholar->StatisticsBusy());
+  auto cells = [](QTreeWidgetItem* item, int count) {
+    QStringList out;
+    for (int c = 0; c < count; ++c) out << item->text(c);
+    return out.join(QLatin1Char('|'));
+  };
+  QTreeWidget* tree = stats.Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* top = tree->topLevelItem(0);
+  // 梁惠王上's piece repeats the first one: 經部 counts it once, 孟子 counts it.
+  EXPECT_EQ(cells(top, CStatisticsView::ColumnCount), QStringLiteral("經部|5|5|45|1111.11|100.0%|1"));
+  EXPECT_TRUE(top->toolTip(0).contains(QStringLiteral("重複を除く")));
+  ASSERT_EQ(top->childCount(), 2);
+  EXPECT_EQ(cells(top->child(0), CStatisticsView::ColumnCount), QStringLiteral("論語|4|5|45|1111.11|100.0%|"));
+  EXPECT_EQ(cells(top->child(1), CStatisticsView::ColumnCount), QStringLiteral("孟子|1|1|7|1428.57|20.0%|"));
+  // The rate column sorts by number.
+  tree->sortByColumn(CStatisticsView::ColRate, Qt::DescendingOrder);
+  EXPECT_EQ(top->child(0)->text(0), QStringLiteral("孟子"));
+
+  // Authors: 丙's two pages (one shared with 乙), 甲's two pieces; 丁's twin left out.
+  QTreeWidget* authors = stats.Authors();
+  ASSERT_EQ(authors->topLevelItemCount(), 2);
+  EXPECT_EQ(cells(authors->topLevelItem(0), CStatisticsView::AuthorColumnCount), QStringLiteral("丙|3|5|6000.00|1"));
+  EXPECT_EQ(cells(authors->topLevelItem(1), CStatisticsView::AuthorColumnCount), QStringLiteral("甲|2|30|666.67|2"));
+
+  // The charts: the range's children, and the authors.
+  const QVector<CBarChart::Bar>& bars = stats.NodeChart()->Bars();
+  ASSERT_EQ(bars.size(), 2);
+  EXPECT_EQ(bars[0].label + bars[0].text, QStringLiteral("論語1111.11（5 箇所／45 字）"));
+  EXPECT_NEAR(bars[1].value, 1e4 / 7, 1e-6);
+  ASSERT_EQ(stats.AuthorChart()->Bars().size(), 2);
+  EXPECT_EQ(stats.AuthorChart()->Bars()[0].label, QStringLiteral("丙"));
+  stats.Pages()->setCurrentIndex(CStatisticsView::PageNodeChart);
+  EXPECT_FALSE(stats.NodeChart()->grab().isNull());
+
+  // Narrowing keeps the search's statistics, with the division already made.
+  ready.clear();
+  scholar->NarrowTo(5);
+  EXPECT_FALSE(ready.isEmpty());
+  EXPECT_EQ(stats.Authors()->topLevelItem(0)->text(1), QStringLiteral("3"));
 }
 
 }  // namespace

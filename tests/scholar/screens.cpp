@@ -1,7 +1,7 @@
 // Screenshots of the scholar tools in the real reader window on a collection
 // (run under an X server by scripts/scholar-screenshots.sh): the context column
-// with the statistics beside the list, the forms searched, the concordance, the
-// 研究 menu and the citation format.
+// with the statistics beside the list, the statistics chart, the forms searched,
+// the concordance, the 研究 menu and the citation format.
 //   scholar_screens OUTDIR DATA_DIR [RANGE_SLOT QUERY]
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -74,6 +74,20 @@ int main(int argc, char** argv) {
   panel->m_listResults->setCurrentItem(panel->m_listResults->topLevelItem(0));
   Wait(2000);
   Shot("scholar-results.png", Frame(frame));
+
+  // The statistics chart: occurrences per 10,000 characters in the range's
+  // books, once the twins and authors are counted piece by piece.
+  WaitFor([&] { return !scholar->StatisticsBusy(); });
+  if (auto* tabs = qobject_cast<QTabWidget*>(frame->m_pScholarDock->widget()))
+    if (auto* stats = qobject_cast<CStatisticsView*>(tabs->widget(0))) {
+      frame->resizeDocks({frame->m_pScholarDock}, {620}, Qt::Horizontal);
+      stats->Pages()->setCurrentIndex(CStatisticsView::PageNodeChart);
+      Wait(1000);
+      Shot("scholar-statistics-chart.png",
+           QRect(frame->m_pScholarDock->mapToGlobal(QPoint(0, 0)), frame->m_pScholarDock->size()));
+      stats->Pages()->setCurrentIndex(CStatisticsView::PageNodes);
+      frame->resizeDocks({frame->m_pScholarDock}, {330}, Qt::Horizontal);
+    }
 
   // The concordance, in left-context order, and a line opened in the reader.
   CConcordanceWnd* wnd = scholar->OpenConcordance();

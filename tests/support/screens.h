@@ -1,14 +1,16 @@
 // Helpers of the screenshot programs that drive the real window under an X
 // server: their output folder, the reader started on a data set, waiting while
 // Qt runs its events, and one shot of the screen (or a part of it) through
-// ImageMagick's `import` into a folder.
+// ImageMagick's `import` into a folder (the X screen as Qt grabs it without it).
 #pragma once
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QPixmap>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <cstdio>
 #include <QApplication>
@@ -76,7 +78,12 @@ inline void Shot(const QString& folder, const QString& name, const QRect& area =
   if (area.isValid())
     args << "-crop" << QString("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
   args << folder + "/" + name;
-  const int rc = QProcess::execute("import", args);
+  int rc = QProcess::execute("import", args);
+  if (rc == -2)  // no ImageMagick: the root window through Qt
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect r = area.isValid() ? area : screen->geometry();
+      rc = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(folder + "/" + name) ? 0 : 1;
+    }
   std::printf("%s %s\n", rc == 0 ? "shot" : "FAILED", qPrintable(name));
 }
 
