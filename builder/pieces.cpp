@@ -12,9 +12,9 @@ namespace {
 
 // Texts shorter than this are too common to tell two pieces apart.
 constexpr uint32_t kMinKeyChars = 10;
-// The share of its text a piece of the same author and title must have in
-// common with the other edition's to be taken for the same piece.
-constexpr double kMinSimilarity = 0.7;
+// The share of the shorter text a piece of the same author and title must
+// have in common with the other edition's to be taken for the same piece.
+constexpr double kMinSimilarity = 0.9;
 
 std::string ParaText(const Para& p) {
   std::string out;
@@ -45,19 +45,20 @@ std::string WithoutNotes(const std::string& title) {
   return out;
 }
 
-// Characters in common, in order (longest common subsequence), over the longer
-// length: 1 for the same text.
+// How much of the shorter text the longer holds, in order (their longest
+// common subsequence over the shorter's length); 0 when the shorter is less
+// than half the longer. 1 for the same text, or one that lacks some lines.
 double Similarity(const std::u32string& a, const std::u32string& b) {
   if (a.empty() || b.empty()) return 0;
-  const size_t longer = std::max(a.size(), b.size());
-  if (double(std::min(a.size(), b.size())) < kMinSimilarity * double(longer)) return 0;  // cannot reach it
+  const size_t shorter = std::min(a.size(), b.size()), longer = std::max(a.size(), b.size());
+  if (shorter * 2 < longer) return 0;
   std::vector<uint32_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
   for (size_t i = 0; i < a.size(); ++i) {
     for (size_t j = 0; j < b.size(); ++j)
       next[j + 1] = a[i] == b[j] ? row[j] + 1 : std::max(row[j + 1], next[j]);
     row.swap(next);
   }
-  return double(row[b.size()]) / double(longer);
+  return double(row[b.size()]) / double(shorter);
 }
 
 uint64_t Mix(uint64_t h, uint64_t v) {
@@ -163,7 +164,7 @@ std::vector<std::string> PieceCollector::LocatorNotes() const {
     if (m_bookSought[b])
       out.push_back(m_books[b] + ": " + std::to_string(m_bookMatched[b]) + " of " + std::to_string(m_bookSought[b]) +
                     " pieces found their locator in " + m_locatorsFrom[b] +
-                    " (the same text, or the same author and title with 70% of it in common); the rest have none");
+                    " (the same text, or the same author and title with 90% of the shorter text in the longer); the rest have none");
   return out;
 }
 
@@ -222,10 +223,10 @@ bool PieceCollector::Write(const std::string& folder, std::string* error) {
     if (auto it = inSource.find(m_extra[i].key); it != inSource.end() && it->second != UINT32_MAX) {
       found = it->second;
     } else if (auto named = byName.find(m_extra[i].nameKey); named != byName.end()) {
-      // The best of the same author and title with at least kMinSimilarity of
-      // the text in common (the editions' texts differ in characters, and one
-      // may lack a line); when another one in another place also reaches it,
-      // which is meant cannot be told, and none is named.
+      // The best of the same author and title whose text holds at least
+      // kMinSimilarity of the other's, in order (the editions differ in
+      // characters, and one may lack lines); when another one in another
+      // place also reaches it, which is meant cannot be told: none is named.
       double best = 0;
       bool ambiguous = false;
       for (uint32_t c : named->second) {

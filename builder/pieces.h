@@ -41,8 +41,8 @@ class PieceCollector {
                  std::vector<ItemFacts>& facts);
   // Gives pieces of books with `locatorsFrom` the locator of their copy there:
   // the one piece of the same text, or failing that the one piece of the same
-  // author and title with at least 70% of its text in common (editions differ in
-  // a character here and there, or lack a line); marks the later of two such copies, and of two
+  // author and title whose text and this one's share 90% of the shorter, in
+  // order (editions differ in a character here and there, or lack lines); marks the later of two such copies, and of two
   // pieces of the same text in different books, as the earlier one's twin; and
   // writes Index.pieces and Index.breaks into `folder`.
   bool Write(const std::string& folder, std::string* error);

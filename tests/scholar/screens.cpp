@@ -75,6 +75,15 @@ int main(int argc, char** argv) {
   Wait(2000);
   Shot("scholar-results.png", Frame(frame));
 
+  // The same rows with the pieces their hits fall in: 作者 and 題名.
+  frame->m_wndSplitter->setSizes({900, 700});
+  panel->m_listResults->setColumnWidth(CScholar::kContextColumn, 190);
+  panel->m_listResults->setColumnWidth(CSortListCtrl::kAuthorColumn, 70);
+  panel->m_listResults->setColumnWidth(CSortListCtrl::kTitleColumn, 300);
+  Wait(1500);
+  Shot("scholar-results-pieces.png", Frame(frame));
+  frame->m_wndSplitter->setSizes({560, 1040});
+
   // The statistics chart: occurrences per 10,000 characters in the range's
   // books, once the twins and authors are counted piece by piece.
   WaitFor([&] { return !scholar->StatisticsBusy(); });

@@ -151,10 +151,12 @@ TEST(Pieces, EditionsThatDifferInACharacterStillShareTheirLocator) {
       {"one character", "過終南柳處士（山）", "雲起山蒼蒼，林居蘿薜荒。幽人老深境，素發與青裳。", true},
       {"a line missing", "過終南柳處士", "雲起山蒼蒼，林居蘿薜荒。幽人老深境。", true},
       {"half the text", "過終南柳處士", "雲起山蒼蒼，林居蘿薜荒。白日依山盡，黃河入海流。", false},
+      {"a quarter of it", "過終南柳處士", "雲起山蒼蒼。", false},
       {"the same text under another title", "送人", base, true},
       {"another title and a character", "送人", "雲起山蒼蒼，林居蘿薜荒。幽人老深境，素發與青裳。", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Collection col;
     col.categories.push_back(Category{"唐", {}});
     Book quan{"全唐詩", "q", {}};
@@ -174,4 +176,25 @@ TEST(Pieces, EditionsThatDifferInACharacterStillShareTheirLocator) {
   }
 }
 
+}  // namespace
+
+namespace {
+// The corpus's 南鄰: 御定全唐詩 lacks a couplet and writes 裏 for 里.
+TEST(Pieces, TheCorpussNanLinFindsItsJuan) {
+  Collection col;
+  col.categories.push_back(Category{"唐", {}});
+  Book quan{"全唐詩", "q", {}};
+  quan.locatorsFrom = "御定全唐詩";
+  quan.volumes.push_back(Vol("第十冊", false, {Piece("南鄰", "杜甫", {"錦里先生烏角巾，園收芋粟不全貧。", "慣看賓客兒童喜，得食階除鳥雀馴。", "秋水纔深四五尺，野航恰受兩三人。", "白沙翠竹江村暮，相對柴門月色新。"})}));
+  Book yuding{"御定全唐詩", "y", {}};
+  yuding.volumes.push_back(Vol("卷二百二十六", true, {Piece("南鄰", "杜甫", {"錦裏先生烏角巾，園收芋粟不全貧。慣看賓客兒童喜，", "白沙翠竹江村暮，相對柴門月色新。"})}));
+  col.categories[0].books = {quan, yuding};
+  TempDir dir;
+  BuildReport report;
+  std::string error;
+  ASSERT_TRUE(WriteCollection(col, {}, dir.path(), 400, report, &error)) << error;
+  PieceTable pieces;
+  ASSERT_TRUE(pieces.Open(dir.path(), report.pages, &error)) << error;
+  EXPECT_EQ(pieces.Get(0).locator, "卷二百二十六");
+}
 }  // namespace
