@@ -141,10 +141,15 @@ bool BreakFile::Positions(uint32_t record, int32_t kind, std::vector<uint32_t>& 
 }
 
 void BreakMask::Set(const std::vector<uint32_t>& positions) {
+  // Positions come ascending (a record's breaks, its pieces' starts); the
+  // buffer keeps its capacity from record to record.
   m_bits.clear();
   if (positions.empty()) return;
-  m_bits.assign(*std::max_element(positions.begin(), positions.end()) / 64 + 1, 0);
-  for (uint32_t p : positions) m_bits[p >> 6] |= uint64_t{1} << (p & 63);
+  m_bits.resize(std::max(positions.back(), positions.front()) / 64 + 1, 0);
+  for (uint32_t p : positions) {
+    if (p / 64 >= m_bits.size()) m_bits.resize(p / 64 + 1, 0);  // out of order: still every bit
+    m_bits[p >> 6] |= uint64_t{1} << (p & 63);
+  }
 }
 
 }  // namespace tenseki

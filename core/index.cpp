@@ -111,7 +111,7 @@ void CIndex::LoadSpanMasks(uint32_t record) {
   m_breakScratch.clear();
   if (m_pieces.IsOpen()) {
     const auto [b, e] = m_pieces.OnRecords(record, record);
-    for (uint32_t i = b; i < e; ++i) m_breakScratch.push_back(m_pieces.Get(i).start[m_nKind]);
+    for (uint32_t i = b; i < e; ++i) m_breakScratch.push_back(m_pieces.Start(i, m_nKind));
     m_pieceMask.Set(m_breakScratch);
   }
 }

@@ -17,6 +17,7 @@ constexpr uint32_t kVersion = 1;
 constexpr size_t kHeader = 32;
 constexpr size_t kRowWords = 10;  // record, start x3, number, chars, twin, title, author, locator
 constexpr size_t kRowBytes = kRowWords * 4;
+static_assert(kRowBytes == 40, "PieceTable::Row reads rows of 40 bytes");
 
 void Put32(std::string& out, uint32_t v) {
   for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
@@ -125,6 +126,10 @@ bool PieceTable::Open(const std::string& folder, uint32_t records, std::string* 
         if (Before(r[0], r[1 + k], q[0], q[1 + k])) return fail("pieces out of order at " + std::to_string(i));
     }
   }
+  // Where each record's pieces begin, for look-ups in constant time.
+  m_firstOn.assign(size_t{records} + 1, m_count);
+  for (uint32_t i = m_count; i-- > 0;) m_firstOn[Row(i)[0]] = i;
+  for (size_t r = records; r-- > 0;) m_firstOn[r] = std::min(m_firstOn[r], m_firstOn[r + 1]);
   return true;
 }
 
@@ -133,11 +138,7 @@ void PieceTable::Close() {
   m_rows = nullptr;
   m_pool = nullptr;
   m_count = m_poolSize = 0;
-}
-
-const uint32_t* PieceTable::Row(uint32_t i) const {
-  // Rows are 4-byte aligned in the mapping (header of 32 bytes, rows of 40).
-  return reinterpret_cast<const uint32_t*>(m_rows + size_t{i} * kRowBytes);
+  std::vector<uint32_t>().swap(m_firstOn);
 }
 
 std::string_view PieceTable::String(uint32_t offset) const {
@@ -152,7 +153,9 @@ PieceTable::Piece PieceTable::Get(uint32_t i) const {
 
 uint32_t PieceTable::Find(uint32_t record, uint32_t pos, int32_t kind) const {
   if (kind < 0 || kind > 2) kind = 0;
-  uint32_t lo = 0, hi = m_count;  // first piece past (record, pos)
+  // The first piece past (record, pos) lies among those of this record and the next one's first.
+  uint32_t lo = record < m_firstOn.size() ? m_firstOn[record] : m_count;
+  uint32_t hi = record + 1 < m_firstOn.size() ? m_firstOn[record + 1] : m_count;
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
     const uint32_t* r = Row(mid);
@@ -165,16 +168,8 @@ uint32_t PieceTable::Find(uint32_t record, uint32_t pos, int32_t kind) const {
 }
 
 std::pair<uint32_t, uint32_t> PieceTable::OnRecords(uint32_t first, uint32_t last) const {
-  auto lower = [&](uint32_t rec) {
-    uint32_t lo = 0, hi = m_count;
-    while (lo < hi) {
-      const uint32_t mid = lo + (hi - lo) / 2;
-      if (Row(mid)[0] < rec)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    return lo;
+  auto lower = [&](uint32_t rec) {  // the first piece on record rec or later
+    return rec < m_firstOn.size() ? m_firstOn[rec] : m_count;
   };
   const uint32_t b = lower(first);
   const uint32_t e = last == UINT32_MAX ? m_count : lower(last + 1);

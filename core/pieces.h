@@ -52,6 +52,8 @@ class PieceTable {
     std::string_view title, author, locator;
   };
   Piece Get(uint32_t i) const;
+  // Where piece i begins in the text of index `kind` on its record (Get(i).start[kind]).
+  uint32_t Start(uint32_t i, int32_t kind) const { return Row(i)[1 + (kind < 0 || kind > 2 ? 0 : kind)]; }
   // The piece in which position `pos` of `record`'s text of index `kind`
   // lies: the last piece beginning at or before it; kNoPiece before the first.
   uint32_t Find(uint32_t record, uint32_t pos, int32_t kind) const;
@@ -62,10 +64,12 @@ class PieceTable {
   std::pair<uint32_t, uint32_t> End(uint32_t i, int32_t kind) const;
 
  private:
-  const uint32_t* Row(uint32_t i) const;
+  // Rows are 4-byte aligned in the mapping (a header of 32 bytes, rows of 40).
+  const uint32_t* Row(uint32_t i) const { return reinterpret_cast<const uint32_t*>(m_rows + size_t{i} * 40); }
   std::string_view String(uint32_t offset) const;
 
   platform::MappedFile m_file;
+  std::vector<uint32_t> m_firstOn;  // per record + 1: the first piece beginning on it or later
   const uint8_t* m_rows = nullptr;
   const char* m_pool = nullptr;
   uint32_t m_count = 0, m_poolSize = 0;

@@ -293,7 +293,7 @@ void CIndex::PieceStartsOn(uint32_t record, std::vector<uint32_t>& starts) const
   starts.clear();
   if (!m_pieces.IsOpen()) return;
   const auto [b, e] = m_pieces.OnRecords(record, record);
-  for (uint32_t i = b; i < e; ++i) starts.push_back(m_pieces.Get(i).start[m_nKind]);
+  for (uint32_t i = b; i < e; ++i) starts.push_back(m_pieces.Start(i, m_nKind));
 }
 
 int32_t CIndex::NearSearch(std::u16string& keywords, uint32_t distance, bool count, bool variants) {
