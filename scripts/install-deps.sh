@@ -11,7 +11,7 @@ packages=(
   qt6-translations-l10n
   libgl-dev fonts-noto-cjk
   unicode-data bzip2 nlohmann-json3-dev libopencc-data opencc libopencc-dev
-  xvfb xauth
+  xvfb xauth xdotool
   appstream
   valgrind
   libsqlite3-dev libxapian-dev ripgrep time

@@ -67,14 +67,14 @@ TEST_F(ScholarWindowTest, MenusAndCommands) {
   QMenu* edit = frame->menuBar()->actions()[1]->menu();
   QStringList items;
   for (QAction* a : edit->actions()) items << a->text();
-  EXPECT_EQ(items.mid(0, 2), QStringList({"コピー(&C)", "すべて選択(&Q)"}));
+  EXPECT_EQ(items.mid(0, 2), QStringList({"コピー(&C)", "すべて選択(&A)"}));
   EXPECT_TRUE(items.contains(QStringLiteral("出典付きでコピー(&R)")));
   // New commands: numbers no other command has, their own texts, no keys.
   const std::pair<int, const char*> commands[] = {
       {ID_SCHOLAR_CONCORDANCE, "用例一覧(&K)..."},        {ID_SCHOLAR_STATISTICS, "検索の統計(&T)"},
       {ID_SCHOLAR_QUERY_RUN, "検索した字形(&V)"},         {ID_SCHOLAR_EXPORT_ROWS, "検索結果を書き出す(&E)..."},
       {ID_SCHOLAR_EXPORT_CONCORDANCE, "用例一覧を書き出す(&X)..."}, {ID_EDIT_COPY_CITATION, "出典付きでコピー(&R)"},
-      {ID_EDIT_CITATION_FORMAT, "引用の書式(&F)..."}};
+      {ID_EDIT_CITATION_FORMAT, "引用の書式(&M)..."}};
   for (const auto& [id, text] : commands) {
     ASSERT_NE(frame->Action(id), nullptr) << id;
     EXPECT_EQ(frame->Action(id)->text(), QString::fromUtf8(text)) << id;
