@@ -75,7 +75,7 @@ def run_once(args, env):
         usable_wall = time.monotonic() - wall0
         cpu, _ = settle(proc.pid, 0.0, wall0)
         results["start → usable"] = (cpu, usable_wall)
-        xdo("windowactivate", "--sync", win)
+        xdo("windowfocus", "--sync", win)  # no window manager under Xvfb to activate it
         g = geometry(win)
 
         # Search: the keyword field (Ctrl+F), the query, Enter.
@@ -86,6 +86,8 @@ def run_once(args, env):
         c0, w0 = cpu_seconds(proc.pid), time.monotonic()
         xdo("key", "Return")
         results[f"search {args.query} → rows"] = settle(proc.pid, c0, w0)
+        if args.shot:
+            subprocess.run(["convert", "x:root", args.shot], check=False)
 
         # The first row of the result list (the panel's list starts 277 px down).
         x = g["X"] + 60
@@ -113,6 +115,7 @@ def main():
     p.add_argument("--data", required=True)
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--query", default="之")
+    p.add_argument("--shot", help="a screenshot after the search (to check --list-top)")
     p.add_argument("--list-top", type=int, default=400,
                    help="pixels from the window's top to the first result row")
     args = p.parse_args()

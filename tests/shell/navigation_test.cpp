@@ -51,6 +51,7 @@ class NavigationTest : public MainFrameTest {
   // Chooses the result row of record, as a click on it does; waits for its page.
   void ChooseRow(int record) {
     CSortListCtrl* list = Panel()->m_listResults;
+    ASSERT_TRUE(WaitFor([&] { return list->RowCount() > 0; }));
     for (int row = 0; row < list->RowCount(); ++row)
       if (list->RowRecord(row) == record) {
         QSignalSpy loaded(frame->m_pBookView, &QWebEngineView::loadFinished);
@@ -58,7 +59,9 @@ class NavigationTest : public MainFrameTest {
         ASSERT_TRUE(loaded.wait(30000));
         return;
       }
-    FAIL() << "no row of record " << record;
+    QStringList seen;
+    for (int row = 0; row < list->RowCount(); ++row) seen << QString::number(list->RowRecord(row));
+    FAIL() << "no row of record " << record << " among " << seen.join(',').toStdString();
   }
   bool Run(int id) {
     const bool ran = frame->RunCommand(id);
@@ -81,6 +84,8 @@ class NavigationTest : public MainFrameTest {
 
 TEST_F(NavigationTest, AHitPageMovesTheReadingPositionSoPagingGoesOnFromIt) {
   Select(kVolume4);  // the last volume of the catalogue
+  ASSERT_TRUE(Panel()->SetSearchRange(kWholeCollection));
+  ASSERT_EQ(Panel()->CurrentEntry(), kVolume4);
   Search(QStringLiteral("學"));
   ChooseRow(1);  // 學而第一, its second page
   EXPECT_EQ(Panel()->CurrentEntry(), kVolume1);
@@ -105,7 +110,7 @@ TEST_F(NavigationTest, BackAndForwardGoThroughPagesAndHitPages) {
   ASSERT_TRUE(Run(ID_NEXT_PAGE));
   ASSERT_TRUE(loaded.wait(30000));
   Search(QStringLiteral("學"));
-  ChooseRow(0);
+  ChooseRow(1);  // the hit page of page 2
   ASSERT_EQ(Aids()->Trail()->Places().size(), 3u);
 
   struct Step {
@@ -121,7 +126,7 @@ TEST_F(NavigationTest, BackAndForwardGoThroughPagesAndHitPages) {
     WaitFor([&] { return Shown() == (s.hit ? Panel()->HitFile() : Panel()->PageFile()); });
     EXPECT_EQ(Shown(), s.hit ? Panel()->HitFile() : Panel()->PageFile());
     if (s.hit)
-      EXPECT_EQ(Panel()->HitRecord(), 0);
+      EXPECT_EQ(Panel()->HitRecord(), 1);
     else
       EXPECT_EQ(Panel()->CurrentPage(), s.page);
     QCoreApplication::processEvents();

@@ -375,7 +375,7 @@ TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
   ASSERT_NE(excluded, nullptr);
   QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
                     excluded->mapTo(frame, excluded->rect().center()));
-  EXPECT_TRUE(WaitFor([&] { return excluded->hasFocus(); }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return frame->focusWidget() == excluded; }, 3000));
   EXPECT_EQ(Panel()->m_htmlInput->text(), "為") << "no entry was picked";
 
   // Down shows the entries holding what was typed; Enter without choosing

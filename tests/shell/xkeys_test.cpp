@@ -221,6 +221,6 @@ TEST_F(RealKeysTest, PrintPreviewSurvivesFastOrientationClicks) {
   EXPECT_TRUE(frame->RunCommand(ID_PRINT_SETUP));  // returns when the preview closes
   poll.stop();
   EXPECT_TRUE(started) << "the orientation buttons were not found";
-  EXPECT_TRUE(clicks.waitForFinished(60000));
-  EXPECT_EQ(clicks.exitCode(), 0);
+  EXPECT_TRUE(clicks.state() == QProcess::NotRunning || clicks.waitForFinished(60000));
+  EXPECT_EQ(clicks.exitCode(), 0) << "every click was made";
 }
