@@ -143,11 +143,13 @@ TEST_F(ScholarWindowTest, CitationCopyAddsTheSourceWithinTheLimit) {
   EXPECT_TRUE(CopyCitation().startsWith(QStringLiteral("史部/史記/夏本紀/6: ")));
   tenseki::shell::SetCitationFormat(QString());
 
-  // The same 300-character rule as the copy; a page outside the data set has no source.
+  // The same 300-character rule as the copy (a cut text ends with "…"); a page
+  // outside the data set has no source.
   OpenPage(QString(400, QChar(0x5B78)));
   frame->m_pBookView->SelectAll();
   ASSERT_TRUE(WaitFor([&] { return frame->m_pBookView->page()->selectedText().size() >= 400; }));
-  EXPECT_EQ(CopyCitation(), QString(300, QChar(0x5B78)));
+  EXPECT_EQ(CopyCitation(), QString(299, QChar(0x5B78)) + QStringLiteral("…"));
+  EXPECT_FALSE(frame->m_pBookView->NoticeText().isEmpty()) << "the window says the copy was cut";
 
   // Nothing selected: a message, and the clipboard is left alone.
   QApplication::clipboard()->setText(QStringLiteral("before"));
