@@ -287,6 +287,22 @@ QPrinter& CBookView::Printer() {
 }
 
 namespace {
+// Refuses a window's close while busy is set.
+class CCloseGuard : public QObject {
+ public:
+  explicit CCloseGuard(const bool& busy) : m_busy(busy) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && m_busy) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  const bool& m_busy;
+};
+
 // Marks a print dialog open for its lifetime.
 class CPrintDialogScope {
  public:
@@ -350,6 +366,10 @@ void CBookView::PrintPreview() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(Printer().pageLayout());
   QPrintPreviewDialog dialog(&printer, this);
+  // Nor may the dialog close under the painting thread (a close from the
+  // window manager is no user input): it closes once the paint is done.
+  CCloseGuard guard(m_bPrinting);
+  dialog.installEventFilter(&guard);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &dialog](QPrinter* target) {
     if (m_bPrinting) return;  // the browser is still busy with the previous paint
     // The preview paints synchronously; the browser paints its pages on the

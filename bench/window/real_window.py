@@ -63,7 +63,11 @@ def geometry(win):
     return g
 
 
-def run_once(args, env):
+def run_once(args):
+    # A profile of its own each time: the window starts as on a first run.
+    home = tempfile.mkdtemp(prefix="tenseki-bench-")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_CACHE_HOME=home + "/cache",
+               QTWEBENGINE_DISABLE_SANDBOX="1")
     results = {}
     wall0 = time.monotonic()
     proc = subprocess.Popen([args.tenseki, "--data", args.data, "-embedding"], env=env,
@@ -121,10 +125,7 @@ def main():
     args = p.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("no X display: run under xvfb-run")
-    home = tempfile.mkdtemp(prefix="tenseki-bench-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_CACHE_HOME=home + "/cache",
-               QTWEBENGINE_DISABLE_SANDBOX="1")
-    runs = [run_once(args, env) for _ in range(args.runs)]
+    runs = [run_once(args) for _ in range(args.runs)]
     print(f"{'action':<22} {'CPU ms (median)':>16}  {'runs':<24} {'wall ms':>8}")
     for action in runs[0]:
         cpus = [r[action][0] * 1000 for r in runs]
