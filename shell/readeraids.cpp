@@ -266,8 +266,17 @@ void CReaderAids::AddFindBar() {
 
 void CReaderAids::ShowPreferences() {
   CPreferencesDlg dialog(m_pStyler->Style(), m_pFrame);
+  // The search tab's own check boxes say what is in force now.
+  CLeftForm* panel = Panel();
+  const std::pair<QCheckBox*, QCheckBox*> options[] = {
+      {panel ? panel->m_chkNoCross : nullptr, dialog.NoCrossPunctuation()},
+      {panel ? panel->m_chkWithinPiece : nullptr, dialog.WithinPiece()}};
+  for (const auto& [live, box] : options)
+    if (live) box->setChecked(live->isChecked());
   if (dialog.exec() != QDialog::Accepted) return;
   SetStyle(dialog.Style());
+  for (const auto& [live, box] : options)
+    if (live) live->setChecked(box->isChecked());
 }
 
 void CReaderAids::AddViewOptionItems() {

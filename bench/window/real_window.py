@@ -50,9 +50,15 @@ def xdo(*args):
 
 
 def window_of(pid):
-    out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid), "--name", "典籍"],
-                         capture_output=True, text=True, timeout=TIMEOUT_S).stdout.split()
-    return out[0] if out else None
+    # A search can fail on a window that goes while it looks (the engine's own): again until found.
+    deadline = time.monotonic() + TIMEOUT_S
+    while time.monotonic() < deadline:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "典籍"],
+                             capture_output=True, text=True).stdout.split()
+        if out:
+            return out[0]
+        time.sleep(0.02)
+    return None
 
 
 def geometry(win):
