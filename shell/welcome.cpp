@@ -25,7 +25,7 @@ QString Link(const QString& key, const QString& value, const QString& text) {
 }  // namespace
 
 QString WelcomeHtml(const WelcomeFacts& f) {
-  const QLocale c = QLocale::c();
+  const QLocale c(QLocale::English, QLocale::UnitedStates);  // 88,564
   QString body;
   body += QStringLiteral("<h1>典籍 Tenseki</h1>");
   if (f.open) {
