@@ -85,7 +85,10 @@ CKeywordHistory::CKeywordHistory(CLeftForm* panel) : QObject(panel), m_pPanel(pa
   m_pCompleter->setFilterMode(Qt::MatchContains);
   m_pCompleter->setCaseSensitivity(Qt::CaseInsensitive);
   m_pCompleter->setMaxVisibleItems(12);
-  field->setCompleter(m_pCompleter);
+  // Opened on request only (Down, the history button): a drop-down that opened
+  // as the user typed would lie over 含まない語, where a click meant for that
+  // field would pick an entry and search.
+  m_pCompleter->setWidget(field);
   connect(m_pCompleter, QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
           [this](const QModelIndex& index) {
             const int i = index.data(kEntryRole).toInt();
@@ -132,10 +135,14 @@ void CKeywordHistory::RecordSearch() {
   Rebuild();
 }
 
-void CKeywordHistory::ShowAll() {
+void CKeywordHistory::ShowAll() { ShowMatching(QString()); }
+
+void CKeywordHistory::ShowMatching(const QString& typed) {
   if (!m_pCompleter || m_entries.empty()) return;
   m_pPanel->KeywordField()->setFocus(Qt::OtherFocusReason);
-  m_pCompleter->setCompletionPrefix(QString());
+  m_pCompleter->setCompletionPrefix(typed.trimmed());
+  // Every entry when none holds what was typed.
+  if (m_pCompleter->completionCount() == 0) m_pCompleter->setCompletionPrefix(QString());
   m_pCompleter->complete();
 }
 
@@ -181,8 +188,9 @@ bool CKeywordHistory::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (watched == m_pPanel->KeywordField() && key->key() == Qt::Key_Down &&
-      key->modifiers() == Qt::NoModifier && popup && !popup->isVisible()) {
-    ShowAll();
+      (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::AltModifier) && popup &&
+      !popup->isVisible()) {
+    ShowMatching(m_pPanel->KeywordField()->text());
     return true;
   }
   if (watched == popup && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

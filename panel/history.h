@@ -38,13 +38,15 @@ class CKeywordHistory : public QObject {
 
  public:
   // Attaches to the panel's keyword field (after the panel's initial update):
-  // a drop-down of earlier searches matching what is typed, opened in full by the
-  // Down key or the field's history button; a search that ran is recorded.
+  // a drop-down of earlier searches, opened on request only: the Down key shows
+  // those holding what is typed (all when none does), the field's history
+  // button all of them; a search that ran is recorded.
   explicit CKeywordHistory(CLeftForm* panel);
 
   const std::vector<SearchHistoryEntry>& Entries() const { return m_entries; }
   QCompleter* Completer() const { return m_pCompleter; }
   void ShowAll();  // opens the drop-down with every entry
+  void ShowMatching(const QString& typed);  // those holding typed, or all
   // Sets the keyword and options of entry and runs the search.
   void Rerun(const SearchHistoryEntry& entry);
   void Clear();  // forgets every entry, in the profile too

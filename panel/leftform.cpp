@@ -215,9 +215,9 @@ void CLeftForm::OnInitialUpdate() {
   m_listResults->setAllColumnsShowFocus(true);
 
   m_btnPrevPage->LoadStateBitmap(184);
-  m_btnPrevPage->SetTooltipText(QStringLiteral("Previous Page"), true);
+  m_btnPrevPage->SetTooltipText(QStringLiteral("検索結果の前の頁"), true);
   m_btnNextPage->LoadStateBitmap(185);
-  m_btnNextPage->SetTooltipText(QStringLiteral("Next Page"), true);
+  m_btnNextPage->SetTooltipText(QStringLiteral("検索結果の次の頁"), true);
 
   WatchKeys(this);
   LayoutControls();

@@ -93,6 +93,18 @@ void CLeftForm::LayoutControls() {
     m_treeContents->show();
     m_treeContents->setGeometry(5, 26, W - 10, H - 30);
   }
+  // Tab follows the layout, top to bottom and left to right (hidden controls
+  // are passed over); the keyword field, made last, would come last otherwise.
+  QWidget* order[] = {m_tabPanel,    m_treeContents, keyword,       m_btnSearch,    m_editExclude,
+                      m_chkVariants, m_chkNoCross,   m_chkWithinPiece, m_radAnd,    m_radOr,
+                      m_radNear,     m_spinNear,     m_radScope[0], m_radScope[1],  m_radScope[2],
+                      m_listResults, m_btnPrevPage,  m_editPage,    m_btnNextPage};
+  QWidget* previous = nullptr;
+  for (QWidget* w : order) {
+    if (!w) continue;
+    if (previous) QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
   if (m_pHost) m_pHost->SetCaption(tenseki::platform::ProductTitle());
   m_bLayingOut = false;
 }

@@ -1,7 +1,8 @@
-// The result list: rows of a search within its range, list pages of 100 rows,
+// The result list: rows of a search within its range, list pages of 100 rows (a setting),
 // paging, and the hit pages a chosen row opens.
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <algorithm>
 
 #include "panel/leftform.h"
@@ -12,7 +13,14 @@
 #include "scholar/pieces.h"
 
 namespace {
-constexpr int kRowsPerListPage = 100;
+// Rows per list page: the user's setting (Search/RowsPerPage, 20..1000), 100 by default.
+int RowsPerListPage() {
+  bool ok = false;
+  const int rows = tenseki::platform::Profile()->value(QStringLiteral("Search/RowsPerPage"), 100).toInt(&ok);
+  return ok && rows >= 20 && rows <= 1000 ? rows : 100;
+}
+// The value read by the last search: its list pages keep it while they are paged.
+int g_rowsPerListPage = 100;
 
 // The edit's leading decimal number (optional sign); 0 when there is none.
 int64_t LeadingNumber(const QString& text) {
@@ -44,7 +52,8 @@ void CLeftForm::ShowHitRows(const ContentsNodeTag* range, std::vector<uint32_t> 
   m_arrHitRecords = std::move(records);
   m_arrHitCounts = std::move(counts);
   const int64_t occurrences = BuildResults(range);
-  m_nListPages = static_cast<int32_t>((m_vecResults.size() + kRowsPerListPage - 1) / kRowsPerListPage);
+  g_rowsPerListPage = RowsPerListPage();
+  m_nListPages = static_cast<int32_t>((m_vecResults.size() + g_rowsPerListPage - 1) / g_rowsPerListPage);
   m_stcSummary->setText(QStringLiteral("全部で %1 頁で、%2 箇所でした。")
                             .arg(static_cast<qulonglong>(m_vecResults.size()))
                             .arg(occurrences));
@@ -58,11 +67,11 @@ void CLeftForm::ShowListPage() {
   m_listResults->clear();
   UpdatePageCounter();
   QList<QTreeWidgetItem*> items;
-  const size_t first = size_t(m_nCurListPage - 1) * kRowsPerListPage;
+  const size_t first = size_t(m_nCurListPage - 1) * g_rowsPerListPage;
   // The pieces the hits fall in, for the rows shown only.
   const std::u16string query = m_strKeyword.toStdU16String();
   const bool pieces = m_index.Pieces().IsOpen();
-  for (size_t idx = first; idx < first + kRowsPerListPage && idx < m_vecResults.size(); ++idx) {
+  for (size_t idx = first; idx < first + g_rowsPerListPage && idx < m_vecResults.size(); ++idx) {
     const SearchNodeTag& row = m_vecResults[idx];
     auto* item = new QTreeWidgetItem;
     item->setText(0, NodeText(row.category));

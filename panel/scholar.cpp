@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "core/index.h"
@@ -32,6 +33,21 @@ int32_t IndexKindOfScope(int32_t scope) {
 const char16_t* ScopeName(int32_t scope) {
   return scope == SCOPE_MAIN ? u"正文" : scope == SCOPE_NOTES ? u"注釈" : u"全文";
 }
+
+// The rows whose context is made now: those the list shows and one screenful
+// below (the first rows while the list is not shown). The rest follow as the
+// list scrolls; making every row's context at once cost most of a search's time.
+constexpr int kUnshownRows = 40;
+std::pair<int, int> RowsToFill(const CSortListCtrl* list) {
+  const int n = list->RowCount();
+  if (n == 0) return {0, -1};
+  if (!list->isVisible() || list->viewport()->height() < 4) return {0, std::min(n, kUnshownRows) - 1};
+  const QModelIndex top = list->indexAt(QPoint(1, 1));
+  const QModelIndex bottom = list->indexAt(QPoint(1, list->viewport()->height() - 2));
+  const int first = top.isValid() ? top.row() : 0;
+  const int last = bottom.isValid() ? bottom.row() : n - 1;
+  return {first, std::min(n - 1, last + (last - first + 1))};
+}
 }  // namespace
 
 CScholar::CScholar(CLeftForm* panel, QWidget* window) : QObject(window), m_panel(panel), m_window(window) {
@@ -53,6 +69,14 @@ void CScholar::Attach() {
   list->setItemDelegateForColumn(kContextColumn, new CKwicDelegate(list));
   connect(m_panel, &CLeftForm::SearchFinished, this, &CScholar::OnSearchFinished);
   connect(m_panel, &CLeftForm::ListPageShown, this, &CScholar::OnListPageShown);
+  // Rows scrolled into view get their contexts (a burst of scrolling asks once).
+  auto* scrolled = new QTimer(this);
+  scrolled->setSingleShot(true);
+  scrolled->setInterval(60);
+  connect(list->verticalScrollBar(), &QScrollBar::valueChanged, scrolled, qOverload<>(&QTimer::start));
+  connect(scrolled, &QTimer::timeout, this, [this] {
+    if (m_panel && m_panel->ResultList()->RowCount() > 0) OnListPageShown();
+  });
 }
 
 void CScholar::SetViews(CStatisticsView* statistics, CQueryRunView* queryRun) {
@@ -124,7 +148,8 @@ void CScholar::OnListPageShown() {
     m_contextKey = key;
   }
   std::vector<uint32_t> missing;
-  for (int row = 0; row < p->ResultList()->RowCount(); ++row) {
+  const auto [first, last] = RowsToFill(p->ResultList());
+  for (int row = first; row <= last; ++row) {
     const uint32_t record = uint32_t(p->ResultList()->RowRecord(row));
     if (!m_contexts.count(record)) missing.push_back(record);
   }

@@ -77,7 +77,7 @@ class CScholar : public QObject {
  signals:
   void QueryRunReady();
   void StatisticsReady();  // the statistics view shows exact figures
-  void ListContextsReady();  // the context column of the list page is filled
+  void ListContextsReady();  // the context column of the rows shown (and a screenful more) is filled
 
  private:
   struct Search {

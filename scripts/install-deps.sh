@@ -7,11 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
+  qt6-base-dev qt6-webengine-dev qt6-declarative-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
   qt6-translations-l10n
   libgl-dev fonts-noto-cjk
   unicode-data bzip2 nlohmann-json3-dev libopencc-data opencc libopencc-dev
-  xvfb xauth
+  xvfb xauth xdotool
   appstream
   valgrind
   libsqlite3-dev libxapian-dev ripgrep time

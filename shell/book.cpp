@@ -7,6 +7,10 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QVBoxLayout>
 
 #include "platform/qt/platform.h"
@@ -55,6 +59,31 @@ CommandLine ParseCommandLine(const QStringList& args) {
   if (cl.dataFolder.isEmpty() && args.contains(QStringLiteral("--data=")))
     cl.error = QStringLiteral("--data needs a folder");
   return cl;
+}
+
+bool IsSoftwareRenderer(const QString& glRenderer) {
+  const QString r = glRenderer.toLower();
+  for (const char* name : {"llvmpipe", "softpipe", "software rasterizer", "swiftshader", "swr"})
+    if (r.contains(QLatin1String(name))) return true;
+  return false;
+}
+
+bool ChooseSceneGraph() {
+  if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+    return false;
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext context;
+  QString renderer;
+  if (context.create() && context.makeCurrent(&surface)) {
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    renderer = QString::fromLatin1(name ? name : "");
+    context.doneCurrent();
+  }
+  // No OpenGL at all draws without it too.
+  if (!renderer.isEmpty() && !IsSoftwareRenderer(renderer)) return false;
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  return true;
 }
 
 QString UsageText() {

@@ -23,6 +23,14 @@ struct CommandLine {
 CommandLine ParseCommandLine(const QStringList& args);  // args[0] is the program
 QString UsageText();
 
+// Where OpenGL is drawn by the processor (no graphics card: Xvfb, many virtual
+// machines), the window's scenes are drawn without OpenGL, which costs the
+// processor several times less; QT_QUICK_BACKEND, when set, decides instead.
+// Call after the application object exists and before any window; true when
+// the software scene graph was chosen.
+bool ChooseSceneGraph();
+bool IsSoftwareRenderer(const QString& glRenderer);  // llvmpipe, softpipe and the like
+
 class CBookApp : public QObject {
   Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 
 #include "platform/qt/platform.h"
 #include "shell/commands.h"
+#include "shell/findbar.h"
 
 namespace tenseki::shell {
 
@@ -51,11 +53,46 @@ std::optional<QString> LimitLegacyWidth(const QString& text, int limit) {
   return out;
 }
 
+std::optional<QString> CutForCopy(const QString& text) {
+  if (!LimitLegacyWidth(text, kCopyLimitBytes)) return std::nullopt;
+  static const QString mark = QStringLiteral("…");
+  return *LimitLegacyWidth(text, kCopyLimitBytes - LegacyWidth(mark)) + mark;
+}
+
+QString CopyCutNotice() {
+  return QStringLiteral("コピーは300字まで（全角）です。それを超えた分は切り捨て、末尾に「…」を付けました。");
+}
+
 }  // namespace tenseki::shell
 
 using namespace tenseki;
 
+namespace {
+// The view's page: a click on a link to the welcome page's base is reported,
+// not followed.
+class CBookPage : public QWebEnginePage {
+ public:
+  explicit CBookPage(CBookView* view) : QWebEnginePage(view) {}
+  std::function<bool(const QUrl&)> intercept;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (type == NavigationTypeLinkClicked && intercept && intercept(url)) return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+  }
+};
+}  // namespace
+
 CBookView::CBookView(QWidget* parent) : QWebEngineView(parent) {
+  auto* page = new CBookPage(this);
+  page->intercept = [this](const QUrl& url) {
+    if (m_welcomeBase.isEmpty() || url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) != m_welcomeBase)
+      return false;
+    // After the browser has finished with the click.
+    QTimer::singleShot(0, this, [this, url] { emit WelcomeLink(url); });
+    return true;
+  };
+  setPage(page);
   // The browser's own menus never show; the view shows its fixed menu on a right press.
   setContextMenuPolicy(Qt::PreventContextMenu);
   m_pContextMenu = new QMenu(this);
@@ -82,6 +119,15 @@ CBookView::CBookView(QWidget* parent) : QWebEngineView(parent) {
     m_bPrinting = false;
     emit PrintDone(ok);
   });
+  m_pNotice = new QLabel(this);
+  m_pNotice->setObjectName(QStringLiteral("notice"));
+  m_pNotice->setWordWrap(true);
+  m_pNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_pNotice->setStyleSheet(QStringLiteral(
+      "QLabel { background: #fff8dc; color: #3c2f20; border: 1px solid #b8a07a; padding: 6px; }"));
+  m_pNotice->hide();
+  m_noticeTimer.setSingleShot(true);
+  connect(&m_noticeTimer, &QTimer::timeout, m_pNotice, &QWidget::hide);
   qApp->installEventFilter(this);
 }
 
@@ -91,8 +137,12 @@ void CBookView::OnInitialUpdate() { Navigate2(QStringLiteral("about:blank")); }
 
 void CBookView::Navigate2(const QString& address) {
   m_strAddress = address;
+  m_pNotice->hide();  // it spoke of the page before
   if (address == QStringLiteral("about:blank")) {
-    load(QUrl(address));
+    if (m_welcome)
+      setHtml(m_welcome(), m_welcomeBase);
+    else
+      load(QUrl(address));
     return;
   }
   QString path = address;
@@ -107,15 +157,27 @@ void CBookView::Navigate2(const QString& address) {
   load(url);
 }
 
+void CBookView::SetWelcomePage(std::function<QString()> html, const QUrl& base) {
+  m_welcome = std::move(html);
+  m_welcomeBase = base;
+}
+
 bool CBookView::IsOwnWidget(QObject* object) const {
-  // The view or a widget inside it; the view's own popup menu is a window of its own.
+  // The view or a widget inside it (bars over the page aside); the view's own
+  // popup menu is a window of its own.
   for (QObject* o = object; o; o = o->parent()) {
+    if (qobject_cast<tenseki::shell::CFindBar*>(o)) return false;
     if (o == this) return true;
     // qobject_cast, not a static cast: the filter also sees widgets that are
     // being destroyed, whose dynamic type is no longer QWidget.
     if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) return false;
   }
   return false;
+}
+
+bool CBookView::HasKeyboardFocus() const {
+  QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == this || focus == focusProxy());
 }
 
 bool CBookView::eventFilter(QObject* watched, QEvent* event) {
@@ -130,26 +192,30 @@ bool CBookView::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (!IsOwnWidget(watched)) break;
-      if (key->key() == Qt::Key_Control) {
-        platform::MessageBox(this, QStringLiteral("マウスの右ボタンでコピーして下さい。"));
+      if (!IsOwnWidget(watched) || !HasKeyboardFocus()) break;
+      QKeySequence pressed(key->keyCombination());
+      if (pressed == QKeySequence(Qt::CTRL | Qt::Key_A)) {
+        if (!IsBlank()) SelectAll();
         return true;
       }
       // A command key arrives here only when the browser claimed it before the
       // window's shortcut could fire (F6 leaving the page): it runs its command.
-      QKeySequence pressed(key->keyCombination());
       if (m_commandKeyHandler && m_commandKeys.contains(pressed) && m_commandKeyHandler(pressed))
         return true;
       break;
     }
     case QEvent::ShortcutOverride: {
-      // Leaves the main window's keys (copy above all) to its commands, so the
-      // browser cannot copy past the limit.
+      // The override goes to the page's focus object, which may lie inside the
+      // browser's own scene rather than among the view's widgets. The window's
+      // keys (copy above all) are left to its commands, so the browser cannot
+      // copy past the limit; the event stays unaccepted, so the shortcut fires.
+      if (!HasKeyboardFocus() || watched != QGuiApplication::focusObject()) break;
       auto* key = static_cast<QKeyEvent*>(event);
-      if (!IsOwnWidget(watched)) break;
       QKeySequence pressed(key->keyCombination());
-      for (const QKeySequence& k : m_commandKeys)
-        if (k == pressed) return true;
+      if (m_commandKeys.contains(pressed)) {
+        key->ignore();
+        return true;
+      }
       break;
     }
     default:
@@ -182,11 +248,27 @@ void CBookView::ApplyCopyLimit() {
   QClipboard* clipboard = QApplication::clipboard();
   const QMimeData* data = clipboard->mimeData();
   if (data && data->hasText()) {
-    if (auto cut = shell::LimitLegacyWidth(data->text(), shell::kCopyLimitBytes))
+    if (auto cut = shell::CutForCopy(data->text())) {
       clipboard->setText(*cut);  // every other format goes
+      ShowNotice(shell::CopyCutNotice());
+    }
   }
   emit CopyFinished();
 }
+
+void CBookView::ShowNotice(const QString& text) {
+  m_pNotice->setText(text);
+  const int margin = 12;
+  const int w = qMin(width() - 2 * margin, 520);
+  m_pNotice->setFixedWidth(qMax(w, 100));
+  m_pNotice->adjustSize();
+  m_pNotice->move((width() - m_pNotice->width()) / 2, height() - m_pNotice->height() - margin);
+  m_pNotice->show();
+  m_pNotice->raise();
+  m_noticeTimer.start(6000);
+}
+
+QString CBookView::NoticeText() const { return m_pNotice->isVisible() ? m_pNotice->text() : QString(); }
 
 void CBookView::FocusPage() {
   // The browser selects and copies in its focused frame only.
@@ -205,6 +287,22 @@ QPrinter& CBookView::Printer() {
 }
 
 namespace {
+// Refuses a window's close while busy is set.
+class CCloseGuard : public QObject {
+ public:
+  explicit CCloseGuard(const bool& busy) : m_busy(busy) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && m_busy) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  const bool& m_busy;
+};
+
 // Marks a print dialog open for its lifetime.
 class CPrintDialogScope {
  public:
@@ -268,16 +366,26 @@ void CBookView::PrintPreview() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(Printer().pageLayout());
   QPrintPreviewDialog dialog(&printer, this);
-  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+  // Nor may the dialog close under the painting thread (a close from the
+  // window manager is no user input): it closes once the paint is done.
+  CCloseGuard guard(m_bPrinting);
+  dialog.installEventFilter(&guard);
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &dialog](QPrinter* target) {
     if (m_bPrinting) return;  // the browser is still busy with the previous paint
-    // The preview paints synchronously; the browser prints asynchronously.
+    // The preview paints synchronously; the browser paints its pages on the
+    // printer from a thread of its own, so this waits for it. Meanwhile neither
+    // user input (a click on 縦 or 横 would lay the preview out again while the
+    // thread paints into it) nor the preview's own painting (its old pages go
+    // as the new ones begin) may run.
     QEventLoop loop;
     QMetaObject::Connection done =
         connect(this, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+    dialog.setUpdatesEnabled(false);
     m_bPrinting = true;
     print(target);
-    loop.exec();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     disconnect(done);
+    dialog.setUpdatesEnabled(true);
   });
   dialog.exec();
 }

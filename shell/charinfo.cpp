@@ -13,6 +13,7 @@
 #include "core/index.h"
 #include "core/slots.h"
 #include "panel/keywordinput.h"
+#include "shell/unihan.h"
 
 namespace tenseki::shell {
 
@@ -77,9 +78,19 @@ CharacterInfo DescribeCharacter(const CIndex& index, char32_t cp) {
   return info;
 }
 
-QString CharacterReport(const CharacterInfo& info, const QString& indexName) {
+QString CharacterReport(const CharacterInfo& info, const QString& indexName,
+                        const CharReadings* readings) {
   const uint32_t cp = info.codePoint;
   QString rows;
+  if (readings) {
+    auto reading = [&](const QString& name, const QString& value) {
+      rows += Row(name, value.isEmpty() ? QStringLiteral("―") : value.toHtmlEscaped());
+    };
+    reading(QStringLiteral("音読み"), readings->on);
+    reading(QStringLiteral("訓読み"), readings->kun);
+    reading(QStringLiteral("普通話"), readings->mandarin);
+    reading(QStringLiteral("字義（英語）"), readings->definition);
+  }
   rows += Row(QStringLiteral("符号位置"), CodePointText(cp) + QStringLiteral("（UTF-8: ") +
                                               Utf8Bytes(cp) + QStringLiteral("）"));
   if (info.slot < 0) {
@@ -129,6 +140,18 @@ QString CharacterReport(const CharacterInfo& info, const QString& indexName) {
   return QStringLiteral("<table cellspacing=4>") + rows + QStringLiteral("</table>");
 }
 
+std::vector<char32_t> ReportCharacters(const QString& text) {
+  const QString t = text.trimmed();
+  if (auto cp = panel::ParseCodePoint(t)) return {*cp};
+  std::vector<char32_t> out;
+  for (uint c : t.toUcs4()) {
+    if (QChar::isSpace(c) || c == 0x3000) continue;
+    if (int(out.size()) == kMaxReportCharacters) break;
+    out.push_back(char32_t(c));
+  }
+  return out;
+}
+
 char32_t FirstCharacter(const QString& text) {
   const QString t = text.trimmed();
   if (auto cp = panel::ParseCodePoint(t)) return *cp;
@@ -136,7 +159,7 @@ char32_t FirstCharacter(const QString& text) {
   return ucs.isEmpty() ? 0 : char32_t(ucs.first());
 }
 
-CCharInfoDlg::CCharInfoDlg(const CIndex& index, const QString& indexName, char32_t character,
+CCharInfoDlg::CCharInfoDlg(const CIndex& index, const QString& indexName, const QString& characters,
                            QWidget* parent)
     : QDialog(parent), m_index(index), m_strIndexName(indexName) {
   setWindowTitle(QStringLiteral("文字情報"));
@@ -153,7 +176,7 @@ CCharInfoDlg::CCharInfoDlg(const CIndex& index, const QString& indexName, char32
   m_pGlyph->setFrameShape(QFrame::StyledPanel);
   top->addWidget(m_pGlyph);
   auto* side = new QVBoxLayout;
-  side->addWidget(new QLabel(QStringLiteral("字、または符号位置（例 U+20000）："), this));
+  side->addWidget(new QLabel(QStringLiteral("字（いくつでも）、または符号位置（例 U+20000）："), this));
   m_pField = new QLineEdit(this);
   m_pField->setObjectName(QStringLiteral("character"));
   side->addWidget(m_pField);
@@ -175,15 +198,15 @@ CCharInfoDlg::CCharInfoDlg(const CIndex& index, const QString& indexName, char32
   m_btnInsert->setAutoDefault(false);
   m_btnInsert->hide();
   connect(m_btnInsert, &QPushButton::clicked, this, [this] {
-    if (m_insert && m_shown != 0) m_insert(QString::fromUcs4(&m_shown, 1));
+    if (m_insert && !m_shown.empty()) m_insert(QString::fromUcs4(m_shown.data(), qsizetype(m_shown.size())));
   });
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(show, &QPushButton::clicked, this, [this] { ShowCharacter(m_pField->text()); });
   connect(m_pField, &QLineEdit::returnPressed, this, [this] { ShowCharacter(m_pField->text()); });
 
-  if (character != 0) {
-    m_pField->setText(QString::fromUcs4(&character, 1));
+  if (!characters.isEmpty()) {
+    m_pField->setText(characters);
     ShowCharacter(m_pField->text());
   } else {
     m_pReport->setHtml(QStringLiteral("調べる字を入力して「表示」を押して下さい。"));
@@ -191,16 +214,28 @@ CCharInfoDlg::CCharInfoDlg(const CIndex& index, const QString& indexName, char32
 }
 
 void CCharInfoDlg::ShowCharacter(const QString& input) {
-  const char32_t cp = FirstCharacter(input);
-  m_shown = cp;
-  m_btnInsert->setEnabled(cp != 0);
-  if (cp == 0) {
+  m_shown = ReportCharacters(input);
+  m_btnInsert->setEnabled(!m_shown.empty());
+  if (m_shown.empty()) {
     m_pGlyph->clear();
     m_pReport->setHtml(QStringLiteral("字が入力されていません。"));
     return;
   }
-  m_pGlyph->setText(QString::fromUcs4(&cp, 1));
-  m_pReport->setHtml(CharacterReport(DescribeCharacter(m_index, cp), m_strIndexName));
+  QFont glyphFont = m_pGlyph->font();
+  glyphFont.setPixelSize(m_shown.size() == 1 ? 64 : m_shown.size() <= 3 ? 40 : 24);
+  m_pGlyph->setFont(glyphFont);
+  m_pGlyph->setText(QString::fromUcs4(m_shown.data(), qsizetype(m_shown.size())));
+  const CUnihanReadings& unihan = CUnihanReadings::Installed();
+  QString html;
+  for (char32_t cp : m_shown) {
+    const CharReadings readings = unihan.Of(cp);
+    if (m_shown.size() > 1)
+      html += QStringLiteral("<h3>%1　%2</h3>").arg(HtmlChar(cp), CodePointText(cp));
+    html += CharacterReport(DescribeCharacter(m_index, cp), m_strIndexName, &readings);
+  }
+  if (unihan.IsEmpty())
+    html += QStringLiteral("<p>読みと字義は、Unihan の読みのファイル（unicode-data）がないため出せません。</p>");
+  m_pReport->setHtml(html);
 }
 
 QString CCharInfoDlg::ReportText() const { return m_pReport->toPlainText(); }

@@ -33,8 +33,16 @@ struct CharacterInfo {
 
 CharacterInfo DescribeCharacter(const CIndex& index, char32_t cp);
 
+struct CharReadings;
 // The report the dialog shows, as HTML; indexName names the open index (全文 ...).
-QString CharacterReport(const CharacterInfo& info, const QString& indexName);
+// With readings, the character's readings and meaning come first.
+QString CharacterReport(const CharacterInfo& info, const QString& indexName,
+                        const CharReadings* readings = nullptr);
+
+// The characters a report is asked for: the one a code-point notation names, else
+// every character of text but spaces, at most kMaxCharacters.
+inline constexpr int kMaxReportCharacters = 10;
+std::vector<char32_t> ReportCharacters(const QString& text);
 
 // The first character of text (a supplementary one whole), or of the character a
 // code-point notation names; 0 when there is none.
@@ -44,15 +52,15 @@ class CCharInfoDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // Shows character (when not 0) at once; the user can type another character or a
-  // code point ("U+20000") into the field.
-  CCharInfoDlg(const CIndex& index, const QString& indexName, char32_t character,
+  // Shows characters (when not empty) at once, each with its readings; the user
+  // can type other characters or a code point ("U+20000") into the field.
+  CCharInfoDlg(const CIndex& index, const QString& indexName, const QString& characters,
                QWidget* parent = nullptr);
 
   void ShowCharacter(const QString& input);
   QString ReportText() const;  // the report as plain text
   QLineEdit* Field() const { return m_pField; }
-  // Shows the button "検索語に入れる", which hands the character shown to insert.
+  // Shows the button "検索語に入れる", which hands the characters shown to insert.
   void SetInsertHandler(std::function<void(const QString&)> insert);
   QPushButton* InsertButton() const { return m_btnInsert; }
 
@@ -64,7 +72,7 @@ class CCharInfoDlg : public QDialog {
   QTextBrowser* m_pReport = nullptr;
   QPushButton* m_btnInsert = nullptr;
   std::function<void(const QString&)> m_insert;
-  char32_t m_shown = 0;  // the character the report is about; 0 none
+  std::vector<char32_t> m_shown;  // the characters the report is about
 };
 
 }  // namespace tenseki::shell

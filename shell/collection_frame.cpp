@@ -118,7 +118,13 @@ bool CMainFrame::OpenCollection(const QString& folder) {
   return true;
 }
 
-QString CMainFrame::CollectionTitle() const { return CollectionName(platform::DataFolder()); }
+QString CMainFrame::CollectionTitle() const {
+  // The collection installed beside the program has a name of its own, not its folder's ("bin").
+  const QString folder = QDir::cleanPath(QFileInfo(platform::DataFolder()).absoluteFilePath());
+  if (folder == QDir::cleanPath(QFileInfo(platform::ProgramFolder()).absoluteFilePath()))
+    return QStringLiteral("標準コレクション");
+  return CollectionName(folder);
+}
 
 void CMainFrame::UpdateTitle() {
   setWindowTitle(m_strCaption + QStringLiteral(" - ") + CollectionTitle());

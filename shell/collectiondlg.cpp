@@ -40,13 +40,14 @@ QString StageName(const QString& label) {
   return label;
 }
 
-// A row of a folder field and its 参照... button, which asks with PickFolder.
-QWidget* FolderRow(QWidget* parent, QLineEdit* edit, const QString& caption) {
+// A row of a folder field and its 参照... button (access keys differ per row),
+// which asks with PickFolder.
+QWidget* FolderRow(QWidget* parent, QLineEdit* edit, const QString& caption, const QString& button) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(edit, 1);
-  auto* browse = new QPushButton(QStringLiteral("参照(&B)..."), row);
+  auto* browse = new QPushButton(button, row);
   browse->setAutoDefault(false);
   layout->addWidget(browse);
   QObject::connect(browse, &QPushButton::clicked, edit, [edit, caption] {
@@ -71,9 +72,10 @@ CBuildCollectionDlg::CBuildCollectionDlg(QWidget* parent) : QDialog(parent) {
   m_editTexts = new QLineEdit(this);
   m_editOut = new QLineEdit(this);
   form->addRow(QStringLiteral("テキストのフォルダー(&T)："),
-               FolderRow(this, m_editTexts, QStringLiteral("テキストのフォルダー")));
+               FolderRow(this, m_editTexts, QStringLiteral("テキストのフォルダー"), QStringLiteral("参照(&B)...")));
   form->addRow(QStringLiteral("出力フォルダー(&O)："),
-               FolderRow(this, m_editOut, QStringLiteral("コレクションを書き出すフォルダー")));
+               FolderRow(this, m_editOut, QStringLiteral("コレクションを書き出すフォルダー"),
+                         QStringLiteral("参照(&R)...")));
   m_comboEncoding = new QComboBox(this);
   m_comboEncoding->addItem(QStringLiteral("自動（UTF-8）"), QString());
   for (const char* name : {"gb18030", "big5", "utf-16le", "utf-16be"})

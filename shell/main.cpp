@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("tenseki"));
   QApplication::setApplicationVersion(QStringLiteral(TENSEKI_VERSION));
 
+  ChooseSceneGraph();
   CommandLine commandLine = ParseCommandLine(QApplication::arguments());
   if (!commandLine.error.isEmpty()) {
     std::fprintf(stderr, "tenseki: %s\n%s", commandLine.error.toLocal8Bit().constData(),

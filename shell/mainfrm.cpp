@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -16,6 +17,7 @@
 #include "shell/bookview.h"
 #include "shell/readeraids.h"
 #include "shell/commands.h"
+#include "shell/findbar.h"
 #include "shell/splash.h"
 #include "shell/st_splitterwnd.h"
 #include "shell/xtoolbar.h"
@@ -134,6 +136,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::Navigate2(const QString& address) {
   if (m_pBookView) m_pBookView->Navigate2(address);
+  if (m_pReaderAids) m_pReaderAids->Trail()->Navigated();
 }
 
 void CMainFrame::SetCaption(const QString& text) {
@@ -247,7 +250,7 @@ void CMainFrame::BuildMenus() {
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QMenu* edit = popup(QStringLiteral("編集(&E)"));
   AddMenuItem(edit, ID_EDIT_COPY, QStringLiteral("コピー(&C)"));
-  AddMenuItem(edit, ID_SELECT_ALL, QStringLiteral("すべて選択(&Q)"));
+  AddMenuItem(edit, ID_SELECT_ALL, QStringLiteral("すべて選択(&A)"));
   edit->addSeparator();
   AddMenuItem(edit, ID_FIND_KEYWORD, QStringLiteral("検索語の入力(&F)"))
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -255,7 +258,7 @@ void CMainFrame::BuildMenus() {
   AddMenuItem(view, ID_VIEW_TOOLBAR, QStringLiteral("ツールバー(&T)"))->setCheckable(true);
   AddMenuItem(view, ID_VIEW_STATUS_BAR, QStringLiteral("状態バー(&S)"));
   AddMenuItem(view, ID_VIEW_FULLSCREEN, QStringLiteral("全表示(&p)"));
-  QMenu* list = popup(QStringLiteral("一覧"));
+  QMenu* list = popup(QStringLiteral("一覧(&L)"));
   AddMenuItem(list, ID_PREV_PAGE, QStringLiteral("上の頁へ(&P)"));
   AddMenuItem(list, ID_NEXT_PAGE, QStringLiteral("次の頁へ(&N)"));
   list->addSeparator();
@@ -350,6 +353,24 @@ void CMainFrame::OnHelp() {
     m_pHelpView->setAttribute(Qt::WA_DeleteOnClose);
     m_pHelpView->setWindowTitle(QStringLiteral("ヘルプ"));
     m_pHelpView->resize(900, 700);
+    // Esc closes the find bar, else the window; Ctrl+W closes; Ctrl+F and F3 find.
+    auto* find = new shell::CFindBar(m_pHelpView);
+    QWebEngineView* help = m_pHelpView;
+    auto key = [help](const QKeySequence& k, std::function<void()> run) {
+      auto* shortcut = new QShortcut(k, help);
+      shortcut->setContext(Qt::WindowShortcut);
+      QObject::connect(shortcut, &QShortcut::activated, help, std::move(run));
+    };
+    key(QKeySequence(Qt::Key_Escape), [help, find] {
+      if (find->isVisible())
+        find->Close();
+      else
+        help->close();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_W), [help] { help->close(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), [find] { find->Open(); });
+    key(QKeySequence(Qt::Key_F3), [find] { find->isVisible() ? find->Find(false) : find->Open(); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_F3), [find] { find->isVisible() ? find->Find(true) : find->Open(); });
   }
   m_pHelpView->load(QUrl::fromLocalFile(file.absoluteFilePath()));
   m_pHelpView->show();

@@ -40,7 +40,7 @@ void CMainFrame::BuildScholarTools() {
   if (QMenu* edit = MenuTitled(menuBar(), QStringLiteral("編集(&E)"))) {
     edit->addSeparator();
     AddMenuItem(edit, ID_EDIT_COPY_CITATION, QStringLiteral("出典付きでコピー(&R)"));
-    AddMenuItem(edit, ID_EDIT_CITATION_FORMAT, QStringLiteral("引用の書式(&F)..."));
+    AddMenuItem(edit, ID_EDIT_CITATION_FORMAT, QStringLiteral("引用の書式(&M)..."));
   }
   if (!m_pLeftForm) return;
   m_pScholar = new CScholar(m_pLeftForm, this);
@@ -117,7 +117,8 @@ void CMainFrame::CopyCitation() {
     platform::MessageBox(this, QStringLiteral("引用する本文を選択して下さい。"));
     return;
   }
-  if (auto cut = shell::LimitLegacyWidth(text, shell::kCopyLimitBytes)) text = *cut;
+  const std::optional<QString> cut = shell::CutForCopy(text);
+  if (cut) text = *cut;
   scholar::CitationSource source;
   if (m_pScholar) source = m_pScholar->SourceOf(m_pBookView->GetLocationURL(), m_pBookView->title());
   // A page that is not one of the data set's has no source: the text goes alone.
@@ -126,4 +127,5 @@ void CMainFrame::CopyCitation() {
       known ? scholar::FormatCitation(shell::CitationFormat().toStdU16String(), text.toStdU16String(), source)
             : text.toStdU16String();
   QApplication::clipboard()->setText(QString::fromStdU16String(citation));
+  if (cut) m_pBookView->ShowNotice(shell::CopyCutNotice());
 }

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <functional>
 #include <initializer_list>
@@ -27,7 +30,11 @@
 #include "shell/bookview.h"
 #include "shell/charinfo.h"
 #include "shell/mainfrm.h"
+#include "shell/collection.h"
+#include "shell/preferencesdlg.h"
+#include "shell/welcome.h"
 #include "shell/readercommands.h"
+#include "shell/scrolltoolbar.h"
 
 namespace tenseki::shell {
 
@@ -92,6 +99,8 @@ CReaderAids::CReaderAids(CMainFrame* frame)
   AddViewKeys();
   AddViewOptionItems();
   AddSavedSearchItems();
+  AddTrail();
+  AddFindBar();
 }
 
 CLeftForm* CReaderAids::Panel() const { return m_pFrame->m_pLeftForm; }
@@ -180,7 +189,7 @@ void CReaderAids::AddMenuItems() {
     group({{ID_VIEW_TYPEFACE_SANS, QStringLiteral("ゴシック体(&G)")},
            {ID_VIEW_TYPEFACE_SERIF, QStringLiteral("明朝体(&N)")}});
   }
-  if (QMenu* list = Menu(QStringLiteral("一覧"))) {
+  if (QMenu* list = Menu(QStringLiteral("一覧(&L)"))) {
     list->addSeparator();
     f->AddMenuItem(list, ID_BOOKMARK_ADD, QStringLiteral("しおりを挟む(&B)..."));
     f->AddMenuItem(list, ID_BOOKMARK_LIST, QStringLiteral("しおりの一覧(&K)..."));
@@ -194,6 +203,80 @@ void CReaderAids::AddMenuItems() {
     f->AddMenuItem(edit, ID_PICK_CHARACTER, QStringLiteral("選んだ字を検索語に入れる(&W)"));
     f->AddMenuItem(edit, ID_CHAR_INFO, QStringLiteral("文字情報(&I)..."));
   }
+}
+
+void CReaderAids::AddTrail() {
+  CMainFrame* f = m_pFrame;
+  m_pTrail = new CReadingTrail(f, this);
+  f->AddCommand(ID_NAV_BACK, [this] { return m_pTrail->CanGoBack(); }, [this] { m_pTrail->GoBack(); });
+  f->AddCommand(ID_NAV_FORWARD, [this] { return m_pTrail->CanGoForward(); },
+                [this] { m_pTrail->GoForward(); });
+  QAction* back = nullptr;
+  QAction* forward = nullptr;
+  if (QMenu* list = Menu(QStringLiteral("一覧(&L)"))) {
+    list->addSeparator();
+    back = f->AddMenuItem(list, ID_NAV_BACK, QStringLiteral("戻る(&U)"));
+    forward = f->AddMenuItem(list, ID_NAV_FORWARD, QStringLiteral("進む(&O)"));
+  }
+  const std::pair<int, QKeySequence> keys[] = {{ID_NAV_BACK, QKeySequence(Qt::ALT | Qt::Key_Left)},
+                                               {ID_NAV_FORWARD, QKeySequence(Qt::ALT | Qt::Key_Right)}};
+  for (const auto& [id, key] : keys) {
+    auto* a = new QAction(f);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [f, id] { f->RunCommand(id); });
+    f->addAction(a);
+    f->m_accelerators[id].append(a);
+    if (QAction* item = f->Action(id)) {
+      item->setShortcut(key);
+      item->setShortcutContext(Qt::WidgetShortcut);  // shown in the menu; the key is the action above
+    }
+  }
+  if (back && forward && f->m_wndToolBar) {
+    back->setIcon(f->style()->standardIcon(QStyle::SP_ArrowBack));
+    forward->setIcon(f->style()->standardIcon(QStyle::SP_ArrowForward));
+    back->setToolTip(QStringLiteral("戻る (Alt+←)"));
+    forward->setToolTip(QStringLiteral("進む (Alt+→)"));
+    QAction* head = f->m_wndToolBar->actions().value(0);
+    f->m_wndToolBar->insertActions(head, {back, forward, f->m_wndToolBar->insertSeparator(head)});
+  }
+}
+
+void CReaderAids::AddFindBar() {
+  CMainFrame* f = m_pFrame;
+  m_pFindBar = new CFindBar(f->m_pBookView);
+  // Variants as the search panel's check box has them now.
+  m_pFindBar->SetExpander([this](char32_t cp) {
+    CLeftForm* panel = Panel();
+    std::vector<char32_t> also;
+    if (!panel || !panel->m_chkVariants || !panel->m_chkVariants->isChecked()) return also;
+    for (uint32_t v : DescribeCharacter(panel->Index(), cp).finds) also.push_back(char32_t(v));
+    return also;
+  });
+  f->AddCommand(ID_PREFERENCES, [] { return true; }, [this] { ShowPreferences(); });
+  f->AddCommand(ID_FIND_IN_PAGE, [f] { return f->ReadingViewShowsPage(); }, [this] { m_pFindBar->Open(); });
+  if (QMenu* edit = Menu(QStringLiteral("編集(&E)"))) {
+    QAction* item = f->AddMenuItem(edit, ID_FIND_IN_PAGE, QStringLiteral("頁内を検索(&G)..."));
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    edit->addSeparator();
+    f->AddMenuItem(edit, ID_PREFERENCES, QStringLiteral("設定(&O)..."));
+  }
+}
+
+void CReaderAids::ShowPreferences() {
+  CPreferencesDlg dialog(m_pStyler->Style(), m_pFrame);
+  // The search tab's own check boxes say what is in force now.
+  CLeftForm* panel = Panel();
+  const std::pair<QCheckBox*, QCheckBox*> options[] = {
+      {panel ? panel->m_chkNoCross : nullptr, dialog.NoCrossPunctuation()},
+      {panel ? panel->m_chkWithinPiece : nullptr, dialog.WithinPiece()}};
+  for (const auto& [live, box] : options)
+    if (live) box->setChecked(live->isChecked());
+  if (dialog.exec() != QDialog::Accepted) return;
+  SetStyle(dialog.Style());
+  for (const auto& [live, box] : options)
+    if (live) live->setChecked(box->isChecked());
 }
 
 void CReaderAids::AddViewOptionItems() {
@@ -270,9 +353,65 @@ void CReaderAids::AddViewKeys() {
 }
 
 void CReaderAids::OnInitialUpdate() {
-  if (CLeftForm* panel = Panel()) m_pHistory = new panel::CKeywordHistory(panel);
+  if (CLeftForm* panel = Panel()) {
+    // 異体字の関連 as the settings ask at start.
+    if (panel->m_chkVariants) {
+      panel->m_chkVariants->setChecked(SearchPreferences::Load().variantsAtStart);
+      panel->UpdateData(true);
+    }
+    m_pHistory = new panel::CKeywordHistory(panel);
+    connect(panel, &CLeftForm::HitPageShown, this, &CReaderAids::FollowHitPage);
+  }
   ExtendContextMenu();
+  AttachWelcomePage();
   if (RestoreAtStart()) RestoreLastPosition();
+}
+
+WelcomeFacts CReaderAids::Welcome() const {
+  WelcomeFacts facts;
+  const CLeftForm* f = Panel();
+  facts.collection = m_pFrame->CollectionTitle();
+  facts.open = f && f->Index().IsOpen();
+  if (f)
+    for (int32_t s = 1; s <= f->EntryCount() && s < int32_t(f->Catalogue().size()); ++s) {
+      const CatalogueEntry& e = f->Entry(s);
+      if (e.level == 1) ++facts.categories;
+      if (e.level == 2) ++facts.books;
+      if (e.level == 3) {
+        ++facts.volumes;
+        facts.pages += e.docNo;
+      }
+    }
+  if (m_pHistory)
+    for (const panel::SearchHistoryEntry& e : m_pHistory->Entries()) {
+      if (facts.recentSearches.size() == 8) break;
+      facts.recentSearches << e.keyword;
+    }
+  const QString open = QDir::cleanPath(platform::DataFolder());
+  for (const QString& folder : CRecentCollections::Load())
+    if (QDir::cleanPath(folder) != open && facts.recentCollections.size() < 5)
+      facts.recentCollections << folder;
+  facts.examples = WelcomeExamples();
+  return facts;
+}
+
+void CReaderAids::AttachWelcomePage() {
+  CBookView* view = m_pFrame->m_pBookView;
+  view->SetWelcomePage([this] { return WelcomeHtml(Welcome()); }, WelcomeBase());
+  connect(view, &CBookView::WelcomeLink, this, [this](const QUrl& url) {
+    const QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("search")) && Panel()) {
+      CLeftForm::Request r;
+      r.keywords = query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
+      r.scope = Panel()->Query().scope;  // the text part chosen now
+      r.variants = Panel()->m_chkVariants ? Panel()->m_chkVariants->isChecked() : true;
+      Panel()->FillRequest(r);
+      Panel()->OnSearch();
+    } else if (query.hasQueryItem(QStringLiteral("collection"))) {
+      m_pFrame->OpenCollection(query.queryItemValue(QStringLiteral("collection"), QUrl::FullyDecoded));
+    }
+  });
+  if (view->IsBlank()) view->Navigate2(QStringLiteral("about:blank"));
 }
 
 void CReaderAids::ExtendContextMenu() {
@@ -286,6 +425,7 @@ void CReaderAids::ExtendContextMenu() {
 }
 
 void CReaderAids::OnClosing() {
+  m_pTrail->Clear();  // the places belong to the collection open now
   if (m_pBookmarkList) delete m_pBookmarkList;
   if (m_pCharInfo) delete m_pCharInfo;
   if (m_pSearchList) delete m_pSearchList;
@@ -368,6 +508,19 @@ bool CReaderAids::GoTo(int32_t slot, int32_t page) {
   return true;
 }
 
+void CReaderAids::FollowHitPage() {
+  IPanelView* f = Panel();
+  const Position p = CurrentPosition();
+  if (!f || p.slot == 0) return;
+  // The reading position moves to the hit's volume and page, so paging goes on
+  // from there and the slider and label tell where the hit lies.
+  const CatalogueEntry& e = f->Entry(p.slot);
+  f->SetPosition(p.slot, p.page);
+  m_pFrame->SetPageSliderRange(int(e.curFileName), int(int64_t(e.curFileName) + e.docNo - 1), true);
+  m_pFrame->SetPageSliderPos(p.page);
+  m_pFrame->SetLabelFromPanel();
+}
+
 bool CReaderAids::OpenBookmark(const Bookmark& b) {
   int32_t slot = b.slot;
   if (!b.volumePath.isEmpty() && VolumePath(slot) != b.volumePath) slot = FindVolume(b.volumePath);
@@ -439,14 +592,14 @@ void CReaderAids::PickCharacter() {
 void CReaderAids::ShowCharacterInfo() {
   CLeftForm* f = Panel();
   if (!f) return;
-  const QString picked = panel::KeywordCharacters(SelectedText(), 1);
-  const char32_t cp = picked.isEmpty() ? 0 : char32_t(picked.toUcs4().value(0));
+  // Each character of the selection (a few at most), else an empty field to type into.
+  const QString picked = panel::KeywordCharacters(SelectedText(), kMaxReportCharacters);
   static const char16_t* names[3] = {u"全文", u"正文", u"注釈"};
   const int32_t scope = f->Query().scope;
   const QString indexName = QString::fromUtf16(names[scope >= 0 && scope <= 2 ? scope : 0]);
   // One window at a time; it follows the index that is open now.
   if (m_pCharInfo) delete m_pCharInfo;
-  m_pCharInfo = new CCharInfoDlg(f->Index(), indexName, cp, m_pFrame);
+  m_pCharInfo = new CCharInfoDlg(f->Index(), indexName, picked, m_pFrame);
   m_pCharInfo->setAttribute(Qt::WA_DeleteOnClose);
   m_pCharInfo->SetInsertHandler(
       [f](const QString& character) { panel::InsertIntoKeywordField(f, character); });

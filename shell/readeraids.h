@@ -10,10 +10,13 @@
 #include "shell/bookmarkdlg.h"
 #include "shell/bookmarks.h"
 #include "shell/charinfo.h"
+#include "shell/findbar.h"
 #include "shell/readingstyle.h"
+#include "shell/readingtrail.h"
 #include "shell/savedsearchdlg.h"
 #include "shell/savedsearches.h"
 #include "shell/viewoptions.h"
+#include "shell/welcome.h"
 
 class CMainFrame;
 class CLeftForm;
@@ -53,6 +56,8 @@ class CReaderAids : public QObject {
   // false when slot is no volume or the page is not in it.
   bool GoTo(int32_t slot, int32_t page);
   bool OpenBookmark(const Bookmark& bookmark);  // tells the user when it cannot
+  // A hit page was opened: the reading position, slider and label follow it.
+  void FollowHitPage();
 
   // Commands.
   void SetStyle(const ReadingStyle& style);  // applies and keeps it in the profile
@@ -61,13 +66,17 @@ class CReaderAids : public QObject {
   bool AddBookmark();  // asks for a note; false when nothing was saved
   void ShowBookmarkList();
   void PickCharacter();      // the selection's characters into the keyword field
-  void ShowCharacterInfo();  // for the selection's first character
+  void ShowCharacterInfo();  // for the selection's characters
+  void ShowPreferences();    // 設定: applies what the dialog keeps
+  WelcomeFacts Welcome() const;  // what the welcome page tells now
 
   // The option of opening the last reading position at start, kept in the profile.
   bool RestoreAtStart() const { return m_bRestoreAtStart; }
   void SetRestoreAtStart(bool on);
 
   CReadingStyler* Styler() const { return m_pStyler; }
+  CReadingTrail* Trail() const { return m_pTrail; }
+  CFindBar* FindBar() const { return m_pFindBar; }
   CViewOptions* ViewOptions() const { return m_pViewOptions; }
   CSavedSearchFile& SavedSearches() { return m_searches; }
   CSavedSearchDlg* SavedSearchList() const { return m_pSearchList; }
@@ -81,9 +90,12 @@ class CReaderAids : public QObject {
   void AddCommands();
   void AddMenuItems();
   void AddViewKeys();
+  void AddTrail();  // back and forward: commands, keys, menu items, toolbar buttons
+  void AddFindBar();  // find in the page, with variants as the search panel has them
   void AddViewOptionItems();  // character forms and punctuation
   void AddSavedSearchItems();  // 研究: save the last search, the saved searches
   void ExtendContextMenu();
+  void AttachWelcomePage();  // shown while no page is, its links run
   void RestoreLastPosition();
   QMenu* Menu(const QString& title) const;
   CLeftForm* Panel() const;
@@ -91,6 +103,8 @@ class CReaderAids : public QObject {
 
   CMainFrame* m_pFrame;
   CReadingStyler* m_pStyler = nullptr;
+  CReadingTrail* m_pTrail = nullptr;
+  CFindBar* m_pFindBar = nullptr;
   CViewOptions* m_pViewOptions = nullptr;
   panel::CKeywordHistory* m_pHistory = nullptr;
   CBookmarkFile m_bookmarks;

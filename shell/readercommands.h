@@ -10,7 +10,7 @@ enum ReaderAidCommand : int {
   ID_VIEW_FONT = 33105,         // 書体と文字の大きさ...
   ID_VIEW_THEME_LIGHT = 33106,  // 明るい配色
   ID_VIEW_THEME_DARK = 33107,   // 暗い配色
-  ID_VIEW_TYPEFACE_SANS = 33108,   // ゴシック体 (the page's own typefaces)
+  ID_VIEW_TYPEFACE_SANS = 33108,   // ゴシック体 (Noto Sans CJK)
   ID_VIEW_TYPEFACE_SERIF = 33109,  // 明朝体 (Noto Serif CJK)
 
   ID_BOOKMARK_ADD = 33111,      // しおりを挟む...
@@ -20,4 +20,9 @@ enum ReaderAidCommand : int {
 
   ID_PICK_CHARACTER = 33121,  // 選んだ字を検索語に入れる
   ID_CHAR_INFO = 33122,       // 文字情報...
+
+  ID_NAV_BACK = 33141,     // 戻る (Alt+Left): the place the reading view showed before
+  ID_NAV_FORWARD = 33142,  // 進む (Alt+Right)
+  ID_FIND_IN_PAGE = 33143,  // 頁内を検索 (Ctrl+Shift+F): the find bar over the reading view
+  ID_PREFERENCES = 33144,   // 設定...: the settings in one dialog
 };

@@ -163,7 +163,11 @@ int NextZoomStep(int percent, int direction) {
 
 QString ReadingStyleSheet(const ReadingStyle& style) {
   const QString note = QString::fromLatin1(kNote);
-  QString css;
+  // The page number in the cell beside the text (as the builder writes it) is
+  // no part of a selection, so a copy holds the text alone.
+  QString css = QStringLiteral(
+      "td > div[style^=\"color:#a8906c\"] { -webkit-user-select: none !important;"
+      " user-select: none !important; }\n");
   if (style.vertical) {
     // The page's table becomes a run of blocks, the cells one after the other
     // from the right, each as tall as the window; fixed widths and heights of
@@ -195,6 +199,10 @@ QString ReadingStyleSheet(const ReadingStyle& style) {
     css += QStringLiteral(
         "body, body * { font-family: \"Noto Serif CJK TC\", \"Noto Serif CJK JP\","
         " \"Noto Serif CJK SC\", serif !important; }\n");
+  else  // the browser's standard face is a serif one, so Gothic is named too
+    css += QStringLiteral(
+        "body, body * { font-family: \"Noto Sans CJK TC\", \"Noto Sans CJK JP\","
+        " \"Noto Sans CJK SC\", sans-serif !important; }\n");
   if (style.dark) {
     // On screen only: a printed page keeps its own colours on white paper.
     css += QStringLiteral("@media screen {\n");

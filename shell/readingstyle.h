@@ -14,8 +14,8 @@ namespace tenseki::shell {
 struct ReadingStyle {
   bool vertical = false;  // 縦書き: columns from top to bottom, right to left
   bool dark = false;      // light (the page's own colours) or dark theme
-  bool serif = false;     // 明朝体 (Noto Serif CJK) instead of the page's sans typefaces
-  QString fontFamily;     // empty: the typefaces the page names (or 明朝体); else this one
+  bool serif = false;     // 明朝体 (Noto Serif CJK); else ゴシック体 (Noto Sans CJK)
+  QString fontFamily;     // empty: 明朝体 or ゴシック体 as serif says; else this one
   int fontPixels = 0;     // 0: the sizes the page sets; else one size for the text, in CSS pixels
   int zoomPercent = 100;  // the view's zoom
 
@@ -31,8 +31,8 @@ struct ReadingStyle {
 // The next zoom step up (direction > 0) or down from percent, within 50..300.
 int NextZoomStep(int percent, int direction);
 
-// The style sheet laid over every page; empty when the style is the page's own
-// (horizontal, light, sans, its own typeface and sizes).
+// The style sheet laid over every page (at least the typeface: the browser's
+// standard face is a serif one).
 QString ReadingStyleSheet(const ReadingStyle& style);
 
 // The language every page shown is marked with (its text is classical Chinese).

@@ -101,13 +101,26 @@ void ST_SplitterWnd::StoreLayout() {
   profile->sync();
 }
 
+namespace {
+// Where the focus goes in a pane: the pane itself when it takes the focus, else
+// the control of it that had the focus last, else its first control in Tab order.
+QWidget* FocusTarget(QWidget* pane) {
+  QWidget* target = pane->focusProxy() ? pane->focusProxy() : pane;
+  if (target->focusPolicy() != Qt::NoFocus) return target;
+  auto usable = [pane](QWidget* w) {
+    return w && w != pane && pane->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+           (w->focusPolicy() & Qt::TabFocus);
+  };
+  if (QWidget* last = pane->focusWidget(); usable(last)) return last;
+  for (QWidget* w = pane->nextInFocusChain(); w && w != pane; w = w->nextInFocusChain())
+    if (usable(w)) return w;
+  return target;
+}
+}  // namespace
+
 void ST_SplitterWnd::SetActivePane(int index, bool giveFocus) {
   if (index < 0 || index >= count()) return;
-  if (giveFocus) {
-    QWidget* pane = widget(index);
-    QWidget* target = pane->focusProxy() ? pane->focusProxy() : pane;
-    target->setFocus(Qt::OtherFocusReason);
-  }
+  if (giveFocus) FocusTarget(widget(index))->setFocus(Qt::OtherFocusReason);
   if (m_nActivePane == index) return;
   m_nActivePane = index;
   emit ActivePaneChanged(index);
@@ -115,7 +128,10 @@ void ST_SplitterWnd::SetActivePane(int index, bool giveFocus) {
 
 void ST_SplitterWnd::ActivateNextPane(bool previous) {
   if (count() < 2) return;
-  int next = (m_nActivePane + (previous ? count() - 1 : 1)) % count();
+  // From the pane that holds the focus (Tab may have moved it), else the active one.
+  int current = PaneOf(QApplication::focusWidget());
+  if (current < 0) current = m_nActivePane;
+  int next = (current + (previous ? count() - 1 : 1)) % count();
   if (next == HiddenIndex()) return;  // the only other pane is hidden
   SetActivePane(next, true);
 }

@@ -96,9 +96,9 @@ bool InstallQtTranslations() {
   if (installed) return true;
   auto translator = std::make_unique<QTranslator>();
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  // "qt" gathers the modules' catalogues (qtbase and the rest).
-  if (!translator->load(QLocale::system(), QStringLiteral("qt"), QStringLiteral("_"), folder) &&
-      !translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
+  // The window is Japanese only, so Qt's own dialogs are too, whatever the
+  // system locale; "qt" gathers the modules' catalogues (qtbase and the rest).
+  if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
                         QStringLiteral("_"), folder))
     return false;
   installed = translator.release();

@@ -42,8 +42,8 @@ class CoreMessagesHeld {
   CoreMessagesHeld* m_pOuter;
 };
 
-// Installs Qt's own translations (its dialogs and buttons) for the system locale,
-// Japanese when Qt has none for it; once. False when none could be loaded.
+// Installs Qt's own Japanese translations (its dialogs and buttons) whatever the
+// system locale; once. False when they could not be loaded.
 bool InstallQtTranslations();
 
 // The executable's folder.

@@ -162,8 +162,8 @@ TEST_F(LayoutTest, PagingRowAppearsWithListPages) {
     EXPECT_EQ(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->isReadOnly(), c.readOnly);
     EXPECT_EQ(panel->ControlAs<QLineEdit>(IDC_PAGE_EDIT)->text(), QString::number(c.current));
     EXPECT_EQ(Text(panel->Control(IDC_PAGE_COUNT)), QStringLiteral("/%1").arg(c.pages));
-    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->toolTip(), QStringLiteral("Previous Page"));
-    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->toolTip(), QStringLiteral("Next Page"));
+    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->toolTip(), QStringLiteral("検索結果の前の頁"));
+    EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_NEXT_PAGE)->toolTip(), QStringLiteral("検索結果の次の頁"));
     EXPECT_EQ(panel->ControlAs<CToolTipResourceButton>(IDC_PREV_PAGE)->CurrentFrame(), c.prevEnabled ? 0 : 3);
   }
   // The contents tab hides the paging row.

@@ -82,14 +82,22 @@ TEST_F(ScholarCollectionTest, EveryToolOnTheDefaultCollection) {
   const size_t rows = panel->m_vecResults.size();
   ASSERT_GT(rows, 1000u);
 
-  // 1. The context column of the first list page.
+  // 1. The context column: the rows shown first, the others as the list scrolls.
   ASSERT_TRUE(contexts.wait(20000));
-  int withContext = 0;
-  for (int r = 0; r < panel->m_listResults->RowCount(); ++r) {
-    QTreeWidgetItem* item = panel->m_listResults->topLevelItem(r);
-    if (item->data(CScholar::kContextColumn, KwicHitRole).toString() == QStringLiteral("明月")) ++withContext;
-  }
-  EXPECT_GT(withContext, 80);
+  auto withContext = [&](int from, int to) {
+    int n = 0;
+    for (int r = from; r < to; ++r) {
+      QTreeWidgetItem* item = panel->m_listResults->topLevelItem(r);
+      if (item->data(CScholar::kContextColumn, KwicHitRole).toString() == QStringLiteral("明月")) ++n;
+    }
+    return n;
+  };
+  const int shown = panel->m_listResults->RowCount();
+  EXPECT_GE(withContext(0, 10), 8);
+  contexts.clear();
+  panel->m_listResults->scrollToBottom();
+  ASSERT_TRUE(contexts.wait(20000));
+  EXPECT_GE(withContext(shown - 10, shown), 8);
 
   // 2. Statistics: the range and its books; a double click narrows to 全唐詩.
   auto* stats = static_cast<CStatisticsView*>(DockTabs()->widget(0));

@@ -67,14 +67,14 @@ TEST_F(ScholarWindowTest, MenusAndCommands) {
   QMenu* edit = frame->menuBar()->actions()[1]->menu();
   QStringList items;
   for (QAction* a : edit->actions()) items << a->text();
-  EXPECT_EQ(items.mid(0, 2), QStringList({"コピー(&C)", "すべて選択(&Q)"}));
+  EXPECT_EQ(items.mid(0, 2), QStringList({"コピー(&C)", "すべて選択(&A)"}));
   EXPECT_TRUE(items.contains(QStringLiteral("出典付きでコピー(&R)")));
   // New commands: numbers no other command has, their own texts, no keys.
   const std::pair<int, const char*> commands[] = {
       {ID_SCHOLAR_CONCORDANCE, "用例一覧(&K)..."},        {ID_SCHOLAR_STATISTICS, "検索の統計(&T)"},
       {ID_SCHOLAR_QUERY_RUN, "検索した字形(&V)"},         {ID_SCHOLAR_EXPORT_ROWS, "検索結果を書き出す(&E)..."},
       {ID_SCHOLAR_EXPORT_CONCORDANCE, "用例一覧を書き出す(&X)..."}, {ID_EDIT_COPY_CITATION, "出典付きでコピー(&R)"},
-      {ID_EDIT_CITATION_FORMAT, "引用の書式(&F)..."}};
+      {ID_EDIT_CITATION_FORMAT, "引用の書式(&M)..."}};
   for (const auto& [id, text] : commands) {
     ASSERT_NE(frame->Action(id), nullptr) << id;
     EXPECT_EQ(frame->Action(id)->text(), QString::fromUtf8(text)) << id;
@@ -143,11 +143,13 @@ TEST_F(ScholarWindowTest, CitationCopyAddsTheSourceWithinTheLimit) {
   EXPECT_TRUE(CopyCitation().startsWith(QStringLiteral("史部/史記/夏本紀/6: ")));
   tenseki::shell::SetCitationFormat(QString());
 
-  // The same 300-character rule as the copy; a page outside the data set has no source.
+  // The same 300-character rule as the copy (a cut text ends with "…"); a page
+  // outside the data set has no source.
   OpenPage(QString(400, QChar(0x5B78)));
   frame->m_pBookView->SelectAll();
   ASSERT_TRUE(WaitFor([&] { return frame->m_pBookView->page()->selectedText().size() >= 400; }));
-  EXPECT_EQ(CopyCitation(), QString(300, QChar(0x5B78)));
+  EXPECT_EQ(CopyCitation(), QString(299, QChar(0x5B78)) + QStringLiteral("…"));
+  EXPECT_FALSE(frame->m_pBookView->NoticeText().isEmpty()) << "the window says the copy was cut";
 
   // Nothing selected: a message, and the clipboard is left alone.
   QApplication::clipboard()->setText(QStringLiteral("before"));

@@ -1,4 +1,4 @@
-// The reading view: blank state, context menu, the Ctrl hint, the limited copy,
+// The reading view: blank state, context menu, the Control key, the limited copy,
 // select all and printing without a printer.
 #include <gtest/gtest.h>
 
@@ -99,14 +99,14 @@ TEST_F(BookViewTest, RightClickOnAPageOpensTheFixedMenu) {
   EXPECT_TRUE(WaitFor([&] { return view->page()->selectedText() == "子曰學而時習之"; }));
 }
 
-TEST_F(BookViewTest, ControlKeyShowsTheHintEveryTime) {
+TEST_F(BookViewTest, ControlKeyAloneShowsNothing) {
   Open("文");
   MessageLog log;
+  Surface()->setFocus();
   QTest::keyPress(Surface(), Qt::Key_Control);
   QTest::keyRelease(Surface(), Qt::Key_Control);
-  QTest::keyPress(Surface(), Qt::Key_Control);
-  ASSERT_EQ(log.texts.size(), 2);
-  EXPECT_EQ(log.texts[0], "マウスの右ボタンでコピーして下さい。");
+  EXPECT_TRUE(log.texts.isEmpty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(BookViewTest, CopyKeepsUpTo600BytesAndCutsBeyond) {
@@ -117,11 +117,11 @@ TEST_F(BookViewTest, CopyKeepsUpTo600BytesAndCutsBeyond) {
     bool cut;
   } cases[] = {
       {"exactly 600 bytes", QString(600, 'a'), QString(600, 'a'), false},
-      {"601 bytes", QString(601, 'a'), QString(600, 'a'), true},
+      {"601 bytes", QString(601, 'a'), QString(598, 'a') + "…", true},
       {"250 CJK + 150 ASCII", QString(250, QChar(0x66F8)) + QString(150, 'b'),
-       QString(250, QChar(0x66F8)) + QString(100, 'b'), true},
+       QString(250, QChar(0x66F8)) + QString(98, 'b') + "…", true},
       {"a character across the limit", QString(599, 'c') + QChar(0x66F8),
-       QString(599, 'c'), true},
+       QString(598, 'c') + "…", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,6 +133,9 @@ TEST_F(BookViewTest, CopyKeepsUpTo600BytesAndCutsBeyond) {
       EXPECT_EQ(data->formats(), QStringList{"text/plain"});
     else
       EXPECT_TRUE(data->hasHtml()) << "the browser's formats stay";
+    // The view says so when the copy was cut, without a box to dismiss.
+    EXPECT_EQ(!view->NoticeText().isEmpty(), c.cut);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }
 
@@ -142,7 +145,7 @@ TEST_F(BookViewTest, CopyWithoutSelectionLimitsWhatIsOnTheClipboard) {
   QSignalSpy done(view.get(), &CBookView::CopyFinished);
   view->CopySelection();
   ASSERT_TRUE(done.count() > 0 || done.wait(5000));
-  EXPECT_EQ(QApplication::clipboard()->text(), QString(600, 'x'));
+  EXPECT_EQ(QApplication::clipboard()->text(), QString(598, 'x') + "…");
 }
 
 TEST_F(BookViewTest, PrintWithoutPrinterSavesAPdfAndSaysWhere) {

@@ -12,6 +12,7 @@
 #include "panel/htmlctrl.h"
 #include "panel/leftform.h"
 #include "shell/commands.h"
+#include "shell/readercommands.h"
 #include "shell/scrolltoolbar.h"
 #include "shell/st_splitterwnd.h"
 #include "shell/xedit.h"
@@ -214,6 +215,7 @@ TEST_F(CommandsTest, HitsStepByKeysAndStopAtTheEnds) {
 
 TEST_F(CommandsTest, ToolbarHasItsButtonsAndCanBeHidden) {
   const std::pair<int, const char*> buttons[] = {
+      {ID_NAV_BACK, "戻る (Alt+←)"}, {ID_NAV_FORWARD, "進む (Alt+→)"},
       {ID_SELECT_ALL, "すべて選択"}, {ID_EDIT_COPY, "コピー"},     {ID_PRINT, "印刷"},
       {ID_PREV_VOLUME, "上の巻へ"},  {ID_PREV_PAGE, "上の頁"},     {ID_NEXT_PAGE, "次の頁"},
       {ID_NEXT_VOLUME, "次の巻へ"},  {ID_PREV_HIT, "上の検索結果"}, {ID_NEXT_HIT, "次の検索結果"},
@@ -221,8 +223,8 @@ TEST_F(CommandsTest, ToolbarHasItsButtonsAndCanBeHidden) {
   QList<QToolButton*> found;
   for (QAction* a : frame->m_wndToolBar->actions())
     if (auto* b = qobject_cast<QToolButton*>(frame->m_wndToolBar->widgetForAction(a))) found << b;
-  ASSERT_EQ(found.size(), 10);
-  for (int i = 0; i < 10; ++i) {
+  ASSERT_EQ(found.size(), 12);
+  for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(found[i]->defaultAction()->data().toInt(), buttons[i].first);
     EXPECT_EQ(found[i]->toolTip(), QString::fromUtf8(buttons[i].second));
   }
@@ -362,7 +364,7 @@ TEST_F(CommandsTest, F6AndShiftF6AlsoLeaveTheReadingView) {
 }
 
 // The standard keys show beside their menu items and run from the panel and from
-// the reading view (where a Control key-down also shows the copy hint).
+// the reading view.
 TEST_F(CommandsTest, StandardKeysShowInTheMenusAndRunFromBothPanes) {
   const std::pair<int, QKeySequence> shown[] = {
       {ID_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P)},
@@ -405,7 +407,7 @@ TEST_F(CommandsTest, StandardKeysShowInTheMenusAndRunFromBothPanes) {
     key(Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(WaitFor([&] { return field->hasFocus(); }, 3000));
     EXPECT_EQ(Panel()->m_tabPanel->currentIndex(), 1);
-    EXPECT_EQ(hints.texts.isEmpty(), pane == 0);
+    EXPECT_TRUE(hints.texts.isEmpty()) << "no hint box for the Control key";
 
     focusPane();
     EXPECT_EQ(DialogClassOf([&] { key(Qt::Key_P, Qt::ControlModifier); }), "QPrintDialog");
@@ -422,7 +424,7 @@ TEST_F(CommandsTest, StandardKeysShowInTheMenusAndRunFromBothPanes) {
     EXPECT_TRUE(WaitFor([&] { return bar->activeAction() == bar->actions().first(); }, 3000));
     QMenu* list = nullptr;
     for (QAction* a : bar->actions())
-      if (a->text() == QStringLiteral("一覧")) list = a->menu();
+      if (a->text() == QStringLiteral("一覧(&L)")) list = a->menu();
     ASSERT_NE(list, nullptr);
     for (int i = 0; i < bar->actions().size() && bar->activeAction()->menu() != list; ++i)
       QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : bar,

@@ -27,6 +27,7 @@
 #include "panel/sortlistctrl.h"
 #include "shell/bookmarkdlg.h"
 #include "shell/charinfo.h"
+#include "shell/unihan.h"
 #include "shell/commands.h"
 #include "shell/readercommands.h"
 #include "shell/scrolltoolbar.h"
@@ -362,20 +363,34 @@ TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
   EXPECT_TRUE(Panel()->m_chkVariants->isChecked());
   EXPECT_EQ(history->Entries()[0].keyword, "學") << "the entry run moves to the top";
 
-  // Typed text that matches an entry, Enter without choosing: searches what was typed.
+  // Typing opens no drop-down: it would lie over 含まない語, where a click meant
+  // for that field would pick an entry and search.
   Panel()->m_htmlInput->clear();
   QInputMethodEvent typed;
   typed.setCommitString("為");
   QApplication::sendEvent(Panel()->m_htmlInput, &typed);
+  QTest::qWait(300);
+  EXPECT_FALSE(popup->isVisible());
+  QLineEdit* excluded = Panel()->ControlAs<QLineEdit>(IDC_EXCLUDE);
+  ASSERT_NE(excluded, nullptr);
+  QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
+                    excluded->mapTo(frame, excluded->rect().center()));
+  EXPECT_TRUE(WaitFor([&] { return frame->focusWidget() == excluded; }, 3000));
+  EXPECT_EQ(Panel()->m_htmlInput->text(), "為") << "no entry was picked";
+
+  // Down shows the entries holding what was typed; Enter without choosing
+  // searches what was typed.
+  Panel()->m_htmlInput->setFocus();
+  QTest::keyClick(Panel()->m_htmlInput, Qt::Key_Down);
   ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
+  EXPECT_EQ(history->Completer()->completionCount(), 1) << "為政 詩 only";
   QTest::keyClick(popup, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return Panel()->Query().keywords == "為"; }));
   EXPECT_EQ(history->Entries()[0].keyword, "為");
 
-  // Typed text opens the drop-down; a click on an option control closes it and
-  // still reaches the control.
-  Panel()->m_htmlInput->clear();
-  QApplication::sendEvent(Panel()->m_htmlInput, &typed);
+  // A click on an option control closes the drop-down and still reaches the control.
+  Panel()->m_htmlInput->setFocus();
+  QTest::keyClick(Panel()->m_htmlInput, Qt::Key_Down);
   ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
   ASSERT_FALSE(Panel()->m_radScope[1]->isChecked());
   // Through the window, as the desktop delivers it (the pop-up sees it first).
@@ -385,8 +400,8 @@ TEST_F(AidsWindowTest, EarlierSearchesRunAgainFromTheKeywordField) {
   EXPECT_TRUE(WaitFor([&] { return !popup->isVisible(); }, 3000));
   EXPECT_TRUE(WaitFor([&] { return Panel()->m_radScope[1]->isChecked(); }, 3000));
   // A check box toggles once: the click arrives exactly once.
-  Panel()->m_htmlInput->clear();
-  QApplication::sendEvent(Panel()->m_htmlInput, &typed);
+  Panel()->m_htmlInput->setFocus();
+  QTest::keyClick(Panel()->m_htmlInput, Qt::Key_Down);
   ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
   QCheckBox* variants = Panel()->m_chkVariants;
   const bool wasChecked = variants->isChecked();
@@ -556,6 +571,16 @@ TEST_F(AidsWindowTest, RareCharactersComeFromCodePointsOrFromThePage) {
   QString report = info->ReportText();
   for (const char* part : {"U+5B66", "あり", "學 U+5B78", "全文"})
     EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
+  const bool unihan = !tenseki::shell::CUnihanReadings::Installed().IsEmpty();
+  if (unihan)
+    for (const char* part : {"ガク", "まなぶ", "xué", "learning, knowledge; school"})
+      EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
+  // Two characters or more: each has its own part.
+  info->Field()->setText("學而");
+  QTest::keyClick(info->Field(), Qt::Key_Return);
+  report = info->ReportText();
+  EXPECT_TRUE(report.contains("U+5B78") && report.contains("U+800C")) << report.toStdString();
+  if (unihan) EXPECT_TRUE(report.contains("ジ") && report.contains("ér")) << report.toStdString();
   info->Field()->setText("U+20001");
   QTest::keyClick(info->Field(), Qt::Key_Return);
   report = info->ReportText();

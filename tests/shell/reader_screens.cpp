@@ -1,10 +1,12 @@
 // Screenshots of the reading aids in the real window (run under an X server by
 // scripts/reader-screenshots.sh): a page and a hit page in vertical text, the dark
-// theme, the bookmark list, the character information and the search history.
+// theme, the bookmark list, the character information and the search history; the
+// welcome page, the find bar, the readings of two characters and the settings.
 //   reader_screens OUTDIR [DATA_DIR [KEYWORD]]
 // Without DATA_DIR the small reader data set is written to a temporary folder.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -25,6 +27,8 @@
 #include "shell/commands.h"
 #include "shell/mainfrm.h"
 #include "shell/readeraids.h"
+#include "shell/findbar.h"
+#include "shell/preferencesdlg.h"
 #include "shell/readercommands.h"
 #include "support/screens.h"
 
@@ -72,7 +76,8 @@ int main(int argc, char** argv) {
   int hitRecord = -1;
 
   std::vector<std::pair<int, std::function<void()>>> steps = {
-      {1500,
+      {2500, [] { Shot("reader-welcome.png"); }},
+      {100,
        [&] {
          ReadingStyle s;
          s.vertical = true;
@@ -147,7 +152,33 @@ int main(int argc, char** argv) {
       {1000, [&] { Shot("reader-charinfo.png", aids->CharInfo()); }},
       {100,
        [&] {
+         aids->CharInfo()->Field()->setText(keyword);
+         aids->CharInfo()->ShowCharacter(keyword);
+       }},
+      {800, [&] { Shot("reader-charinfo-readings.png", aids->CharInfo()); }},
+      {100,
+       [&] {
          aids->CharInfo()->close();
+         frame->RunCommand(ID_FIND_IN_PAGE);
+         aids->FindBar()->Field()->setText(keyword.left(1));
+       }},
+      {1200, [] { Shot("reader-findbar.png"); }},
+      {100,
+       [&] {
+         aids->FindBar()->Close();
+         auto* settings = new tenseki::shell::CPreferencesDlg(aids->Styler()->Style(), frame);
+         settings->setAttribute(Qt::WA_DeleteOnClose);
+         settings->setObjectName(QStringLiteral("screenSettings"));
+         settings->show();
+       }},
+      {1000,
+       [&] {
+         auto* settings = frame->findChild<QWidget*>(QStringLiteral("screenSettings"));
+         Shot("reader-preferences.png", settings);
+         if (settings) settings->close();
+       }},
+      {100,
+       [&] {
          // Two more searches with other options, for the history.
          panel->ControlAs<QRadioButton>(IDC_OR)->setChecked(true);
          panel->m_htmlInput->setText(QStringLiteral("秋風 落葉"));

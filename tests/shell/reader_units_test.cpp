@@ -17,6 +17,7 @@
 #include "panel/keywordinput.h"
 #include "shell/bookmarks.h"
 #include "shell/charinfo.h"
+#include "shell/unihan.h"
 #include "shell/readingstyle.h"
 #include "shell_test_support.h"
 #include "support/fixtures.h"
@@ -61,7 +62,9 @@ TEST(CodePointNotation, PickedCharactersLeaveOutSpacesAndAscii) {
 TEST(ReadingStyleProfile, KeepsItsValuesAndRejectsOddOnes) {
   ClearProfile();
   EXPECT_EQ(ReadingStyle::Load(), ReadingStyle{});
-  EXPECT_TRUE(ReadingStyleSheet(ReadingStyle{}).isEmpty()) << "the page as it is stored";
+  // ゴシック体 by default: named, since the browser's standard face is a serif one.
+  EXPECT_TRUE(ReadingStyleSheet(ReadingStyle{}).contains("\"Noto Sans CJK TC\""));
+  EXPECT_FALSE(ReadingStyleSheet(ReadingStyle{}).contains("Serif"));
 
   ReadingStyle s;
   s.vertical = true;
@@ -97,8 +100,11 @@ TEST(ReadingStyleProfile, TypefaceNamesCannotBreakOutOfTheStyleSheet) {
   ReadingStyle s;
   s.fontFamily = "Evil\"; } body { display:none } x { \"";
   const QString css = ReadingStyleSheet(s);
-  EXPECT_EQ(css.count('{'), 1) << css.toStdString();
-  EXPECT_EQ(css.count('"'), 2);
+  ReadingStyle plain = s;
+  plain.fontFamily = "Plain";
+  const QString plainCss = ReadingStyleSheet(plain);
+  EXPECT_EQ(css.count('{'), plainCss.count('{')) << css.toStdString();
+  EXPECT_EQ(css.count('"'), plainCss.count('"'));
 }
 
 TEST(CharacterInformation, TellsSlotPostingsAndVariantGroup) {
@@ -155,6 +161,33 @@ TEST(CharacterInformation, TellsSlotPostingsAndVariantGroup) {
   EXPECT_EQ(FirstCharacter("U+20000"), char32_t(0x20000));
   EXPECT_EQ(FirstCharacter(U(0x20000) + "學"), char32_t(0x20000));
   EXPECT_EQ(FirstCharacter("  "), char32_t(0));
+}
+
+TEST(UnihanReadings, JapaneseReadingsInKanaAndTheOtherFields) {
+  const std::pair<const char*, const char*> hiragana[] = {
+      {"MANABU", "まなぶ"}, {"HITOTSU HAJIME", "ひとつ、はじめ"}, {"GAKKOU", "がっこう"},
+      {"SHOU", "しょう"}, {"NINGEN", "にんげん"}, {"KYUU", "きゅう"}, {"ISSHO", "いっしょ"},
+      {"KAN'I", "かん'い"}};
+  for (const auto& [roman, kana] : hiragana)
+    EXPECT_EQ(tenseki::shell::RomajiToKana(roman, false), QString::fromUtf8(kana)) << roman;
+  EXPECT_EQ(tenseki::shell::RomajiToKana("ICHI ITSU", true), QStringLiteral("イチ、イツ"));
+
+  tenseki::shell::CUnihanReadings readings;
+  readings.Parse("# comment\nU+5B66\tkDefinition\tlearning, knowledge; school\n"
+                 "U+5B66\tkJapaneseKun\tMANABU\nU+5B66\tkJapaneseOn\tGAKU\n"
+                 "U+5B66\tkMandarin\txu\xc3\xa9\nU+5B66\tkKorean\tHAK\nbroken line\n"
+                 "U+20000\tkMandarin\th\xc4\x93");
+  const tenseki::shell::CharReadings learn = readings.Of(0x5B66);
+  EXPECT_EQ(learn.on, QStringLiteral("ガク"));
+  EXPECT_EQ(learn.kun, QStringLiteral("まなぶ"));
+  EXPECT_EQ(learn.mandarin, QStringLiteral("xué"));
+  EXPECT_EQ(learn.definition, QStringLiteral("learning, knowledge; school"));
+  EXPECT_EQ(readings.Of(0x20000).mandarin, QStringLiteral("hē"));
+  EXPECT_TRUE(readings.Of(0x4E00).IsEmpty());
+  EXPECT_EQ(tenseki::shell::ReportCharacters(" 學 而\u3000"), (std::vector<char32_t>{0x5B78, 0x800C}));
+  EXPECT_EQ(tenseki::shell::ReportCharacters("U+20000"), (std::vector<char32_t>{0x20000}));
+  EXPECT_EQ(tenseki::shell::ReportCharacters(QString(30, QChar(0x5B78))).size(),
+            size_t(tenseki::shell::kMaxReportCharacters));
 }
 
 class BookmarkFileTest : public ::testing::Test {

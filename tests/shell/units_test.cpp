@@ -54,6 +54,18 @@ TEST(CopyLimit, CutsAt600LegacyBytesNeverInsideACharacter) {
   EXPECT_EQ(LegacyWidth(ext), 2);
 }
 
+TEST(SceneGraph, OpenGLDrawnByTheProcessorIsTold) {
+  const std::pair<const char*, bool> renderers[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Google SwiftShader", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+      {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+  };
+  for (const auto& [name, software] : renderers) EXPECT_EQ(IsSoftwareRenderer(name), software) << name;
+}
+
 TEST(CommandLine, SwitchesAndDataFolder) {
   auto parse = [](QStringList args) {
     args.prepend("tenseki");
