@@ -217,6 +217,7 @@ uint32_t VariantLookup::Find(uint32_t cp) const {
 void CIndex::LoadVariants(const std::string& folder) {
   m_variantGroups.clear();
   m_variantOf.Clear();
+  m_ownSlotForms.clear();
   // A missing file means no variant groups; one that cannot be used is
   // remembered in LastError() while the index still opens without groups.
   const std::string path = JoinPath(folder, "yitizi.txt");
@@ -267,6 +268,7 @@ void CIndex::LoadVariants(const std::string& folder) {
   for (uint32_t g = 0; g < m_variantGroups.size(); ++g)
     for (uint32_t cp : m_variantGroups[g]) m_variantOf.Add(cp, g);
   m_variantOf.Finish();  // the first group wins
+  SetExcludedForms(std::vector<uint32_t>(m_excludedForms));  // the groups they touch
 }
 
 bool CIndex::FindVariantSlot(uint32_t cp, uint32_t& slot) const {

@@ -129,6 +129,18 @@ class CIndex {
   bool QueryStarts(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,
                    std::vector<uint32_t>& starts);
 
+  // Forms left out of variant searches (code points; empty: every form, the
+  // default). A keyword character whose variant group holds one is matched,
+  // with variants on, against each other member of its group on its own slot:
+  // the keyword is searched once per combination of allowed members (at most
+  // kMaxFormCombinations; a keyword with more keeps whole groups) and the
+  // results united, so counts add exactly. Other characters keep their group.
+  // And/or queries only: near-by search and the keywords of an exclusion keep
+  // whole groups. Marking follows through KeywordForms and ExpandVariants.
+  void SetExcludedForms(std::vector<uint32_t> codePoints);
+  const std::vector<uint32_t>& ExcludedForms() const { return m_excludedForms; }
+  static constexpr size_t kMaxFormCombinations = 4096;
+
   // Pieces and breaks (optional files of the data set; without them both
   // options below change nothing). With NoCrossBreaks a match of a keyword of
   // two or more characters counts only when no sentence or clause mark, line
@@ -169,6 +181,7 @@ class CIndex {
   // takes them: all of them when `exactWhenFew` and there are at most 4,096,
   // else only those with no literal run missing from `text` (indexed
   // characters), at most 20,000. True when forms[0] is the keyword's first form.
+  // Both leave out the forms holding an excluded form (SetExcludedForms).
   bool KeywordForms(std::u16string_view keyword, const FormText& text, bool exactWhenFew,
                     std::vector<std::u16string>& forms) const;
   const std::vector<std::vector<uint32_t>>& VariantGroups() const { return m_variantGroups; }
@@ -207,6 +220,14 @@ class CIndex {
   void MergeSorted(int32_t merge, bool withCounts, const std::vector<uint32_t>& records,
                    const std::vector<uint32_t>& counts);
   int32_t RunQuery(std::u16string& keywords, bool count, bool variants, bool andMode);
+  // search_forms.cpp: the combinations of allowed forms of a keyword when a
+  // character's group holds an excluded form (false, none, otherwise), and the
+  // search of such a keyword merged into the hit list as SearchKeyword merges.
+  bool AllowedCombinations(std::u16string_view keyword, std::vector<std::u16string>& out) const;
+  int32_t SearchAllowedForms(const std::vector<std::u16string>& combinations, int32_t merge, bool count);
+  // Whether cp belongs to a group holding an excluded form (it then takes its
+  // own slot while SearchAllowedForms runs).
+  bool TakesOwnSlot(uint32_t cp) const;
   // The records holding a keyword of one indexed character, read off the pair
   // file's counted list of its slot without decoding it; false if there is none.
   bool OneCharacterRecords(std::u16string_view keyword, bool variants, uint32_t& records) const;
@@ -240,6 +261,16 @@ class CIndex {
   bool m_bTablesHash = false;
   bool m_bUsePairs = true;
   std::vector<uint32_t> m_candidates;  // records a keyword can match in, reused
+  // Holds the excluded forms aside for a search that keeps whole groups.
+  struct WholeGroups {
+    explicit WholeGroups(CIndex& index) : index(index) { held.swap(index.m_excludedForms); }
+    ~WholeGroups() { held.swap(index.m_excludedForms); }
+    CIndex& index;
+    std::vector<uint32_t> held;
+  };
+  std::vector<uint32_t> m_excludedForms;  // ascending, no repeats
+  std::vector<uint32_t> m_ownSlotForms;   // every member of a group holding one, ascending
+  bool m_bOwnSlots = false;               // set while SearchAllowedForms runs
   tenseki::PieceTable m_pieces;
   tenseki::BreakFile m_breaks;
   int32_t m_nKind = INDEX_WHOLE;

@@ -251,10 +251,22 @@ int32_t CIndex::RunQuery(std::u16string& q, bool count, bool variants, bool andM
       from = i + 1;
     }
   }
+  // Keywords with an excluded form in a character's group: their combinations.
+  std::vector<std::vector<std::u16string>> allowed;
+  std::vector<char> limited(keywords.size(), 0);
+  bool anyLimited = false;
+  if (variants && !m_excludedForms.empty()) {
+    allowed.resize(keywords.size());
+    for (size_t k = 0; k < keywords.size(); ++k)
+      anyLimited |= (limited[k] = AllowedCombinations(keywords[k], allowed[k])) != 0;
+  }
+  auto search = [&](size_t k, int32_t merge) {
+    return limited[k] ? SearchAllowedForms(allowed[k], merge, count) : SearchKeyword(keywords[k], merge, count, variants);
+  };
   int32_t sum = 0;
   m_bUnionMap = !andMode;
   uint32_t firstRecords = 0;
-  if (andMode && keywords.size() == 2 && OneCharacterRecords(keywords[0], variants, firstRecords)) {
+  if (andMode && keywords.size() == 2 && !anyLimited && OneCharacterRecords(keywords[0], variants, firstRecords)) {
     // One character and a keyword: the second, perhaps much rarer, is found
     // first and the character looked up only in its records. Hits and counts
     // come out the same (an intersection, counts added); the value returned
@@ -264,7 +276,7 @@ int32_t CIndex::RunQuery(std::u16string& q, bool count, bool variants, bool andM
     sum = static_cast<int32_t>(firstRecords) + SearchKeyword(keywords[0], MERGE_INTERSECT, count, variants);
   } else {
     for (size_t k = 0; k < keywords.size(); ++k)
-      sum += SearchKeyword(keywords[k], andMode ? (k ? MERGE_INTERSECT : MERGE_REPLACE) : MERGE_UNION, count, variants);
+      sum += search(k, andMode ? (k ? MERGE_INTERSECT : MERGE_REPLACE) : MERGE_UNION);
   }
   EndUnionMap();
   return sum;
@@ -395,7 +407,7 @@ int32_t CIndex::SearchKeyword(std::u16string_view keyword, int32_t merge, bool c
     int32_t own = CharSlot(cp);
     if (own < 0) continue;  // not indexed: the keyword closes up
     uint32_t slot = static_cast<uint32_t>(own);
-    if (variants) FindVariantSlot(cp, slot);
+    if (variants && !TakesOwnSlot(cp)) FindVariantSlot(cp, slot);
     uint32_t firstBlock = FirstBlock(slot);
     // Punctuation that the index holds no list for is left out like an
     // unindexed character, so a quoted phrase still finds the unpunctuated text.

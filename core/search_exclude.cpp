@@ -7,6 +7,7 @@
 int32_t CIndex::ExcludeSearch(const std::u16string& excluded, bool variants, const std::u16string* query,
                               uint32_t near) {
   if (m_hitRecords.empty() || CountKeywords(excluded) == 0) return m_nHits;
+  const WholeGroups whole(*this);
   if (query && WithinPiece()) return ExcludeWithinPieces(excluded, variants, *query, near);
   std::vector<uint32_t> records, counts;
   records.swap(m_hitRecords);

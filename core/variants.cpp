@@ -36,11 +36,12 @@ uint32_t FirstCodePoint(std::u16string_view s) {
 namespace {
 
 // Splits text into characters (a surrogate pair is one character) and gives
-// each the members of the first group holding it, or itself.
-std::vector<Slot> Alternatives(std::u16string_view text,
-                               const std::vector<std::vector<uint32_t>>& groups,
-                               const VariantLookup& variantOf) {
-  std::vector<Slot> slots;
+// each the members of the first group holding it, or itself. Members in
+// `excluded` (ascending) are left out; false when a character then has none.
+bool Alternatives(std::u16string_view text, const std::vector<std::vector<uint32_t>>& groups,
+                  const VariantLookup& variantOf, const std::vector<uint32_t>& excluded,
+                  std::vector<Slot>& slots) {
+  slots.clear();
   for (size_t i = 0; i < text.size();) {
     size_t units = tenseki::SurrogatePairAt(text, i) ? 2 : 1;
     std::u16string self(text.substr(i, units));
@@ -51,15 +52,17 @@ std::vector<Slot> Alternatives(std::u16string_view text,
       s.alts.push_back(Alt{self, cp});
     } else {
       for (uint32_t m : groups[group]) {
+        if (std::binary_search(excluded.begin(), excluded.end(), m)) continue;
         std::u16string a;
         tenseki::AppendUtf16(a, m);
         s.alts.push_back(Alt{a, FirstCodePoint(a)});
       }
     }
+    if (s.alts.empty()) return false;
     slots.push_back(std::move(s));
     i += units;
   }
-  return slots;
+  return true;
 }
 
 uint64_t FormCount(const std::vector<Slot>& slots) {
@@ -173,8 +176,9 @@ bool Enumerate(const std::vector<Slot>& slots, const FormText* prepared, size_t 
 
 void CIndex::ExpandVariants(const std::u16string& keywords, std::list<std::u16string>& out) const {
   size_t n = std::min(keywords.size(), keywords.find(char16_t{0}));
-  std::vector<Slot> slots = Alternatives(std::u16string_view(keywords).substr(0, n), m_variantGroups,
-                                         m_variantOf);
+  std::vector<Slot> slots;
+  if (!Alternatives(std::u16string_view(keywords).substr(0, n), m_variantGroups, m_variantOf, m_excludedForms, slots))
+    return;
   std::vector<std::u16string> forms;
   Enumerate(slots, nullptr, size_t{1} << 16, forms);
   for (auto& f : forms) out.push_back(std::move(f));
@@ -215,7 +219,8 @@ size_t FormText::First(uint32_t cp) const {
 
 bool CIndex::KeywordForms(std::u16string_view keyword, const FormText& text, bool exactWhenFew,
                           std::vector<std::u16string>& forms) const {
-  std::vector<Slot> slots = Alternatives(keyword, m_variantGroups, m_variantOf);
+  std::vector<Slot> slots;
+  if (!Alternatives(keyword, m_variantGroups, m_variantOf, m_excludedForms, slots)) return false;
   if (exactWhenFew && FormCount(slots) <= kExactForms) return Enumerate(slots, nullptr, kExactForms, forms);
   return Enumerate(slots, &text, kMaxPrunedForms, forms);
 }
