@@ -268,7 +268,7 @@ void CIndex::LoadVariants(const std::string& folder) {
   for (uint32_t g = 0; g < m_variantGroups.size(); ++g)
     for (uint32_t cp : m_variantGroups[g]) m_variantOf.Add(cp, g);
   m_variantOf.Finish();  // the first group wins
-  SetExcludedForms(std::vector<uint32_t>(m_excludedForms));  // the groups they touch
+  SetExcludedForms(std::vector<uint32_t>(m_excludedForms), true);  // the groups they touch
 }
 
 bool CIndex::FindVariantSlot(uint32_t cp, uint32_t& slot) const {

@@ -136,9 +136,13 @@ class CIndex {
   // kMaxFormCombinations; a keyword with more keeps whole groups) and the
   // results united, so counts add exactly. Other characters keep their group.
   // And/or queries only: near-by search and the keywords of an exclusion keep
-  // whole groups. Marking follows through KeywordForms and ExpandVariants.
-  void SetExcludedForms(std::vector<uint32_t> codePoints);
+  // whole groups. Marking (KeywordForms, ExpandVariants) leaves out the forms
+  // the last and/or query left out, none after a near-by search; with
+  // `nextQueryOnly` it keeps them until the next query runs.
+  void SetExcludedForms(std::vector<uint32_t> codePoints, bool nextQueryOnly = false);
   const std::vector<uint32_t>& ExcludedForms() const { return m_excludedForms; }
+  // The forms the last query left out (what its hit pages leave unmarked).
+  const std::vector<uint32_t>& LastQueryExclusions() const { return m_markedExclusions; }
   static constexpr size_t kMaxFormCombinations = 4096;
 
   // Pieces and breaks (optional files of the data set; without them both
@@ -181,7 +185,7 @@ class CIndex {
   // takes them: all of them when `exactWhenFew` and there are at most 4,096,
   // else only those with no literal run missing from `text` (indexed
   // characters), at most 20,000. True when forms[0] is the keyword's first form.
-  // Both leave out the forms holding an excluded form (SetExcludedForms).
+  // Both leave out the forms holding a form the last query left out.
   bool KeywordForms(std::u16string_view keyword, const FormText& text, bool exactWhenFew,
                     std::vector<std::u16string>& forms) const;
   const std::vector<std::vector<uint32_t>>& VariantGroups() const { return m_variantGroups; }
@@ -263,12 +267,20 @@ class CIndex {
   std::vector<uint32_t> m_candidates;  // records a keyword can match in, reused
   // Holds the excluded forms aside for a search that keeps whole groups.
   struct WholeGroups {
-    explicit WholeGroups(CIndex& index) : index(index) { held.swap(index.m_excludedForms); }
-    ~WholeGroups() { held.swap(index.m_excludedForms); }
+    explicit WholeGroups(CIndex& index) : index(index) {
+      held.swap(index.m_excludedForms);
+      index.m_bWholeGroups = true;
+    }
+    ~WholeGroups() {
+      held.swap(index.m_excludedForms);
+      index.m_bWholeGroups = false;
+    }
     CIndex& index;
     std::vector<uint32_t> held;
   };
   std::vector<uint32_t> m_excludedForms;  // ascending, no repeats
+  std::vector<uint32_t> m_markedExclusions;  // those of the last query, for marking
+  bool m_bWholeGroups = false;
   std::vector<uint32_t> m_ownSlotForms;   // every member of a group holding one, ascending
   bool m_bOwnSlots = false;               // set while SearchAllowedForms runs
   tenseki::PieceTable m_pieces;

@@ -251,6 +251,7 @@ int32_t CIndex::RunQuery(std::u16string& q, bool count, bool variants, bool andM
       from = i + 1;
     }
   }
+  if (!m_bWholeGroups) m_markedExclusions = variants ? m_excludedForms : std::vector<uint32_t>();
   // Keywords with an excluded form in a character's group: their combinations.
   std::vector<std::vector<std::u16string>> allowed;
   std::vector<char> limited(keywords.size(), 0);

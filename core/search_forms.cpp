@@ -7,10 +7,11 @@
 #include "core/index.h"
 #include "core/slots.h"
 
-void CIndex::SetExcludedForms(std::vector<uint32_t> codePoints) {
+void CIndex::SetExcludedForms(std::vector<uint32_t> codePoints, bool nextQueryOnly) {
   std::sort(codePoints.begin(), codePoints.end());
   codePoints.erase(std::unique(codePoints.begin(), codePoints.end()), codePoints.end());
   m_excludedForms = std::move(codePoints);
+  if (!nextQueryOnly) m_markedExclusions = m_excludedForms;
   m_ownSlotForms.clear();
   for (const auto& group : m_variantGroups)
     if (std::any_of(group.begin(), group.end(), [&](uint32_t m) {

@@ -298,6 +298,7 @@ void CIndex::PieceStartsOn(uint32_t record, std::vector<uint32_t>& starts) const
 
 int32_t CIndex::NearSearch(std::u16string& keywords, uint32_t distance, bool count, bool variants) {
   const WholeGroups whole(*this);
+  m_markedExclusions.clear();  // its hit pages mark whole groups
   const std::vector<KeywordShape> shapes = Shapes(*this, keywords, variants);
   const bool usable = distance >= 1 && distance <= kMaxNearDistance && shapes.size() >= 2;
   // The pages holding every keyword, found as "and" finds them; then each is read for positions.

@@ -177,7 +177,7 @@ bool Enumerate(const std::vector<Slot>& slots, const FormText* prepared, size_t 
 void CIndex::ExpandVariants(const std::u16string& keywords, std::list<std::u16string>& out) const {
   size_t n = std::min(keywords.size(), keywords.find(char16_t{0}));
   std::vector<Slot> slots;
-  if (!Alternatives(std::u16string_view(keywords).substr(0, n), m_variantGroups, m_variantOf, m_excludedForms, slots))
+  if (!Alternatives(std::u16string_view(keywords).substr(0, n), m_variantGroups, m_variantOf, m_markedExclusions, slots))
     return;
   std::vector<std::u16string> forms;
   Enumerate(slots, nullptr, size_t{1} << 16, forms);
@@ -220,7 +220,7 @@ size_t FormText::First(uint32_t cp) const {
 bool CIndex::KeywordForms(std::u16string_view keyword, const FormText& text, bool exactWhenFew,
                           std::vector<std::u16string>& forms) const {
   std::vector<Slot> slots;
-  if (!Alternatives(keyword, m_variantGroups, m_variantOf, m_excludedForms, slots)) return false;
+  if (!Alternatives(keyword, m_variantGroups, m_variantOf, m_markedExclusions, slots)) return false;
   if (exactWhenFew && FormCount(slots) <= kExactForms) return Enumerate(slots, nullptr, kExactForms, forms);
   return Enumerate(slots, &text, kMaxPrunedForms, forms);
 }

@@ -220,6 +220,7 @@ void CConcordanceWnd::Restart() {
   request.query = m_source.query;
   request.scope = m_source.scope;
   request.variants = m_source.variants;
+  request.excludedForms = m_source.excludedForms;
   request.context = size_t(m_nContext);
   for (uint32_t r : m_requestRows) {
     request.records.push_back(m_source.rows[r].record);

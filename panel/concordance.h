@@ -31,6 +31,7 @@ struct ConcordanceSource {
   int near = 0;          // near-by distance of the search, 0 when not near-by
   std::vector<tenseki::scholar::HitRow> rows;  // the result rows
   std::vector<std::vector<uint32_t>> starts;   // near-by: per row, the occurrences that took part
+  std::vector<uint32_t> excludedForms;         // forms the search left out
   QString description;   // keyword, scope and range, for the window's head line
 };
 

@@ -88,7 +88,10 @@ void CKwicWorker::Process(quint64 job, const KwicRequest& request) {
     finish(QStringLiteral("データを開けませんでした。"));
     return;
   }
-  if (request.variants) source.LoadVariants(folder);
+  if (request.variants) {
+    source.LoadVariants(folder);
+    source.SetExcludedForms(request.excludedForms);
+  }
   // The data set's pieces name the piece of each occurrence (none without the file).
   tenseki::PieceTable pieces;
   pieces.Open(folder, source.Store().GetRecordCount(), nullptr);

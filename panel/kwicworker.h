@@ -27,6 +27,8 @@ struct KwicRequest {
   // With a near-by search, per record the occurrences that took part (as the
   // index gives them); empty: every occurrence.
   std::vector<std::vector<uint32_t>> starts;
+  // Forms the search left out (CIndex::SetExcludedForms); empty: every form.
+  std::vector<uint32_t> excludedForms;
 };
 
 // Results for records[first .. first + pages.size()) of a request.

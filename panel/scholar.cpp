@@ -17,6 +17,7 @@
 #include "panel/sortlistctrl.h"
 #include "panel/statistics.h"
 #include "platform/qt/platform.h"
+#include "scholar/pieces.h"
 #include "scholar/queryrun.h"
 #include "scholar/stats.h"
 
@@ -82,7 +83,10 @@ void CScholar::Attach() {
 void CScholar::SetViews(CStatisticsView* statistics, CQueryRunView* queryRun) {
   if (m_statistics) disconnect(m_statistics, nullptr, this, nullptr);
   m_statistics = statistics;
+  if (m_queryRun && m_queryRun != queryRun) disconnect(m_queryRun, nullptr, this, nullptr);
   m_queryRun = queryRun;
+  if (m_queryRun)
+    connect(m_queryRun, &CQueryRunView::FormsTicked, this, &CScholar::OnFormsTicked, Qt::UniqueConnection);
   if (m_statistics) {
     connect(m_statistics, &CStatisticsView::NarrowTo, this, &CScholar::NarrowTo);
     connect(m_statistics, &CStatisticsView::RestoreRange, this, &CScholar::RestoreRange);
@@ -116,6 +120,7 @@ void CScholar::OnSearchFinished() {
   // The facade still holds the whole hit list the panel just filtered.
   m_search.records = p->Index().GetHitRecords();
   m_search.counts = p->Index().GetHitCounts();
+  m_search.excluded = p->Index().LastQueryExclusions();
   ++m_nSearchSerial;
   UpdateStatistics();
   if (m_queryRun) RefreshQueryRun();
@@ -126,6 +131,10 @@ QString CScholar::Description() const {
       .arg(Q(m_search.query), QString::fromUtf16(ScopeName(m_search.scope)),
            m_search.variants ? QStringLiteral("あり") : QStringLiteral("なし"),
            m_panel ? m_panel->Query().rangePath : QString());
+}
+
+void CScholar::OnFormsTicked(const std::vector<uint32_t>& unticked) {
+  if (m_panel) m_panel->Index().SetExcludedForms(unticked, true);
 }
 
 void CScholar::AddNearStarts(KwicRequest& request) const {
@@ -141,7 +150,8 @@ void CScholar::AddNearStarts(KwicRequest& request) const {
 void CScholar::OnListPageShown() {
   CLeftForm* p = m_panel;
   const PanelQuery q = p->Query();
-  const ContextKey key{q.keywords, q.scope, q.variants, p->NearDistanceOfSearch(), p->SearchMarksSome()};
+  const ContextKey key{q.keywords, q.scope, q.variants, p->NearDistanceOfSearch(), p->SearchMarksSome(),
+                       m_search.excluded};
   if (!(key == m_contextKey)) {
     // Another query, or another marking scope: what the list shows changes.
     m_contexts.clear();
@@ -167,6 +177,7 @@ void CScholar::OnListPageShown() {
   request.context = kListContext;
   request.records = missing;
   request.firstOnly = true;
+  request.excludedForms = key.excluded;
   AddNearStarts(request);
   m_listRecords = missing;
   m_nListJob = m_listWorker.Start(std::move(request));
@@ -288,7 +299,7 @@ void CScholar::RefreshQueryRun() {
     return;
   }
   if (m_lastRun && m_nRunSerial == m_nSearchSerial) {
-    m_queryRun->SetQueryRun(*m_lastRun, m_search.rangePath);
+    m_queryRun->SetQueryRun(*m_lastRun, m_search.rangePath, m_panel->Index().ExcludedForms());
     emit QueryRunReady();
     return;
   }
@@ -301,6 +312,7 @@ void CScholar::RefreshQueryRun() {
     opened = index->Open(QFile::encodeName(platform::DataFolder()).toStdString(), "Index",
                          IndexKindOfScope(m_search.scope));
     held.Show(QString::fromStdString(index->LastError()));
+    index->SetExcludedForms(m_search.excluded);
   }
   if (!opened) {
     m_queryRun->Clear(QStringLiteral("索引を開けないため、字形ごとの数を出せません。"));
@@ -328,7 +340,7 @@ void CScholar::RefreshQueryRun() {
       m_bQueryRunBusy = false;
       m_lastRun = run;
       m_nRunSerial = serial;
-      if (m_queryRun) m_queryRun->SetQueryRun(*run, rangePath);
+      if (m_queryRun && m_panel) m_queryRun->SetQueryRun(*run, rangePath, m_panel->Index().ExcludedForms());
       emit QueryRunReady();
     }, Qt::QueuedConnection);
   });
@@ -357,6 +369,7 @@ CConcordanceWnd* CScholar::OpenConcordance() {
   source.variants = q.variants;
   source.rows = Rows();
   source.near = m_panel->NearDistanceOfSearch();
+  source.excludedForms = m_search.excluded;
   if (m_panel->SearchMarksSome())
     for (const scholar::HitRow& r : source.rows)
       source.starts.push_back(m_panel->NearStartsFor(r.record, q.keywords, source.near, source.variants));
@@ -407,6 +420,7 @@ bool CScholar::ExportRowsTo(const QString& path, scholar::TableFormat format, bo
   request.variants = q.variants;
   request.context = 10;
   request.firstOnly = true;
+  request.excludedForms = m_search.excluded;
   for (const auto& r : rows) request.records.push_back(r.record);
   AddNearStarts(request);
 
@@ -451,16 +465,26 @@ bool CScholar::ExportRowsTo(const QString& path, scholar::TableFormat format, bo
 
 // ---- Citation source ----
 
-scholar::CitationSource CScholar::SourceOf(const QString& address, const QString& title) const {
+scholar::CitationSource CScholar::SourceOf(const QString& address, const QString& title,
+                                           const QString& selected) const {
   scholar::CitationSource src;
-  src.title = U(title);
+  src.pageTitle = U(title);
   if (!m_panel) return src;
-  const CLeftForm* p = m_panel;
+  CLeftForm* p = m_panel;
   const QString path = address.section(QLatin1Char('#'), 0, 0);
   const ContentsNodeTag* volume = nullptr;
+  uint32_t record = UINT32_MAX;
   if (!path.isEmpty() && path == p->PageFile()) {
     volume = p->SlotNode(p->CurrentEntry());
-    if (volume) src.page = p->CurrentPage();
+    if (volume) {
+      src.page = p->CurrentPage();
+      uint32_t found = 0;
+      try {
+        if (p->Index().FindRecord(uint32_t(volume->docID) - 1u, p->CurrentPage(), found)) record = found;
+      } catch (const std::exception&) {
+        record = UINT32_MAX;  // the page's source without its piece
+      }
+    }
   } else if (!path.isEmpty() && path == p->HitFile() && p->HitRecord() >= 0) {
     const uint32_t d = uint32_t(p->HitRecord());
     HitLabels labels = LabelHit(p->RootNode(), d);
@@ -468,12 +492,24 @@ scholar::CitationSource CScholar::SourceOf(const QString& address, const QString
     src.book = scholar::Name(labels.book);
     volume = labels.volume;
     if (volume) src.page = volume->PageOf(d);
+    record = d;
   }
   if (volume) {
     src.volume = volume->name;
     if (src.book.empty() && volume->pParent) src.book = volume->pParent->name;
     if (src.category.empty() && volume->pParent && volume->pParent->pParent)
       src.category = volume->pParent->pParent->name;
+  }
+  // The piece that holds the selection on that page, matched by variant group
+  // (the page may be shown in converted forms).
+  if (record != UINT32_MAX && p->Index().IsOpen()) {
+    const scholar::PieceLabel piece = scholar::PieceOfText(p->Index(), record, U(selected));
+    if (piece.index != UINT32_MAX) {
+      src.author = QString::fromStdString(piece.author).toStdU16String();
+      src.title = QString::fromStdString(piece.title).toStdU16String();
+      src.locator = QString::fromStdString(piece.locator).toStdU16String();
+      src.number = piece.number;
+    }
   }
   return src;
 }

@@ -71,8 +71,10 @@ class CScholar : public QObject {
   bool StatisticsBusy() const { return m_statsJob.Busy(); }
 
   // The source of the page a reading-view address shows (a plain page or a hit
-  // page of the panel); `title` is the page's title.
-  tenseki::scholar::CitationSource SourceOf(const QString& address, const QString& title) const;
+  // page of the panel); `title` is the page's title. The piece fields come from
+  // the piece holding `selected` on that page (none when it is not found).
+  tenseki::scholar::CitationSource SourceOf(const QString& address, const QString& title,
+                                            const QString& selected = QString()) const;
 
  signals:
   void QueryRunReady();
@@ -89,6 +91,7 @@ class CScholar : public QObject {
     QString rangePath;
     std::vector<uint32_t> records, counts;  // the whole hit list of the query
     int narrowedSlot = 0;
+    std::vector<uint32_t> excluded;  // the forms it left out
   };
   struct ContextKey {
     QString query;
@@ -96,6 +99,7 @@ class CScholar : public QObject {
     bool variants = false;
     int near = 0;
     bool noCross = false;
+    std::vector<uint32_t> excluded;
     bool operator==(const ContextKey&) const = default;
   };
   struct Context {
@@ -104,6 +108,8 @@ class CScholar : public QObject {
   };
 
   void OnSearchFinished();
+  // The forms unticked in the forms view: left out of the panel's next search.
+  void OnFormsTicked(const std::vector<uint32_t>& unticked);
   void OnListPageShown();
   void OnListChunk(quint64 job, std::shared_ptr<const KwicChunk> chunk);
   void FillContextColumn();

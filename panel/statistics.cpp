@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "panel/barchart.h"
@@ -26,6 +27,12 @@ QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 constexpr int kSlotRole = Qt::UserRole;
 constexpr int kOrderRole = Qt::UserRole + 1;
 constexpr int kChartBars = 20;  // authors in the chart
+constexpr int kFormRole = Qt::UserRole + 2;  // the code point of a form item
+
+uint32_t FormCodePoint(const std::u16string& form) {
+  const QList<uint> ucs4 = QString::fromStdU16String(form).toUcs4();
+  return ucs4.size() == 1 ? ucs4.front() : 0;
+}
 
 // Sorts by catalogue order in the name column (by name where there is no
 // order) and by number elsewhere.
@@ -290,6 +297,29 @@ CQueryRunView::CQueryRunView(QWidget* parent) : QWidget(parent) {
   layout->addWidget(m_stcHead);
   layout->addWidget(m_tree, 1);
   m_stcHead->setText(QStringLiteral("検索するとここに検索した字形が出ます。"));
+  connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { OnItemChanged(item); });
+}
+
+uint32_t CQueryRunView::FormOf(const QTreeWidgetItem* item) {
+  return item ? item->data(ColForm, kFormRole).toUInt() : 0;
+}
+
+void CQueryRunView::OnItemChanged(QTreeWidgetItem* changed) {
+  const uint32_t cp = FormOf(changed);
+  if (m_bFilling || !cp) return;
+  // The same form under another character (云云) follows the one changed.
+  m_bFilling = true;
+  std::vector<uint32_t> unticked;
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+    const uint32_t form = FormOf(*it);
+    if (!form) continue;
+    if (form == cp) (*it)->setCheckState(ColForm, changed->checkState(ColForm));
+    if ((*it)->checkState(ColForm) == Qt::Unchecked) unticked.push_back(form);
+  }
+  m_bFilling = false;
+  std::sort(unticked.begin(), unticked.end());
+  unticked.erase(std::unique(unticked.begin(), unticked.end()), unticked.end());
+  emit FormsTicked(unticked);
 }
 
 void CQueryRunView::Clear(const QString& message) {
@@ -297,7 +327,8 @@ void CQueryRunView::Clear(const QString& message) {
   m_stcHead->setText(message);
 }
 
-void CQueryRunView::SetQueryRun(const QueryRun& run, const QString& rangeText) {
+void CQueryRunView::SetQueryRun(const QueryRun& run, const QString& rangeText, const std::vector<uint32_t>& unticked) {
+  m_bFilling = true;
   m_tree->setUpdatesEnabled(false);
   m_tree->clear();
   auto numbers = [](QTreeWidgetItem* item, const FormCount& f) {
@@ -334,6 +365,12 @@ void CQueryRunView::SetQueryRun(const QueryRun& run, const QString& rangeText) {
           auto* item = new QTreeWidgetItem(ch);
           item->setText(ColForm, Q(f.form));
           numbers(item, f);
+          // A check box per form: unticked forms are left out of the next search.
+          const uint32_t cp = FormCodePoint(f.form);
+          item->setData(ColForm, kFormRole, cp);
+          item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+          item->setCheckState(ColForm, std::binary_search(unticked.begin(), unticked.end(), cp) ? Qt::Unchecked
+                                                                                                   : Qt::Checked);
           uncounted = uncounted || !f.counted;
         }
       } else if (!c.forms.empty()) {
@@ -355,11 +392,18 @@ void CQueryRunView::SetQueryRun(const QueryRun& run, const QString& rangeText) {
   }
   m_tree->expandAll();
   m_tree->setUpdatesEnabled(true);
+  m_bFilling = false;
   QString head = run.variants ? QStringLiteral("異体字の関連：あり。各字の字形と、その字形で見つかった頁・箇所（検索範囲「%1」内）。")
                               : QStringLiteral("異体字の関連：なし。各字はその字形だけで検索しました（検索範囲「%1」内）。");
   head = head.arg(rangeText);
   if (run.keywords.size() > 1) head += QStringLiteral("語ごとの数は、その語だけで数えたものです。");
   if (uncounted) head += QStringLiteral("字形の組み合わせが多すぎる語は、字形ごとの数を省きました。");
   if (run.cancelled) head += QStringLiteral("（途中で打ち切りました）");
+  if (run.variants) {
+    QString left;
+    for (uint32_t cp : run.excluded) left += QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
+    head += left.isEmpty() ? QStringLiteral("字形のチェックを外すと、次の検索からその字形を除きます（近傍検索を除く）。")
+                           : QStringLiteral("この検索では %1 を除きました。").arg(left);
+  }
   m_stcHead->setText(head);
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 #include "scholar/queryrun.h"
 #include "scholar/stats.h"
@@ -67,12 +69,23 @@ class CQueryRunView : public QWidget {
   enum Column { ColForm, ColPages, ColOccurrences, ColumnCount };
   explicit CQueryRunView(QWidget* parent = nullptr);
 
-  void SetQueryRun(const tenseki::scholar::QueryRun& run, const QString& rangeText);
+  // Each form of a character with a variant group has a check box; the forms
+  // in `unticked` (code points) are shown unticked.
+  void SetQueryRun(const tenseki::scholar::QueryRun& run, const QString& rangeText,
+                   const std::vector<uint32_t>& unticked = {});
   void Clear(const QString& message);
   QTreeWidget* Tree() const { return m_tree; }
   QLabel* Head() const { return m_stcHead; }
+  // The code point a form item stands for (0 for other items).
+  static uint32_t FormOf(const QTreeWidgetItem* item);
+
+ signals:
+  // The user ticked or unticked a form: every form now unticked, ascending.
+  void FormsTicked(std::vector<uint32_t> unticked);
 
  private:
+  void OnItemChanged(QTreeWidgetItem* item);
   QLabel* m_stcHead = nullptr;
   QTreeWidget* m_tree = nullptr;
+  bool m_bFilling = false;
 };

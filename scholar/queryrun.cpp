@@ -51,6 +51,7 @@ QueryRun DescribeQuery(CIndex& index, const std::u16string& query, bool variants
                        RecordRange range, size_t maxForms, const std::atomic<bool>* cancel) {
   QueryRun run;
   run.variants = variants;
+  if (variants) run.excluded = index.ExcludedForms();
   auto stop = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
   for (const std::u16string& keyword : SplitKeywords(query)) {
     if (stop()) {

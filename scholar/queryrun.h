@@ -37,6 +37,7 @@ struct KeywordRun {
 
 struct QueryRun {
   bool variants = false;
+  std::vector<uint32_t> excluded;  // forms the search left out (CIndex::ExcludedForms), ascending
   std::vector<KeywordRun> keywords;
   bool cancelled = false;
 };
@@ -49,7 +50,8 @@ struct RecordRange {
 };
 
 // Describes every keyword of `query` (separated by U+0020 or U+3000) as a search
-// with `variants` runs it. Each whole form is searched on its own when there are
+// with `variants` runs it (and the index's excluded forms: the keyword's own
+// pages and occurrences leave them out; each form is still counted). Each whole form is searched on its own when there are
 // at most `maxForms` of them; a character form counts the occurrences of the
 // forms it is part of and the pages of any of them. Only hits inside `range`
 // count. `cancel`, when set during the work, ends it early (cancelled = true).

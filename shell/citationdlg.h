@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace tenseki::shell {
 QString CitationFormat();  // the user's format, or the default one
@@ -20,10 +21,14 @@ class CCitationFormatDlg : public QDialog {
   explicit CCitationFormatDlg(QWidget* parent = nullptr);
   QPlainTextEdit* Editor() const { return m_editFormat; }
   QLabel* Preview() const { return m_stcPreview; }
+  QPushButton* JapanesePreset() const { return m_btnJapanese; }
+  QPushButton* WesternPreset() const { return m_btnWestern; }
   void accept() override;  // stores the format
 
  private:
   void UpdatePreview();
   QPlainTextEdit* m_editFormat = nullptr;
   QLabel* m_stcPreview = nullptr;
+  QPushButton* m_btnJapanese = nullptr;
+  QPushButton* m_btnWestern = nullptr;
 };

@@ -120,7 +120,7 @@ void CMainFrame::CopyCitation() {
   const std::optional<QString> cut = shell::CutForCopy(text);
   if (cut) text = *cut;
   scholar::CitationSource source;
-  if (m_pScholar) source = m_pScholar->SourceOf(m_pBookView->GetLocationURL(), m_pBookView->title());
+  if (m_pScholar) source = m_pScholar->SourceOf(m_pBookView->GetLocationURL(), m_pBookView->title(), text);
   // A page that is not one of the data set's has no source: the text goes alone.
   const bool known = !source.book.empty() || !source.volume.empty();
   const std::u16string citation =

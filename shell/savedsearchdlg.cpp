@@ -65,6 +65,7 @@ QString MethodName(const SavedSearch& s) {
 QString DescribeSearch(const SavedSearch& s) {
   QString text = QStringLiteral("「%1」 %2").arg(s.keywords, MethodName(s));
   if (!s.excluded.isEmpty()) text += QStringLiteral("　含まない語「%1」").arg(s.excluded);
+  if (!s.excludedForms.isEmpty()) text += QStringLiteral("　除いた字形「%1」").arg(s.excludedForms);
   return text + QStringLiteral("　%1　異体字%2　範囲：%3")
                     .arg(QString::fromUtf16(ScopeName(s.scope)),
                          s.variants ? QStringLiteral("あり") : QStringLiteral("なし"), s.rangePath);
@@ -81,6 +82,8 @@ bool LastSearch(const IPanelView& panel, const QString& name, SavedSearch& out) 
   out.excluded = q.excluded;
   out.scope = q.searchScope;
   out.variants = q.variants;
+  for (uint32_t cp : panel.Index().LastQueryExclusions())
+    out.excludedForms += QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
   out.rangeSlot = q.searchRange;
   out.rangePath = q.searchRangePath;
   out.created = QDateTime::currentDateTimeUtc();
@@ -114,6 +117,9 @@ bool RunSavedSearch(CLeftForm& panel, const SavedSearch& s) {
   r.near = s.method == 2;
   r.distance = s.distance;
   r.excluded = s.excluded;
+  std::vector<uint32_t> forms;
+  for (char32_t cp : s.excludedForms.toUcs4()) forms.push_back(cp);
+  panel.Index().SetExcludedForms(forms, true);
   panel.FillRequest(r);
   panel.OnSearch();
   return true;

@@ -24,7 +24,7 @@ void SetError(QString* error, const QString& text) {
 }
 
 QJsonObject ToJson(const SavedSearch& s) {
-  return QJsonObject{{QStringLiteral("name"), s.name},
+  QJsonObject o{{QStringLiteral("name"), s.name},
                      {QStringLiteral("keywords"), s.keywords},
                      {QStringLiteral("method"), s.method == 2 ? QStringLiteral("near")
                                                 : s.method == 1 ? QStringLiteral("or")
@@ -36,6 +36,8 @@ QJsonObject ToJson(const SavedSearch& s) {
                      {QStringLiteral("rangeSlot"), s.rangeSlot},
                      {QStringLiteral("range"), s.rangePath},
                      {QStringLiteral("created"), s.created.toUTC().toString(Qt::ISODate)}};
+  if (!s.excludedForms.isEmpty()) o.insert(QStringLiteral("excludedForms"), s.excludedForms);
+  return o;
 }
 
 // One entry; false when it lacks a name or keywords, or a value is out of bounds.
@@ -50,6 +52,7 @@ bool FromJson(const QJsonValue& value, SavedSearch& s) {
   s.excluded = o.value(QStringLiteral("exclude")).toString();
   s.scope = o.value(QStringLiteral("scope")).toInt(0);
   s.variants = o.value(QStringLiteral("variants")).toBool(true);
+  s.excludedForms = o.value(QStringLiteral("excludedForms")).toString();
   s.rangeSlot = o.value(QStringLiteral("rangeSlot")).toInt(kWholeCollection);
   s.rangePath = o.value(QStringLiteral("range")).toString();
   s.created = QDateTime::fromString(o.value(QStringLiteral("created")).toString(), Qt::ISODate);

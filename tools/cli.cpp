@@ -91,12 +91,12 @@ const std::vector<Command>& Commands() {
        {{"data", true}, {"or", false}, {"scope", true}, {"variants", false}, {"no-variants", false},
         {"range", true}, {"raw", false}, {"json", false}, {"format", true}, {"concordance", false},
         {"context", true}, {"order", true}, {"not", true}, {"near", true}, {"cross-punctuation", false},
-        {"within-piece", false}, {"bom", false}},
+        {"within-piece", false}, {"bom", false}, {"exclude-form", true}},
        "Usage: tenseki-cli search [--data DIR] [--or] [--scope whole|main|notes]\n"
        "                          [--variants|--no-variants] [--range SLOT] [--raw] [--json]\n"
        "                          [--format csv|tsv [--bom] [--context N] [--concordance [--order O]]]\n"
        "                          [--not KEYWORD]... [--near N] [--within-piece]\n"
-       "                          [--cross-punctuation] KEYWORD...\n"
+       "                          [--cross-punctuation] [--exclude-form CHAR]... KEYWORD...\n"
        "\n"
        "Runs the query as the reader's search panel does: the keywords joined by\n"
        "spaces, all required (or any with --or), every occurrence counted, variant\n"
@@ -132,13 +132,17 @@ const std::vector<Command>& Commands() {
        "  --within-piece --near and --not within one piece: the distance is taken and\n"
        "                an occurrence dropped only within its own poem or chapter\n"
        "  --cross-punctuation  matches may span punctuation, line ends and pieces\n"
-       "  --bom         --format csv|tsv begins with a UTF-8 byte-order mark\n",
+       "  --bom         --format csv|tsv begins with a UTF-8 byte-order mark\n"
+       "  --exclude-form CHAR  leave this form out of the variant groups (repeatable):\n"
+       "                云 with --exclude-form 雲 finds 云's group without 雲 (not\n"
+       "                with --near, which keeps whole groups)\n",
        CommandSearch},
       {"render",
        {{"data", true}, {"record", true}, {"scope", true}, {"variants", false}, {"no-variants", false},
-        {"cross-punctuation", false}},
+        {"cross-punctuation", false}, {"exclude-form", true}},
        "Usage: tenseki-cli render [--data DIR] --record N [--scope whole|main|notes]\n"
-       "                          [--variants|--no-variants] [--cross-punctuation] KEYWORD...\n"
+       "                          [--variants|--no-variants] [--cross-punctuation]\n"
+       "                          [--exclude-form CHAR]... KEYWORD...\n"
        "\n"
        "Prints the hit page of record N (an HTML document) with every occurrence of the\n"
        "keywords marked and numbered, as the reader shows a chosen hit; the number of\n"

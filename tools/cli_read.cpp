@@ -160,6 +160,17 @@ std::vector<CatalogueEntry> LoadCatalogue(const std::string& folder, bool requir
 void ApplySearchOptions(const Args& args, CIndex& index) {
   index.SetNoCrossBreaks(!args.Has("cross-punctuation"));
   index.SetWithinPiece(args.Has("within-piece"));
+  // --exclude-form CHAR (repeatable): left out of the variant groups; near-by keeps whole groups.
+  std::vector<uint32_t> forms;
+  auto it = args.lists.find("exclude-form");
+  for (const std::string& f : it == args.lists.end() ? std::vector<std::string>{} : it->second) {
+    const std::u16string u = WellFormedUtf8(f) ? Utf8ToUtf16(f) : std::u16string();
+    size_t units = 0;
+    const uint32_t cp = u.empty() ? 0 : CodePointAt(u, 0, units);
+    if (u.empty() || units != u.size()) Usage("--exclude-form takes one character, not \"" + f + "\"");
+    forms.push_back(cp);
+  }
+  index.SetExcludedForms(args.values.count("near") ? std::vector<uint32_t>{} : forms);
 }
 
 uint32_t NearDistance(const Args& args) {

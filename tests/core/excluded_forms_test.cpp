@@ -98,6 +98,19 @@ TEST(ExcludedForms, MarkingAgreesWithTheCounts) {
   }
   index.SetExcludedForms({0x4E91, 0x96F2, 0x6C84});
   EXPECT_TRUE(VariantKeywordsForPage(index, u"云", page).empty());
+
+  // A choice for the next query leaves the marking of the last one alone.
+  index.SetExcludedForms({0x96F2});
+  index.SetExcludedForms({}, true);
+  EXPECT_EQ(VariantKeywordsForPage(index, u"云", page), (std::vector<std::u16string>{u"云", u"沄"}));
+  Query(index, u"云");
+  EXPECT_EQ(VariantKeywordsForPage(index, u"云", page), (std::vector<std::u16string>{u"云", u"雲", u"沄"}));
+  // Near-by search keeps whole groups, and so does its marking.
+  index.SetExcludedForms({0x96F2}, true);
+  std::u16string near = u"雨 云";
+  index.NearSearch(near, 3, true, true);
+  EXPECT_EQ(index.GetHitRecords(), (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(VariantKeywordsForPage(index, u"云", page), (std::vector<std::u16string>{u"云", u"雲", u"沄"}));
 }
 
 }  // namespace

@@ -95,23 +95,58 @@ TEST(Table, ResultAndConcordanceTables) {
             "\t\t\t0\t0\t2\t子曰\t學\t而\"時\n");
 }
 
-TEST(Citation, Formats) {
-  CitationSource src{u"經部", u"論語", u"學而", u"論語 學而 2", 2};
+TEST(Citation, ComposedSourcesLeaveOutWhatIsMissing) {
+  const CitationSource poem{u"集部", u"全唐詩", u"第六冊 李迥秀—崔顥", u"全唐詩 185", 185,
+                            u"王維", u"山居秋暝", u"卷一百二十六", 7};
+  auto with = [&](auto change) {
+    CitationSource s = poem;
+    change(s);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    CitationSource source;
+    const char* japanese;
+    const char* western;
+  } cases[] = {
+      {"full piece", poem, "王維「山居秋暝」（『全唐詩』卷一百二十六）",
+       "王維, \"山居秋暝,\" in 全唐詩, 卷一百二十六."},
+      {"no title", with([](CitationSource& s) { s = {u"經部", u"論語", u"學而第一", u"", 1, u"", u"", u"學而篇"}; }),
+       "『論語』學而篇", "論語, 學而篇."},
+      {"no author", with([](CitationSource& s) { s.author.clear(); }), "「山居秋暝」（『全唐詩』卷一百二十六）",
+       "\"山居秋暝,\" in 全唐詩, 卷一百二十六."},
+      {"no locator", with([](CitationSource& s) { s.locator.clear(); }), "王維「山居秋暝」（『全唐詩』）",
+       "王維, \"山居秋暝,\" in 全唐詩."},
+      {"no piece", with([](CitationSource& s) { s.author = s.title = s.locator = u""; }),
+       "（『全唐詩』第六冊 李迥秀—崔顥、185頁）", "全唐詩, 第六冊 李迥秀—崔顥, p. 185."},
+      {"no piece, no page", CitationSource{u"", u"論語", u"學而", u"", -1}, "（『論語』學而）", "論語, 學而."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf16ToUtf8(FormatCitation(kDefaultCitationFormat, u"子曰", c.source)), std::string("子曰\n") + c.japanese)
+        << c.what;
+    EXPECT_EQ(Utf16ToUtf8(FormatCitation(kWesternCitationFormat, u"子曰", c.source)), std::string("子曰\n") + c.western)
+        << c.what;
+  }
+}
+
+TEST(Citation, FieldsAndBraces) {
+  CitationSource src{u"經部", u"論語", u"學而", u"論語 學而 2", 2, u"孔子", u"學而", u"學而篇", 1};
   struct Case {
     const char16_t* format;
     const char* out;
   };
   const Case cases[] = {
-      {kDefaultCitationFormat, "子曰\n（『論語』學而、2頁）"},
-      {u"{category}/{book}/{volume}/{page}/{title}: {text}", "經部/論語/學而/2/論語 學而 2: 子曰"},
-      {u"{{text}} {text} }} {unknown", "{text} 子曰 } {unknown"},
+      {u"{category}/{book}/{volume}/{page}/{pagetitle}: {text}", "經部/論語/學而/2/論語 學而 2: 子曰"},
+      {u"{author}|{title}|{locator}|{number}|{text}", "孔子|學而|學而篇|1|子曰"},
+      {u"{{text}} {text} }} {unknown {source", "{text} 子曰 } {unknown {source"},
       {u" — {book}", "子曰 — 論語"},  // no {text}: the text goes first
       {u"", "子曰"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Utf16ToUtf8(FormatCitation(c.format, u"子曰", src)), c.out) << Utf16ToUtf8(c.format);
   src.page = -1;
-  EXPECT_EQ(Utf16ToUtf8(FormatCitation(u"{text}[{page}]", u"x", src)), "x[]");
+  src.number = 0;
+  EXPECT_EQ(Utf16ToUtf8(FormatCitation(u"{text}[{page}][{number}]", u"x", src)), "x[][]");
 }
 
 }  // namespace

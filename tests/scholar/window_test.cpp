@@ -136,7 +136,14 @@ TEST_F(ScholarWindowTest, CitationCopyAddsTheSourceWithinTheLimit) {
   {
     CCitationFormatDlg dialog(frame);
     dialog.Editor()->setPlainText(QStringLiteral("{category}/{book}/{volume}/{page}: {text}"));
-    EXPECT_TRUE(dialog.Preview()->text().startsWith(QStringLiteral("經部/論語/學而第一/1: 子曰")));
+    EXPECT_TRUE(dialog.Preview()->text().startsWith(QStringLiteral("集部/全唐詩/第六冊/185: 空山")));
+    // The two composed forms, offered beside free editing.
+    dialog.WesternPreset()->click();
+    EXPECT_EQ(dialog.Preview()->text(),
+              QStringLiteral("空山新雨後，天氣晚來秋。\n王維, \"山居秋暝,\" in 全唐詩, 卷一百二十六."));
+    dialog.JapanesePreset()->click();
+    EXPECT_TRUE(dialog.Preview()->text().endsWith(QStringLiteral("\n王維「山居秋暝」（『全唐詩』卷一百二十六）")));
+    dialog.Editor()->setPlainText(QStringLiteral("{category}/{book}/{volume}/{page}: {text}"));
     dialog.accept();
   }
   EXPECT_EQ(ProfileValue(QStringLiteral("Citation/Format")), QStringLiteral("{category}/{book}/{volume}/{page}: {text}"));

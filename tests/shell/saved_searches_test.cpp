@@ -141,7 +141,9 @@ TEST_F(SavedSearchTest, ExportAndImportRoundTripWithClashingNamesSuffixed) {
   SavedSearch a{QStringLiteral("甲"), QStringLiteral("学 而"), 2, 5, QStringLiteral("罔"), 1, false,
                 int(kSvXueer), QStringLiteral("經部\\論語\\學而"),
                 QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)};
+  a.excludedForms = QStringLiteral("雲餘");  // written only when set; b's entry has no such key
   SavedSearch b = a;
+  b.excludedForms.clear();
   b.name = QStringLiteral("乙");
   b.method = 1;
   b.excluded.clear();
