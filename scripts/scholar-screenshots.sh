@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the scholar tools (context column and statistics, forms
-# searched, concordance, 研究 menu, citation format) on the default collection
-# under Xvfb into docs/screenshots/, then the concordance timing on it.
+# searched, concordance, 研究 menu, citation format, a citation copied, a form
+# unticked) on the default collection under Xvfb into docs/screenshots/, then
+# the concordance timing on it. TENSEKI_SHOTS=a.png,b.png takes only those.
 #   scripts/scholar-screenshots.sh [OUTDIR] [DATA_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

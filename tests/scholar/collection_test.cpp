@@ -25,6 +25,7 @@
 #include "panel/scholar.h"
 #include "panel/sortlistctrl.h"
 #include "panel/statistics.h"
+#include "scholar/pieces.h"
 #include "shell/book.h"
 #include "shell/bookview.h"
 #include "shell/mainfrm.h"
@@ -42,14 +43,15 @@ QString CollectionFolder() {
 
 class ScholarCollectionTest : public ::testing::Test {
  protected:
+  virtual QString Folder() const { return CollectionFolder(); }
   void SetUp() override {
-    if (!QFile::exists(CollectionFolder() + "/kvr.dir")) GTEST_SKIP() << "no default collection";
+    if (!QFile::exists(Folder() + "/kvr.dir")) GTEST_SKIP() << "no collection in " << Folder().toStdString();
     ClearProfile();
     CMainFrame::SetCompanionProgramForTesting(SandboxRoot() + "/no-companion");
     app = std::make_unique<CBookApp>();
     CommandLine cl;
     cl.splash = false;
-    cl.dataFolder = CollectionFolder();
+    cl.dataFolder = Folder();
     ASSERT_TRUE(app->InitInstance(cl));
     frame = app->MainFrame();
     panel = frame->m_pLeftForm;
@@ -178,10 +180,47 @@ TEST_F(ScholarCollectionTest, EveryToolOnTheDefaultCollection) {
   QApplication::clipboard()->clear();
   ASSERT_TRUE(frame->RunCommand(ID_EDIT_COPY_CITATION));
   const QString citation = QApplication::clipboard()->text();
-  EXPECT_TRUE(citation.endsWith(QStringLiteral("（『%1』%2、%3頁）")
-                                    .arg(QString::fromStdU16String(row.book), QString::fromStdU16String(row.volume))
-                                    .arg(row.page)))
-      << citation.right(60).toStdString();
+  // The whole page is selected: the source names its first piece.
+  const tenseki::scholar::PieceLabel piece = tenseki::scholar::PieceAt(panel->Index(), line.record, 0);
+  ASSERT_NE(piece.index, UINT32_MAX);
+  const QString source = citation.section(QLatin1Char('\n'), -1);
+  EXPECT_TRUE(source.startsWith(QString::fromStdString(piece.author))) << source.toStdString();
+  EXPECT_TRUE(source.contains(QStringLiteral("『%1』").arg(QString::fromStdU16String(row.book)))) << source.toStdString();
+  if (!piece.title.empty())
+    EXPECT_TRUE(source.contains(QStringLiteral("「%1」").arg(QString::fromStdString(piece.title)))) << source.toStdString();
+  EXPECT_TRUE(log.texts.isEmpty()) << log.texts.join(' ').toStdString();
+}
+
+// The sample collection (scripts/build-collection.sh --sample): a citation
+// copied from a poem names its author and title.
+class ScholarSampleTest : public ScholarCollectionTest {
+ protected:
+  QString Folder() const override { return QStringLiteral(TENSEKI_SAMPLE_DIR); }
+};
+
+constexpr int kShuimo = 68;  // 水墨唐詩 in the sample collection
+
+TEST_F(ScholarSampleTest, CitationCopyNamesThePoem) {
+  MessageLog log;
+  Search(kShuimo, QStringLiteral("空山"));
+  int row = -1;
+  for (int r = 0; r < panel->m_listResults->RowCount(); ++r)
+    if (panel->m_listResults->RowRecord(r) == 426) row = r;  // 王維「鹿柴」
+  ASSERT_GE(row, 0);
+  QSignalSpy loaded(frame->m_pBookView, &QWebEngineView::loadFinished);
+  panel->m_listResults->setCurrentItem(panel->m_listResults->topLevelItem(row));
+  ASSERT_TRUE(WaitFor([&] { return frame->m_pBookView->url().toLocalFile() == panel->m_strHitFile; }));
+  ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(5000));
+  // A line of the poem, selected as the user would.
+  ASSERT_TRUE(WaitFor([&] {
+    frame->m_pBookView->page()->runJavaScript(QStringLiteral("window.getSelection().removeAllRanges();"
+                                                              "window.find('不見人');"));
+    return !frame->m_pBookView->page()->selectedText().isEmpty();
+  }));
+  QApplication::clipboard()->clear();
+  ASSERT_TRUE(frame->RunCommand(ID_EDIT_COPY_CITATION));
+  const QString citation = QApplication::clipboard()->text();
+  EXPECT_TRUE(citation.endsWith(QStringLiteral("\n王維「鹿柴」（『水墨唐詩』）"))) << citation.toStdString();
   EXPECT_TRUE(log.texts.isEmpty()) << log.texts.join(' ').toStdString();
 }
 

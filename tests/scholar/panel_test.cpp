@@ -1,6 +1,8 @@
 // The scholar tools over the real panel, offscreen: the context column, the
 // statistics with narrowing, the forms searched, the concordance (opening a hit
 // page at its anchor) and the exports.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -225,6 +227,45 @@ TEST_F(ScholarPanelTest, FormsSearchedWithTheirHits) {
   EXPECT_EQ(ready.size(), 1);
   EXPECT_FALSE(scholar->QueryRunBusy());
   EXPECT_EQ(view.Tree()->topLevelItem(0)->text(2), QStringLiteral("1"));
+}
+
+// Unticking 学 under 學 and searching again leaves the page of 学 out; the
+// list on display stays until then, and ticking it again brings it back.
+TEST_F(ScholarPanelTest, UntickedFormIsLeftOutOfTheNextSearch) {
+  CQueryRunView view;
+  scholar->SetViews(nullptr, &view);
+  QSignalSpy ready(scholar.get(), &CScholar::QueryRunReady);
+  auto records = [this] {
+    QList<int> out;
+    for (int r = 0; r < panel->m_listResults->RowCount(); ++r) out << panel->m_listResults->RowRecord(r);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto search = [&] {
+    ready.clear();
+    Search(1, QStringLiteral("學"));
+    return !ready.isEmpty() || ready.wait(10000);
+  };
+  auto simplified = [&] { return view.Tree()->topLevelItem(0)->child(0)->child(1); };
+  ASSERT_TRUE(search());
+  EXPECT_EQ(records(), QList<int>({0, 1, 2, 4, 5}));
+  ASSERT_EQ(simplified()->text(0), QStringLiteral("学"));
+  EXPECT_EQ(simplified()->checkState(0), Qt::Checked);
+
+  QSignalSpy ticked(&view, &CQueryRunView::FormsTicked);
+  simplified()->setCheckState(0, Qt::Unchecked);
+  ASSERT_EQ(ticked.size(), 1);
+  EXPECT_EQ(ticked[0][0].value<std::vector<uint32_t>>(), std::vector<uint32_t>{0x5B66});
+  EXPECT_EQ(records(), QList<int>({0, 1, 2, 4, 5}));  // until the next search
+  ASSERT_TRUE(search());
+  EXPECT_EQ(records(), QList<int>({0, 1, 2, 5}));
+  EXPECT_EQ(simplified()->checkState(0), Qt::Unchecked);
+  EXPECT_TRUE(view.Head()->text().contains(QStringLiteral("学 を除きました"))) << view.Head()->text().toStdString();
+  EXPECT_EQ(view.Tree()->topLevelItem(0)->text(1), QStringLiteral("4"));
+
+  simplified()->setCheckState(0, Qt::Checked);
+  ASSERT_TRUE(search());
+  EXPECT_EQ(records(), QList<int>({0, 1, 2, 4, 5}));
 }
 
 // A near-by search: the concordance lists, and its hit page marks, only the

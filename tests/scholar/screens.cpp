@@ -1,9 +1,14 @@
 // Screenshots of the scholar tools in the real reader window on a collection
 // (run under an X server by scripts/scholar-screenshots.sh): the context column
 // with the statistics beside the list, the statistics chart, the forms searched,
-// the concordance, the 研究 menu and the citation format.
+// the concordance, the 研究 menu, the citation format, a citation copied and a
+// form unticked.
 //   scholar_screens OUTDIR DATA_DIR [RANGE_SLOT QUERY]
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTreeWidgetItemIterator>
+#include <QWebEnginePage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDockWidget>
@@ -35,7 +40,14 @@ using tenseki::test::Wait;
 using tenseki::test::WaitFor;
 QString g_out;
 
-void Shot(const QString& name, const QRect& area = {}) { tenseki::test::Shot(g_out, name, area); }
+// TENSEKI_SHOTS (names joined by commas) takes only those screenshots.
+bool Want(const QString& name) {
+  const QString only = qEnvironmentVariable("TENSEKI_SHOTS");
+  return only.isEmpty() || only.split(QLatin1Char(',')).contains(name);
+}
+void Shot(const QString& name, const QRect& area = {}) {
+  if (Want(name)) tenseki::test::Shot(g_out, name, area);
+}
 QRect Frame(QWidget* w) { return w->frameGeometry(); }
 }  // namespace
 
@@ -64,6 +76,9 @@ int main(int argc, char** argv) {
   frame->resizeDocks({frame->m_pScholarDock}, {330}, Qt::Horizontal);
   bool contexts = false;
   QObject::connect(scholar, &CScholar::ListContextsReady, [&] { contexts = true; });
+  const bool concordance = Want("scholar-concordance.png") || Want("scholar-concordance-opened.png");
+  if (Want("scholar-results.png") || Want("scholar-results-pieces.png") || Want("scholar-statistics-chart.png") ||
+      concordance) {
   panel->OnSearch();
   WaitFor([&] { return contexts; });
   panel->m_listResults->setColumnWidth(0, 50);
@@ -74,6 +89,7 @@ int main(int argc, char** argv) {
   panel->m_listResults->setCurrentItem(panel->m_listResults->topLevelItem(0));
   Wait(2000);
   Shot("scholar-results.png", Frame(frame));
+  }
 
   // The same rows with the pieces their hits fall in: 作者 and 題名.
   frame->m_wndSplitter->setSizes({900, 700});
@@ -99,6 +115,7 @@ int main(int argc, char** argv) {
     }
 
   // The concordance, in left-context order, and a line opened in the reader.
+  if (concordance) {
   CConcordanceWnd* wnd = scholar->OpenConcordance();
   wnd->setGeometry(180, 120, 1260, 760);
   WaitFor([&] { return !wnd->IsLoading(); });
@@ -111,6 +128,7 @@ int main(int argc, char** argv) {
   wnd->close();
   Wait(2000);
   Shot("scholar-concordance-opened.png", Frame(frame));
+  }
 
   // The forms searched, with their hits: 學而 in the first category, whose
   // books are written in both forms.
@@ -142,6 +160,53 @@ int main(int argc, char** argv) {
   Wait(800);
   Shot("scholar-citation-format.png", Frame(dialog));
   dialog->close();
+
+  // 雲 unticked under 云 and searched again: the forms and their hits.
+  if (Want("scholar-forms-unticked.png")) {
+    auto* view = static_cast<CQueryRunView*>(static_cast<QTabWidget*>(frame->m_pScholarDock->widget())->widget(1));
+    panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(range));
+    panel->m_htmlInput->setText(QStringLiteral("云"));
+    forms = false;
+    panel->OnSearch();
+    WaitFor([&] { return forms; });
+    for (QTreeWidgetItemIterator it(view->Tree()); *it; ++it)
+      if (CQueryRunView::FormOf(*it) == 0x96F2) (*it)->setCheckState(0, Qt::Unchecked);
+    forms = false;
+    panel->m_htmlInput->setText(QStringLiteral("云"));
+    panel->OnSearch();
+    WaitFor([&] { return forms; });
+    Wait(800);
+    Shot("scholar-forms-unticked.png", Frame(frame));
+  }
+
+  // A citation copied from 王維「山居秋暝」, shown as it lands in the clipboard.
+  if (Want("scholar-citation.png")) {
+    panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(range));
+    panel->m_htmlInput->setText(QStringLiteral("空山新雨後"));
+    contexts = false;
+    panel->OnSearch();
+    WaitFor([&] { return contexts; });
+    panel->m_listResults->setCurrentItem(panel->m_listResults->topLevelItem(0));
+    Wait(2500);
+    WaitFor([&] {
+      frame->m_pBookView->page()->runJavaScript(
+          QStringLiteral("window.getSelection().removeAllRanges(); window.find('空山新雨後');"));
+      Wait(300);
+      return !frame->m_pBookView->page()->selectedText().isEmpty();
+    });
+    frame->RunCommand(ID_EDIT_COPY_CITATION);
+    auto* shown = new QPlainTextEdit(QApplication::clipboard()->text());
+    shown->setWindowTitle(QStringLiteral("クリップボードの内容（出典付きでコピー）"));
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setGeometry(700, 520, 640, 160);
+    QFont font = shown->font();
+    font.setPointSize(14);
+    shown->setFont(font);
+    shown->show();
+    Wait(1000);
+    Shot("scholar-citation.png", Frame(frame));
+    shown->close();
+  }
 
   QApplication::closeAllWindows();
   theApp.ExitInstance();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <sstream>
 
 #include "core/index.h"
+#include "core/slots.h"
 #include "support.h"
 
 using namespace tenseki;
@@ -13,6 +15,36 @@ using namespace tenseki::test;
 using Json = nlohmann::json;
 
 namespace {
+
+// On the sample collection: 云 without 雲 counts exactly what its other forms
+// count one by one, page by page.
+TEST(SearchOptionsSample, ExcludedFormCountsAddUpOverTheOtherForms) {
+  const std::string folder = SampleFolder();
+  if (folder.empty()) GTEST_SKIP() << "no sample collection: run scripts/build-collection.sh --sample";
+  auto raw = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"search", "--data", folder, "--raw"});
+    CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::map<uint32_t, uint32_t> hits;
+    std::istringstream lines(r.out);
+    for (uint32_t record, count; lines >> record >> count;) hits[record] += count;
+    return hits;
+  };
+  CIndex index;
+  ASSERT_TRUE(index.Open(folder, "Index", INDEX_WHOLE));
+  uint32_t slot = 0;
+  ASSERT_TRUE(index.FindVariantSlot(0x4E91, slot));
+  std::map<uint32_t, uint32_t> expected;
+  for (uint32_t form : index.VariantGroups()[slot - kVariantSlotBase]) {
+    if (form == 0x96F2) continue;
+    std::string utf8;
+    AppendUtf8(utf8, form);
+    for (const auto& [record, count] : raw({"--no-variants", utf8})) expected[record] += count;
+  }
+  const auto without = raw({"--exclude-form", "雲", "云"});
+  EXPECT_EQ(without, expected);
+  EXPECT_LT(without.size(), raw({"云"}).size());
+}
 
 // On the sample collection, in each scope: the starts near-by matching reads
 // from the postings are the occurrences the query counts, page by page, and
@@ -128,6 +160,22 @@ TEST_F(SearchOptionsTest, NotLeavesOutPages) {
   Json j = Json::parse(Run({"search", "--json", "--not", "殆", "--not", "鼉", "而"}).out);
   EXPECT_EQ(j["not"], (Json{"殆", "鼉"}));
   EXPECT_EQ(j["pages"], 1);
+}
+
+TEST_F(SearchOptionsTest, ExcludeFormLeavesAFormOutOfItsGroup) {
+  using S = std::string;
+  RunCases(*this,
+           {
+               {"both forms", {"search", "學而"}, S(kLunyu) + "1\n" + kShiji + "1\n# pages 2 occurrences 2\n"},
+               {"学 left out", {"search", "--exclude-form", "学", "學而"}, S(kLunyu) + "1\n# pages 1 occurrences 1\n"},
+               {"the typed form left out", {"search", "--exclude-form", "學", "學而"},
+                S(kShiji) + "1\n# pages 1 occurrences 1\n"},
+               {"near-by keeps whole groups", {"search", "--exclude-form", "学", "--near", "1", "學", "而"},
+                S(kLunyu) + "1\n" + kShiji + "1\n# pages 2 occurrences 2\n"},
+           });
+  CliResult r = Run({"search", "--exclude-form", "雲雨", "學"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--exclude-form takes one character, not \"雲雨\""), std::string::npos) << r.err;
 }
 
 TEST_F(SearchOptionsTest, NearCountsAndBoundary) {
