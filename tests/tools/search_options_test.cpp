@@ -163,15 +163,16 @@ TEST_F(SearchOptionsTest, NotLeavesOutPages) {
 }
 
 TEST_F(SearchOptionsTest, ExcludeFormLeavesAFormOutOfItsGroup) {
-  using S = std::string;
+  // Hit lists as --raw gives them: 學而 on record 0, 学而 on record 2.
   RunCases(*this,
            {
-               {"both forms", {"search", "學而"}, S(kLunyu) + "1\n" + kShiji + "1\n# pages 2 occurrences 2\n"},
-               {"学 left out", {"search", "--exclude-form", "学", "學而"}, S(kLunyu) + "1\n# pages 1 occurrences 1\n"},
-               {"the typed form left out", {"search", "--exclude-form", "學", "學而"},
-                S(kShiji) + "1\n# pages 1 occurrences 1\n"},
-               {"near-by keeps whole groups", {"search", "--exclude-form", "学", "--near", "1", "學", "而"},
-                S(kLunyu) + "1\n" + kShiji + "1\n# pages 2 occurrences 2\n"},
+               {"both forms", {"search", "--raw", "學而"}, "0\t1\n2\t1\n# records 2 occurrences 2\n"},
+               {"学 left out", {"search", "--raw", "--exclude-form", "学", "學而"}, "0\t1\n# records 1 occurrences 1\n"},
+               {"the typed form left out", {"search", "--raw", "--exclude-form", "學", "學而"}, "2\t1\n# records 1 occurrences 1\n"},
+               {"every form left out", {"search", "--raw", "--exclude-form", "學", "--exclude-form", "学", "學而"},
+                "# records 0 occurrences 0\n"},
+               {"near-by keeps whole groups", {"search", "--raw", "--exclude-form", "学", "--near", "1", "學", "而"},
+                "0\t1\n2\t1\n# records 2 occurrences 2\n"},
            });
   CliResult r = Run({"search", "--exclude-form", "雲雨", "學"});
   EXPECT_EQ(r.status, 2);
