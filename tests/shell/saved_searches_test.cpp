@@ -99,6 +99,31 @@ TEST_F(SavedSearchTest, ASearchIsSavedWithItsOptionsRunAgainAndDeleted) {
   EXPECT_TRUE(log.texts.isEmpty()) << log.texts.join('\n').toStdString();
 }
 
+// The forms unticked in 検索した字形 go with the search and come back with it.
+TEST_F(SavedSearchTest, UntickedFormsAreSavedAndRunAgain) {
+  MessageLog log;
+  Select(kSvLunyu);
+  Search(QStringLiteral("學"));
+  ASSERT_EQ(Rows(), QStringList({"0", "1"}));  // the text has 学 only
+  Panel()->Index().SetExcludedForms({0x5B66}, true);
+  Search(QStringLiteral("學"));
+  EXPECT_TRUE(Rows().isEmpty());
+  name = QStringLiteral("學 学を除く");
+  ASSERT_TRUE(frame->RunCommand(tenseki::shell::ID_SEARCH_SAVE));
+
+  Panel()->Index().SetExcludedForms({}, true);
+  Search(QStringLiteral("學"));
+  ASSERT_EQ(Rows(), QStringList({"0", "1"}));
+  CSavedSearchDlg* dialog = List();
+  ASSERT_EQ(dialog->Searches().size(), 1u);
+  EXPECT_EQ(dialog->Searches()[0].excludedForms, QStringLiteral("学"));
+  dialog->List()->setCurrentItem(dialog->List()->topLevelItem(0));
+  ASSERT_TRUE(dialog->RunSelected());
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_EQ(Panel()->Index().ExcludedForms(), std::vector<uint32_t>{0x5B66});
+  Panel()->Index().SetExcludedForms({});
+}
+
 TEST_F(SavedSearchTest, ADamagedFileIsKeptAsideAndTheUserIsTold) {
   const QString path = Aids()->SavedSearches().Path();
   struct Case {
