@@ -25,7 +25,10 @@ struct KeywordShape {
   bool none = false;
 };
 
-KeywordShape ShapeOf(const CIndex& index, std::u16string_view keyword, bool variants) {
+// `ownSlot` (ascending code points, or null): characters that take their own
+// slot even with variants (the allowed forms of a group that lost some).
+KeywordShape ShapeOf(const CIndex& index, std::u16string_view keyword, bool variants,
+                     const std::vector<uint32_t>* ownSlot = nullptr) {
   KeywordShape k;
   keyword = keyword.substr(0, std::min(keyword.size(), keyword.find(char16_t{0})));
   uint32_t at = 0;
@@ -49,7 +52,8 @@ KeywordShape ShapeOf(const CIndex& index, std::u16string_view keyword, bool vari
     const int32_t own = CharSlot(cp);
     if (own < 0) continue;
     uint32_t slot = static_cast<uint32_t>(own);
-    if (variants) index.FindVariantSlot(cp, slot);
+    if (variants && !(ownSlot && std::binary_search(ownSlot->begin(), ownSlot->end(), cp)))
+      index.FindVariantSlot(cp, slot);
     const bool listed = index.FirstBlock(slot) != kNoList;
     if (!listed && cp != 0xFF0A && IsSlotPunctuation(cp)) continue;
     if (!listed) {
@@ -354,14 +358,28 @@ bool CIndex::KeywordStarts(uint32_t record, std::u16string_view keyword, bool va
                            std::vector<uint32_t>& starts) {
   starts.clear();
   if (!IsOpen()) return false;
-  const std::vector<KeywordShape> shapes{ShapeOf(*this, keyword, variants)};
-  NearMatcher matcher(*this, shapes, [this](uint32_t slot) { return SkipTableFor(slot); });
-  if (matcher.Bad()) return false;
-  const tenseki::BreakMask *breaks, *pieces;
-  SpanMasks(record, breaks, pieces);
-  matcher.Load(record, breaks, pieces);
-  starts = matcher.StartsOf(0);
-  return !matcher.Bad();
+  // The forms the last query left out: each allowed combination on its own.
+  std::vector<std::u16string> forms;
+  const bool limited = variants && !m_excludedForms.empty() && m_markedExclusions == m_excludedForms &&
+                       AllowedCombinations(keyword, forms);
+  if (!limited) forms.assign(1, std::u16string(keyword));
+  bool ok = true;
+  for (const std::u16string& form : forms) {
+    const std::vector<KeywordShape> shapes{ShapeOf(*this, form, variants, limited ? &m_ownSlotForms : nullptr)};
+    NearMatcher matcher(*this, shapes, [this](uint32_t slot) { return SkipTableFor(slot); });
+    if (matcher.Bad()) return false;
+    const tenseki::BreakMask *breaks, *pieces;
+    SpanMasks(record, breaks, pieces);
+    matcher.Load(record, breaks, pieces);
+    const std::vector<uint32_t> some = matcher.StartsOf(0);
+    starts.insert(starts.end(), some.begin(), some.end());
+    ok = ok && !matcher.Bad();
+  }
+  if (forms.size() > 1) {
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  }
+  return ok;
 }
 
 bool CIndex::QueryStarts(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,

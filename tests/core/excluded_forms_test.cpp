@@ -96,6 +96,13 @@ TEST(ExcludedForms, MarkingAgreesWithTheCounts) {
           << hits.records[i];
     }
   }
+  // The starts that label and mark a page's hits leave 雲 out as well.
+  std::vector<uint32_t> starts;
+  ASSERT_TRUE(index.KeywordStarts(2, u"云", true, starts));
+  EXPECT_EQ(starts.size(), 2u);  // 沄 and 云
+  ASSERT_TRUE(index.KeywordStarts(3, u"云", true, starts));
+  EXPECT_TRUE(starts.empty());
+
   index.SetExcludedForms({0x4E91, 0x96F2, 0x6C84});
   EXPECT_TRUE(VariantKeywordsForPage(index, u"云", page).empty());
 
