@@ -244,6 +244,7 @@ void CScholar::UpdateStatistics() {
   request.noCrossBreaks = m_panel->Index().NoCrossBreaks();
   request.withinPiece = m_panel->Index().WithinPiece();
   request.excluded = U(m_panel->Query().excluded);
+  request.excludedForms = m_search.excluded;
   request.rangeSlot = m_search.rangeSlot;
   request.records = m_search.records;
   request.counts = m_search.counts;

@@ -52,6 +52,7 @@ Statistics CStatisticsJob::Start(StatisticsRequest request, const tenseki::Piece
   if (!opened) return now;
   index->SetNoCrossBreaks(request.noCrossBreaks);
   index->SetWithinPiece(request.withinPiece);
+  index->SetExcludedForms(request.excludedForms);
 
   pending = true;
   m_bBusy = true;

@@ -25,6 +25,7 @@ struct StatisticsRequest {
   uint32_t near = 0;
   bool noCrossBreaks = false, withinPiece = false;  // as the search ran
   std::u16string excluded;                          // its 含まない語
+  std::vector<uint32_t> excludedForms;              // the forms it left out (検索した字形)
   std::vector<CatalogueEntry> entries;
   int32_t rangeSlot = 0;
   std::vector<uint32_t> records, counts;
