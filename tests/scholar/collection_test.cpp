@@ -186,8 +186,9 @@ TEST_F(ScholarCollectionTest, EveryToolOnTheDefaultCollection) {
   const QString source = citation.section(QLatin1Char('\n'), -1);
   EXPECT_TRUE(source.startsWith(QString::fromStdString(piece.author))) << source.toStdString();
   EXPECT_TRUE(source.contains(QStringLiteral("『%1』").arg(QString::fromStdU16String(row.book)))) << source.toStdString();
-  if (!piece.title.empty())
+  if (!piece.title.empty()) {
     EXPECT_TRUE(source.contains(QStringLiteral("「%1」").arg(QString::fromStdString(piece.title)))) << source.toStdString();
+  }
   EXPECT_TRUE(log.texts.isEmpty()) << log.texts.join(' ').toStdString();
 }
 
