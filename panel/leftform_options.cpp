@@ -49,9 +49,11 @@ void CLeftForm::CreateSearchOptions() {
   connect(m_radNear, &QRadioButton::toggled, m_spinNear, &QWidget::setEnabled);
 
   // The options of the pieces, kept in the profile.
-  QSettings profile;
-  m_bNoCross = profile.value(QStringLiteral("Search/NoCrossPunctuation"), true).toBool();
-  m_bWithinPiece = profile.value(QStringLiteral("Search/WithinPiece"), false).toBool();
+  {
+    auto profile = tenseki::platform::Profile();
+    m_bNoCross = profile->value(QStringLiteral("Search/NoCrossPunctuation"), true).toBool();
+    m_bWithinPiece = profile->value(QStringLiteral("Search/WithinPiece"), false).toBool();
+  }
   m_chkNoCross = MakeOption<QCheckBox>(this, IDC_NO_CROSS);
   m_chkNoCross->setText(QStringLiteral("句読点をまたがない"));
   m_chkNoCross->setToolTip(QStringLiteral(
@@ -92,9 +94,9 @@ bool CLeftForm::ReadSearchOptions(const std::u16string& query) {
   if (m_chkNoCross && m_chkWithinPiece) {
     m_bNoCross = m_chkNoCross->isChecked();
     m_bWithinPiece = m_chkWithinPiece->isChecked();
-    QSettings profile;
-    profile.setValue(QStringLiteral("Search/NoCrossPunctuation"), m_bNoCross);
-    profile.setValue(QStringLiteral("Search/WithinPiece"), m_bWithinPiece);
+    auto profile = tenseki::platform::Profile();
+    profile->setValue(QStringLiteral("Search/NoCrossPunctuation"), m_bNoCross);
+    profile->setValue(QStringLiteral("Search/WithinPiece"), m_bWithinPiece);
   }
   m_index.SetNoCrossBreaks(m_bNoCross);
   m_index.SetWithinPiece(m_bWithinPiece);
