@@ -5,8 +5,10 @@
 #                           help/help.html and the data set (Index-*, kvr.dir,
 #                           yitizi.txt, Back.gif)
 #   bin/tenseki, bin/tenseki-cli         relative links into the program folder
-#   share/applications/tenseki.desktop   the desktop's menu entry
-#   share/icons/hicolor/*/apps/tenseki.* the icon, PNG sizes and scalable SVG
+#   share/applications/ID.desktop        the desktop's menu entry
+#   share/icons/hicolor/*/apps/ID.*      the icon, PNG sizes and scalable SVG
+#   share/metainfo/ID.metainfo.xml       the software centres' entry
+# (ID is the reverse-DNS application id TENSEKI_APP_ID.)
 #   share/man/man1/                      tenseki.1.gz, tenseki-cli.1.gz
 #   share/doc/tenseki/                   README.md, copyright
 #
@@ -64,17 +66,18 @@ install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallDataSet.cmake COMPONENT data)
 # ---- desktop: menu entry, icons, manual pages, documents ------------------------
 set(tenseki_pkg ${PROJECT_SOURCE_DIR}/packaging)
 if(TARGET tenseki)
-  install(FILES ${tenseki_pkg}/tenseki.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+  install(FILES ${tenseki_pkg}/${TENSEKI_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
           COMPONENT desktop)
   foreach(size 16 22 24 32 48 64 128 256 512)
     install(FILES ${tenseki_pkg}/icons/tenseki-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-            RENAME tenseki.png COMPONENT desktop)
+            RENAME ${TENSEKI_APP_ID}.png COMPONENT desktop)
   endforeach()
   install(FILES ${tenseki_pkg}/icons/tenseki.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT desktop)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+          RENAME ${TENSEKI_APP_ID}.svg COMPONENT desktop)
   # The software centres' entry (AppStream), for the menu entry above.
-  install(FILES ${tenseki_pkg}/tenseki.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+  install(FILES ${tenseki_pkg}/${TENSEKI_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
           COMPONENT desktop)
   # Draws those icons (run by packaging/icons/draw.sh; not part of the build).
   add_executable(tenseki_draw_icon EXCLUDE_FROM_ALL ${tenseki_pkg}/icons/drawicon.cpp)
@@ -110,7 +113,7 @@ if(TENSEKI_TESTS AND TARGET tenseki-cli)
   add_test(NAME install_layout
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/install_layout.sh ${CMAKE_BINARY_DIR}
                    ${tenseki_progdir} ${PROJECT_VERSION} $<TARGET_FILE:tenseki-cli>
-                   $<IF:$<TARGET_EXISTS:tenseki>,gui,nogui>)
+                   $<IF:$<TARGET_EXISTS:tenseki>,gui,nogui> ${TENSEKI_APP_ID})
   set_tests_properties(install_layout PROPERTIES LABELS install TIMEOUT 300)
 endif()
 

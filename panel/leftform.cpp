@@ -228,7 +228,7 @@ QWidget* CLeftForm::Control(int id) const {
 }
 
 QString CLeftForm::ListingFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }
 
 void CLeftForm::UpdateData(bool saveAndValidate) {

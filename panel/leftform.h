@@ -183,7 +183,7 @@ class CLeftForm : public QWidget, public IPanelView {
   T* ControlAs(int id) const {
     return qobject_cast<T*>(Control(id));
   }
-  // The folder the listing "kvr.txt" goes to (the per-user data folder).
+  // The folder the listing "kvr.txt" goes to (the per-user cache folder).
   static QString ListingFolder();
 
   // ---- State and controls the panel tests, the scholar tests and the

@@ -84,8 +84,9 @@ void CLeftForm::LoadCatalogue() {
                   .arg(kMaxCatalogueEntries));
   }
 
-  // The listing goes to the per-user data folder: written into the current
-  // folder it would replace any file of that name wherever the program starts.
+  // The listing goes to the per-user cache folder: written into the current
+  // folder it would replace any file of that name wherever the program starts,
+  // and it is made again at every start, so nothing is lost when it is removed.
   QString folder = ListingFolder();
   if (!folder.isEmpty() && QDir().mkpath(folder))
     tenseki::platform::WriteFileSafely(folder + QStringLiteral("/kvr.txt"), listing);

@@ -148,7 +148,21 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   // The picture passes its mouse releases on to the dialog.
   picture->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(picture);
-  auto* version = new QLabel(QStringLiteral("Version %1").arg(QStringLiteral(TENSEKI_VERSION)), picture);
+  // The licence and the sources the default collection is built from, under
+  // the picture's two lines of description.
+  auto* credits = new QLabel(
+      QStringLiteral("収録データ: chinese-poetry (MIT)・Unihan (Unicode)・OpenCC (Apache-2.0)\n"
+                     "Apache License 2.0 のもとで配布しています"),
+      picture);
+  credits->setObjectName(QStringLiteral("credits"));
+  QFont small = credits->font();
+  small.setPixelSize(11);
+  credits->setFont(small);
+  credits->setStyleSheet(QStringLiteral("color: #785f4a; background: transparent;"));
+  credits->adjustSize();
+  credits->move(40, 266);
+  auto* version = new QLabel(QStringLiteral("バージョン %1").arg(QStringLiteral(TENSEKI_VERSION)), picture);
+  version->setObjectName(QStringLiteral("version"));
   version->setStyleSheet(QStringLiteral("color: #785f4a; background: transparent;"));
   version->adjustSize();
   version->move(460 - version->width(), 304);

@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tenseki"));
   QApplication::setApplicationVersion(QStringLiteral(TENSEKI_VERSION));
+  // The Wayland app id: the installed desktop entry's name, so the desktop
+  // finds the entry's icon and name for the window.
+  QGuiApplication::setDesktopFileName(QStringLiteral(TENSEKI_APP_ID));
 
   ChooseSceneGraph();
   CommandLine commandLine = ParseCommandLine(QApplication::arguments());

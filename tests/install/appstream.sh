@@ -14,13 +14,10 @@ trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# The id is the desktop file's name, "tenseki", not a reverse domain name: the
-# reader's Wayland app id is its executable's name, which the desktop file must match.
-override=--override=cid-desktopapp-is-not-rdns=info
-appstreamcli validate --no-net "$override" "$metainfo" || fail "$metainfo does not validate"
+appstreamcli validate --no-net "$metainfo" || fail "$metainfo does not validate"
 
 cmake --install "$build" --prefix "$tmp/prefix" --component desktop >"$tmp/install.log"
-appstreamcli validate-tree --no-net "$override" "$tmp/prefix" || fail "the installed tree does not validate"
+appstreamcli validate-tree --no-net "$tmp/prefix" || fail "the installed tree does not validate"
 
 newest="$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)"
 [ "$newest" = "$version" ] || fail "newest release in $metainfo is '$newest', the project's version is $version"

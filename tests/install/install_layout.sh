@@ -4,9 +4,9 @@
 # (the programs started through them find the data set beside themselves), the
 # desktop entry, icons, manual pages, the versions; and that a missing data set
 # stops the install with a clear message.
-#   install_layout.sh BUILD_DIR PROGRAM_DIR VERSION TENSEKI_CLI gui|nogui
+#   install_layout.sh BUILD_DIR PROGRAM_DIR VERSION TENSEKI_CLI gui|nogui APP_ID
 set -euo pipefail
-build="$1" progdir="$2" version="$3" cli="$4" gui="$5"
+build="$1" progdir="$2" version="$3" cli="$4" gui="$5" id="$6"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -36,11 +36,11 @@ if [ "$gui" = gui ]; then
   expected+=(
     "bin/tenseki -> ../$progdir/tenseki"
     "$progdir/tenseki" "$progdir/end" "$progdir/help/help.html"
-    share/applications/tenseki.desktop share/icons/hicolor/scalable/apps/tenseki.svg
-    share/metainfo/tenseki.metainfo.xml share/lintian/overrides/tenseki
+    "share/applications/$id.desktop" "share/icons/hicolor/scalable/apps/$id.svg"
+    "share/metainfo/$id.metainfo.xml" share/lintian/overrides/tenseki
   )
   for size in 16 22 24 32 48 64 128 256 512; do
-    expected+=("share/icons/hicolor/${size}x${size}/apps/tenseki.png")
+    expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
   done
 fi
 # The variant groups, when the build found variant data installed.
@@ -71,13 +71,14 @@ if [ "$gui" = gui ]; then
   out="$(cd / && PATH="$prefix/bin:$PATH" tenseki --version)"
   [ "$out" = "tenseki $version" ] || fail "tenseki --version printed '$out'"
   # The reader started through bin/ opens the data set beside its real path: the
-  # catalogue listing it writes at start-up has the one-poem set's three entries.
+  # catalogue listing it writes at start-up (into the cache folder) has the
+  # one-poem set's three entries.
   home="$tmp/home"
   (cd / && exec env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
      XDG_CACHE_HOME="$home/cache" TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
      PATH="$prefix/bin:$PATH" tenseki -embedding) >"$tmp/reader.log" 2>&1 &
   reader=$!
-  listing="$home/data/tenseki/kvr.txt"
+  listing="$home/cache/tenseki/kvr.txt"
   for _ in $(seq 600); do
     [ -s "$listing" ] || ! kill -0 "$reader" 2>/dev/null && break
     sleep 0.1
@@ -86,13 +87,17 @@ if [ "$gui" = gui ]; then
   wait "$reader" 2>/dev/null || true
   entries="$(wc -l <"$listing" 2>/dev/null || echo 0)"
   [ "$entries" = 3 ] || fail "tenseki through bin/ did not read the installed catalogue ($entries entries): $(tail -3 "$tmp/reader.log")"
-  grep -q '^Exec=tenseki %f$' "$prefix/share/applications/tenseki.desktop" || fail "desktop entry without Exec=tenseki %f"
-  grep -q '^Icon=tenseki$' "$prefix/share/applications/tenseki.desktop" || fail "desktop entry without Icon=tenseki"
+  [ ! -e "$home/data/tenseki/kvr.txt" ] || fail "the catalogue listing went to the data folder, not the cache"
+  desktop="$prefix/share/applications/$id.desktop"
+  grep -q '^Exec=tenseki %f$' "$desktop" || fail "desktop entry without Exec=tenseki %f"
+  grep -q "^Icon=$id\$" "$desktop" || fail "desktop entry without Icon=$id"
+  grep -q '^MimeType=.*inode/directory;' "$desktop" || fail "desktop entry does not offer to open folders"
+  grep -q "<id>$id</id>" "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo's id is not $id"
   if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$prefix/share/applications/tenseki.desktop" || fail "desktop entry does not validate"
+    desktop-file-validate "$desktop" || fail "desktop entry does not validate"
   fi
   # PNG width and height: big-endian at bytes 16 and 20.
-  [ "$(od -An -tx1 -j16 -N8 "$prefix/share/icons/hicolor/48x48/apps/tenseki.png" | tr -d ' \n')" = 0000003000000030 ] ||
+  [ "$(od -An -tx1 -j16 -N8 "$prefix/share/icons/hicolor/48x48/apps/$id.png" | tr -d ' \n')" = 0000003000000030 ] ||
     fail "the 48x48 icon is not 48 by 48 pixels"
 fi
 for page in tenseki tenseki-cli; do

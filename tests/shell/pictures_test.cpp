@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -72,6 +73,20 @@ TEST(AboutBox, ClosesOnLeftReleaseButNotOnRightClick) {
   QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(200, 200));
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The version in Japanese, the licence and every source of the default collection.
+TEST(AboutBox, ShowsVersionLicenceAndDataSources) {
+  CAboutDlg dialog;
+  auto* version = dialog.findChild<QLabel*>(QStringLiteral("version"));
+  auto* credits = dialog.findChild<QLabel*>(QStringLiteral("credits"));
+  ASSERT_TRUE(version && credits);
+  EXPECT_EQ(version->text(), QStringLiteral("バージョン " TENSEKI_VERSION));
+  for (const char* name : {"chinese-poetry", "Unihan", "OpenCC", "Apache License 2.0"})
+    EXPECT_TRUE(credits->text().contains(QLatin1String(name))) << name;
+  // Both stay inside the picture's frame (13 .. 487 by 13 .. 337).
+  for (const QLabel* label : {version, credits})
+    EXPECT_TRUE(QRect(13, 13, 474, 324).contains(label->geometry())) << label->text().toStdString();
 }
 
 TEST(AboutBox, EnterAndEscCloseItOtherKeysDoNot) {
