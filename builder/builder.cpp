@@ -358,7 +358,7 @@ bool BuildDataSet(const BuildOptions& options, BuildReport& report, std::string*
     }
     if (options.variants) {
       report.variantSources = used;
-      report.notes.push_back(used.empty() ? "no variant data found (packages unicode-data and opencc); "
+      report.notes.push_back(used.empty() ? "no variant data found (packages unicode-data and libopencc-data); "
                                             "the data set has no variant groups"
                                           : "variant data: " + used);
     }

@@ -1,4 +1,4 @@
-// Running other packages' data tools (bzcat, opencc_dict, opencc) as child
+// Running other packages' data tools (bzcat) as child
 // processes: a fixed argument list, no shell, files for input and output.
 #pragma once
 

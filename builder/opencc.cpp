@@ -1,11 +1,20 @@
 #include "builder/opencc.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
-#include "builder/external.h"
+#ifdef TENSEKI_HAVE_OPENCC
+#include <opencc/opencc.h>
+#include <opencc/DictEntry.hpp>
+#include <opencc/Lexicon.hpp>
+#include <opencc/MarisaDict.hpp>
+#endif
+
 #include "core/codeconverter.h"
 
 namespace fs = std::filesystem;
@@ -24,41 +33,19 @@ bool OneCharacter(std::string_view s, uint32_t& cp) {
   return n == 1;
 }
 
-// Line breaks travel through the converter as private-use characters, so each
-// string stays one line of the conversion's input.
-constexpr char kLineBreak[] = "\xEE\x80\x80";      // U+E000 for "\n"
-constexpr char kReturn[] = "\xEE\x80\x81";     // U+E001 for "\r"
-
-std::string Encode(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c == '\n')
-      out += kLineBreak;
-    else if (c == '\r')
-      out += kReturn;
-    else
-      out += c;
-  }
-  return out;
+// Adds `key` with those of `values` that are one character, each once, in order.
+void AddEntry(CharTable& table, uint32_t key, const std::vector<std::string>& values) {
+  std::vector<uint32_t> cps;
+  for (const std::string& v : values)
+    if (uint32_t cp = 0; OneCharacter(v, cp)) cps.push_back(cp);
+  if (cps.empty()) return;
+  auto& into = table[key];
+  for (uint32_t cp : cps)
+    if (std::find(into.begin(), into.end(), cp) == into.end()) into.push_back(cp);
 }
 
-std::string Decode(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    if (s.compare(i, 3, kLineBreak) == 0) {
-      out += '\n';
-      i += 3;
-    } else if (s.compare(i, 3, kReturn) == 0) {
-      out += '\r';
-      i += 3;
-    } else {
-      out += s[i++];
-    }
-  }
-  return out;
-}
+// The s2t configuration: by name (OpenCC's own data folder), then by path.
+const char* const kS2t[] = {"s2t.json", "/usr/share/opencc/s2t.json", "/usr/local/share/opencc/s2t.json"};
 
 }  // namespace
 
@@ -75,24 +62,15 @@ bool ReadCharTable(const std::string& path, CharTable& table, std::string* error
     const size_t tab = line.find('\t');
     uint32_t key = 0;
     if (tab == std::string::npos || !OneCharacter(std::string_view(line).substr(0, tab), key)) continue;
-    std::vector<uint32_t> values;
+    std::vector<std::string> values;
     std::istringstream fields(line.substr(tab + 1));
-    std::string v;
-    while (fields >> v) {
-      uint32_t cp = 0;
-      if (OneCharacter(v, cp)) values.push_back(cp);
-    }
-    if (!values.empty()) {
-      auto& into = table[key];
-      for (uint32_t cp : values)
-        if (std::find(into.begin(), into.end(), cp) == into.end()) into.push_back(cp);
-    }
+    for (std::string v; fields >> v;) values.push_back(v);
+    AddEntry(table, key, values);
   }
   return true;
 }
 
-bool LoadOpenccTable(const std::string& dir, const std::string& name, const std::string& work,
-                     CharTable& table, std::string* error) {
+bool LoadOpenccTable(const std::string& dir, const std::string& name, CharTable& table, std::string* error) {
   std::error_code ec;
   const std::string text = dir + "/" + name + ".txt";
   if (fs::is_regular_file(text, ec)) return ReadCharTable(text, table, error);
@@ -101,56 +79,79 @@ bool LoadOpenccTable(const std::string& dir, const std::string& name, const std:
     if (error) *error = dir + ": has neither " + name + ".txt nor " + name + ".ocd2";
     return false;
   }
-  if (work.empty()) {
-    if (error) *error = "no temporary folder for " + name + ".ocd2";
+  table.clear();
+#ifdef TENSEKI_HAVE_OPENCC
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(dict.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    if (error) *error = dict + ": cannot be opened";
     return false;
   }
-  const std::string out = work + "/" + name + ".txt";
-  if (!RunProgram({"opencc_dict", "-i", dict, "-o", out, "-f", "ocd2", "-t", "text"}, "", "", error)) {
-    if (error) *error = dict + ": cannot be read (" + *error + "; package opencc)";
+  try {
+    const opencc::MarisaDictPtr marisa = opencc::MarisaDict::NewFromFile(file.get());
+    for (const auto& entry : *marisa->GetLexicon()) {
+      uint32_t key = 0;
+      if (OneCharacter(entry->Key(), key)) AddEntry(table, key, entry->Values());
+    }
+  } catch (const std::exception& e) {
+    table.clear();
+    if (error) *error = dict + ": cannot be read (" + e.what() + ")";
     return false;
   }
-  return ReadCharTable(out, table, error);
+  return true;
+#else
+  if (error) *error = dict + ": cannot be read (built without libopencc)";
+  return false;
+#endif
+}
+
+bool HaveLibOpencc() {
+#ifdef TENSEKI_HAVE_OPENCC
+  return true;
+#else
+  return false;
+#endif
 }
 
 bool CanConvertToTraditional() {
-  if (FindProgram("opencc").empty()) return false;
+#ifdef TENSEKI_HAVE_OPENCC
   std::error_code ec;
-  return fs::exists("/usr/share/opencc/s2t.json", ec) || fs::exists("/usr/local/share/opencc/s2t.json", ec);
+  return fs::exists(kS2t[1], ec) || fs::exists(kS2t[2], ec);
+#else
+  return false;
+#endif
 }
 
-bool ConvertibleText(const std::string& text) {
-  return text.find(kLineBreak) == std::string::npos && text.find(kReturn) == std::string::npos;
-}
-
-bool ConvertToTraditional(std::vector<std::string*>& texts, const std::string& work, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (work.empty()) return fail("no temporary folder for the conversion");
-  for (const std::string* t : texts)
-    if (!ConvertibleText(*t)) return fail("the text holds U+E000 or U+E001, which the conversion uses itself");
-  const std::string in = work + "/convert-in.txt", out = work + "/convert-out.txt";
-  {
-    std::ofstream f(in, std::ios::binary | std::ios::trunc);
-    for (const std::string* t : texts) f << Encode(*t) << '\n';
-    if (!f.flush()) return fail(in + ": cannot be written");
+bool ConvertToTraditional(std::vector<std::string*>& texts, std::string* error) {
+#ifdef TENSEKI_HAVE_OPENCC
+  std::unique_ptr<opencc::SimpleConverter> converter;
+  std::string why = "s2t.json not found";
+  for (const char* config : kS2t) {
+    try {
+      converter = std::make_unique<opencc::SimpleConverter>(config);
+      break;
+    } catch (const std::exception& e) {
+      why = std::string(config) + ": " + e.what();
+    }
   }
-  std::string why;
-  if (!RunProgram({"opencc", "-c", "s2t.json", "-i", in, "-o", out}, "", "", &why)) return fail(why);
-  std::ifstream f(out, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(f, line)) lines.push_back(std::move(line));
-  if (lines.size() != texts.size())
-    return fail("opencc returned " + std::to_string(lines.size()) + " lines for " +
-                std::to_string(texts.size()));
-  for (size_t i = 0; i < texts.size(); ++i) *texts[i] = Decode(lines[i]);
-  std::error_code ec;
-  fs::remove(in, ec);
-  fs::remove(out, ec);
+  if (!converter) {
+    if (error) *error = "OpenCC: " + why;
+    return false;
+  }
+  std::vector<std::string> out;
+  out.reserve(texts.size());
+  try {
+    for (const std::string* t : texts) out.push_back(converter->Convert(t->data(), t->size()));
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("OpenCC: ") + e.what();
+    return false;
+  }
+  for (size_t i = 0; i < texts.size(); ++i) *texts[i] = std::move(out[i]);
   return true;
+#else
+  (void)texts;
+  if (error) *error = "built without libopencc";
+  return false;
+#endif
 }
 
 }  // namespace tenseki::builder

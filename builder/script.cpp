@@ -106,11 +106,10 @@ BookScript MeasureScript(const Book& book, const std::unordered_set<uint32_t>& s
 }
 
 bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uint32_t>& simplifiedOnly,
-                            bool convert, const std::string& work, std::vector<BookScript>& books,
+                            bool convert, const std::string& /*work*/, std::vector<BookScript>& books,
                             std::vector<std::string>& notes, std::string* error) {
   const bool canConvert = convert && !simplifiedOnly.empty() && CanConvertToTraditional();
-  // The books to convert, their texts gathered for one run of the conversion
-  // (OpenCC takes each text as a line of its own).
+  // The books to convert, their texts gathered for one converter.
   struct Converting {
     Book* book;
     size_t script;     // its figures in `books`
@@ -132,7 +131,7 @@ bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uin
         } else if (!convert) {
           line += "kept in its own script (--keep-script)";
         } else {
-          line += "kept in its own script (OpenCC's opencc and s2t.json are not installed)";
+          line += "kept in its own script (OpenCC's s2t.json is not installed or the build lacks libopencc)";
         }
         notes.push_back(line);
       }
@@ -144,18 +143,11 @@ bool ConvertSimplifiedBooks(Collection& collection, const std::unordered_set<uin
     if (error) *error = b.name + " (" + b.source + "): conversion to traditional characters failed: " + why;
     return false;
   };
-  // A text the conversion cannot carry names its book, as converting book by book would.
-  for (size_t k = 0; k < converting.size(); ++k) {
-    const size_t end = k + 1 < converting.size() ? converting[k + 1].firstText : texts.size();
-    for (size_t i = converting[k].firstText; i < end; ++i)
-      if (!ConvertibleText(*texts[i]))
-        return failed(*converting[k].book, "the text holds U+E000 or U+E001, which the conversion uses itself");
-  }
   // The texts with 云 as they were, for KeepQuotingYun.
   std::vector<std::pair<size_t, std::string>> before;
   for (size_t i = 0; i < texts.size(); ++i)
     if (texts[i]->find("云") != std::string::npos) before.emplace_back(i, *texts[i]);
-  if (std::string why; !ConvertToTraditional(texts, work, &why)) return failed(*converting[0].book, why);
+  if (std::string why; !ConvertToTraditional(texts, &why)) return failed(*converting[0].book, why);
   for (const auto& [i, text] : before) KeepQuotingYun(text, *texts[i]);
   for (const Converting& c : converting) books[c.script].book = c.book->name;
   return true;

@@ -49,8 +49,9 @@ class ScriptCounter {
 BookScript MeasureScript(const Book& book, const std::unordered_set<uint32_t>& simplifiedOnly);
 
 // Converts every book at or above kSimplifiedShare to traditional characters
-// (its name, its volumes' names and all its text; all books in one run of
-// OpenCC) when `convert` is set and OpenCC is installed. Volumes still to be
+// (its name, its volumes' names and all its text; all books with one OpenCC
+// converter, in process) when `convert` is set and OpenCC is installed; `work`
+// is no longer used (the conversion needs no files) and goes with its callers. Volumes still to be
 // read are measured by their Volume::script. One figure line per such book
 // goes to `notes`, and
 // `books` gets the figures of every book. False with a reason when a

@@ -366,7 +366,7 @@ VariantSources FindInstalledVariantData() {
   for (const char* dir : {"/usr/share/opencc", "/usr/local/share/opencc"}) {
     const std::string d = dir;
     if (fs::is_regular_file(d + "/STCharacters.txt", ec) ||
-        (fs::is_regular_file(d + "/STCharacters.ocd2", ec) && !FindProgram("opencc_dict").empty())) {
+        (fs::is_regular_file(d + "/STCharacters.ocd2", ec) && HaveLibOpencc())) {
       s.openccDir = d;
       break;
     }
@@ -436,7 +436,7 @@ bool LoadVariantInputs(const VariantSources& sources, const std::string& work, V
                   {"TWVariants", &in.tw, false},            {"HKVariants", &in.hk, false}};
     for (const Table& t : tables) {
       std::string why;
-      if (!LoadOpenccTable(d, t.name, work, *t.into, &why) && t.required) {
+      if (!LoadOpenccTable(d, t.name, *t.into, &why) && t.required) {
         if (error) *error = why;
         return false;
       }

@@ -69,8 +69,8 @@ VariantSources FindInstalledVariantData();
 // both Unihan fields from it.
 void UnihanFromPath(const std::string& path, VariantSources& sources);
 
-// Reads every source named (bzip2 files through bzcat, OpenCC dictionaries
-// through opencc_dict, in `work`). `used` says in one line what was read.
+// Reads every source named (bzip2 files through bzcat into `work`, OpenCC's
+// compiled tables through libopencc). `used` says in one line what was read.
 bool LoadVariantInputs(const VariantSources& sources, const std::string& work, VariantInputs& in,
                        std::string* used, std::string* error);
 

@@ -41,8 +41,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libopencc-data")
 # Wayland sessions without qt6-wayland run the reader through XWayland; Qt's
 # own dialogs in Japanese; tenseki-cli build takes its variant groups from the
-# installed Unihan and OpenCC data. (Help opens in the reader's own window.)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, unicode-data, opencc")
+# installed Unihan data (read through bzcat) and OpenCC's tables (libopencc-data,
+# above). (Help opens in the reader's own window.)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, unicode-data, bzip2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 # The Debian changelog, compressed as Debian keeps it (changelog.Debian.gz).

@@ -27,7 +27,7 @@ done
 out="${out:-$build/results}"
 mkdir -p "$out"
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --tests
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENSEKI_GUI=OFF >/dev/null
 fi

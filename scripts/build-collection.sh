@@ -28,24 +28,29 @@ if [ ! -x "$cli" ]; then
   fi
 fi
 
-package="$("$root/scripts/fetch-corpus.sh")"
+# The corpus is fetched only when a collection has to be built: a collection
+# that is current is known from its stamp alone (a fresh HOME has no corpus).
+package=""
+corpus() {
+  [ -n "$package" ] || package="$("$root/scripts/fetch-corpus.sh")"
+}
 # Variant data: the builder reads the installed Unihan files (unicode-data)
-# and OpenCC tables (libopencc-data, through opencc_dict) itself, and converts
-# the books written in simplified characters with opencc.
+# and OpenCC tables (libopencc-data, through libopencc) itself, and converts
+# the books written in simplified characters with OpenCC (s2t, in process).
 variant_files=(/usr/share/unicode/Unihan_Variants.txt.bz2 /usr/share/unicode/Unihan_OtherMappings.txt.bz2
                /usr/share/opencc/*.ocd2 /usr/share/opencc/s2t.json)
 for f in "${variant_files[@]}"; do
-  [ -f "$f" ] || echo "build-collection.sh: $f missing (packages unicode-data, libopencc-data, opencc)" >&2
+  [ -f "$f" ] || echo "build-collection.sh: $f missing (packages unicode-data, libopencc-data)" >&2
 done
 
 # One build at a time per build folder.
 exec 9>"$build/.collection.lock"
 flock 9
 
-stamp_of() {  # what a data set was built from
+stamp_of() {  # what a data set was built from: the corpus by its pinned checksum
   {
     sha256sum "$cli" | cut -d' ' -f1
-    cat "$package/package.json" | sha256sum | cut -d' ' -f1
+    "$root/scripts/fetch-corpus.sh" --id
     for f in "${variant_files[@]}"; do [ -f "$f" ] && sha256sum "$f" | cut -d' ' -f1; done
     echo "$1"
   } | sha256sum | cut -d' ' -f1
@@ -60,6 +65,7 @@ build_set() {  # kind, output folder, extra options
     return 0
   fi
   rm -f "$out.stamp"
+  corpus
   "$cli" build --chinese-poetry "$package" --out "$out" "$@"
   if ! report="$("$cli" verify --data "$out")"; then
     echo "$report" >&2

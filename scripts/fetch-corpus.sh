@@ -2,9 +2,15 @@
 # Fetches the corpus, the npm package chinese-poetry@2.0.1, into the cache
 # folder ${XDG_CACHE_HOME:-$HOME/.cache}/tenseki/ and unpacks it there; prints
 # the package folder. Does nothing when it is already there. Never committed.
+#   fetch-corpus.sh --id   prints the pinned package and its checksum only,
+#                          without fetching (what a built collection came from)
 set -euo pipefail
 version=2.0.1
 sha256=25b549e46919c3a0569db6b68ddc96956b04a484ea4518ad2bbd4f137e307e86
+if [ "${1:-}" = --id ]; then
+  echo "chinese-poetry@$version $sha256"
+  exit 0
+fi
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/tenseki"
 dest="$cache/chinese-poetry-$version"
 tgz="$cache/chinese-poetry-$version.tgz"

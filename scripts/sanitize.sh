@@ -7,7 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TENSEKI_ASAN_BUILD_DIR:-$root/build-asan}"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --tests
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENSEKI_SANITIZE=ON \
     -DTENSEKI_BENCH=OFF >/dev/null

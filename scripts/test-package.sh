@@ -3,7 +3,7 @@
 # Debian 12:
 #   1. builds the programs (release build, hardened) and the default collection
 #      in build-package/build (no tests, no benchmarks), the package with CPack,
-#      and checks it with lintian (no errors allowed);
+#      and checks it with lintian (no errors allowed) and appstreamcli;
 #   2. makes a minimal Debian 12 root with debootstrap (once: it is kept in
 #      build-package/bookworm-base and copied afresh for every run);
 #   3. installs the package in the copy with apt, without recommended packages,
@@ -63,8 +63,10 @@ if [ "${1:-}" = "--inside" ]; then
   got="$(readlink "$r/usr/bin/tenseki") $(readlink "$r/usr/bin/tenseki-cli")"
   [ "$got" = "../lib/tenseki/tenseki ../lib/tenseki/tenseki-cli" ] && pass "links in /usr/bin: $got" ||
     fail "links in /usr/bin: $got"
-  for f in usr/share/applications/tenseki.desktop usr/share/icons/hicolor/scalable/apps/tenseki.svg \
-           usr/share/icons/hicolor/48x48/apps/tenseki.png usr/share/man/man1/tenseki-cli.1.gz \
+  id=org.example.tenseki.Tenseki
+  for f in "usr/share/applications/$id.desktop" "usr/share/icons/hicolor/scalable/apps/$id.svg" \
+           "usr/share/icons/hicolor/48x48/apps/$id.png" "usr/share/metainfo/$id.metainfo.xml" \
+           usr/share/man/man1/tenseki-cli.1.gz \
            usr/lib/tenseki/help/help.html usr/lib/tenseki/end; do
     [ -e "$r/$f" ] || fail "/$f missing"
   done
@@ -88,7 +90,7 @@ if [ "${1:-}" = "--inside" ]; then
     >"$out/reader-offscreen.log" 2>&1 && rc=0 || rc=$?
   # Still running when stopped (124), and it read the catalogue from its folder:
   # the listing it writes at start-up has every entry.
-  listing="$r/home/reader/.local/share/tenseki/kvr.txt"
+  listing="$r/home/reader/.cache/tenseki/kvr.txt"
   entries="$(wc -l <"$listing" 2>/dev/null || echo 0)"
   if [ "$rc" = 124 ] && [ "$entries" -gt 1000 ]; then
     pass "tenseki ran offscreen until stopped and read its catalogue ($entries entries)"
@@ -144,7 +146,7 @@ mkdir -p "$work"
 
 if [ "$build_it" = 1 ]; then
   echo "== Building the programs, the default collection and the package in $build"
-  TENSEKI_EXTRA_PACKAGES="debootstrap lintian ${TENSEKI_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
+  TENSEKI_EXTRA_PACKAGES="debootstrap lintian appstream ${TENSEKI_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTENSEKI_TESTS=OFF \
     -DTENSEKI_BENCH=OFF >/dev/null
   cmake --build "$build" -j "$(nproc)"
@@ -154,7 +156,7 @@ if [ "$build_it" = 1 ]; then
   (cd "$build" && cpack -G DEB >/dev/null)
   echo "cpack: $((SECONDS - start)) s"
 else
-  TENSEKI_EXTRA_PACKAGES="debootstrap lintian" "$root/scripts/install-deps.sh"
+  TENSEKI_EXTRA_PACKAGES="debootstrap lintian appstream" "$root/scripts/install-deps.sh"
 fi
 deb="$(cd "$build" && ls tenseki_*_*.deb 2>/dev/null | head -1)"
 if [ -z "$deb" ]; then
@@ -167,6 +169,12 @@ echo "Depends: $(dpkg-deb -f "$build/$deb" Depends)"
 echo "== lintian $deb"
 # Warnings are listed with their reasons in docs/packaging.md; errors stop the test.
 lintian --fail-on error "$build/$deb" || { echo "== FAILED: lintian reports errors" >&2; exit 1; }
+echo "== appstreamcli validate-tree --no-net, on the package's files"
+unpacked="$(mktemp -d)"
+dpkg-deb -x "$build/$deb" "$unpacked"
+appstreamcli validate-tree --no-net "$unpacked" && rc=0 || rc=$?
+rm -rf "$unpacked"
+[ "$rc" = 0 ] || { echo "== FAILED: the AppStream entry does not validate" >&2; exit 1; }
 
 base="$work/bookworm-base" test_root="$work/bookworm-test"
 if [ "$fresh" = 1 ] || [ ! -f "$base/etc/debian_version" ]; then

@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TENSEKI_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
-command -v valgrind >/dev/null || { echo "valgrind is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "valgrind is not installed (scripts/install-deps.sh --tests)" >&2; exit 1; }
 cd "$build"
 declare -A seen=()
 status=0 ran=0

@@ -64,7 +64,7 @@ const std::vector<Command>& Commands() {
        "SIGTERM or Ctrl+C stops the build and removes its temporary folder.\n"
        "\n"
        "Variant groups come from the installed Unihan data (package unicode-data,\n"
-       "/usr/share/unicode) and OpenCC tables (packages libopencc-data and opencc,\n"
+       "/usr/share/unicode) and OpenCC tables (package libopencc-data,\n"
        "/usr/share/opencc); the build says which it used. Books written in simplified\n"
        "characters (5 % or more simplified-only characters) are converted to\n"
        "traditional ones with OpenCC, and the build names them.\n"

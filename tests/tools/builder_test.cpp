@@ -467,10 +467,10 @@ TEST(Builder, PoemFilesReadAsTheParsedDocumentReadsThem) {
   EXPECT_EQ(quick, 12u);  // the valid texts but for fractions, long numbers, a byte-order mark and deep nesting
 }
 
-// The books in simplified characters are converted in one run of OpenCC:
+// The books in simplified characters are converted with one OpenCC converter:
 // each text comes back to its own book, a traditional book between them is
-// left alone, the figures name the converted books, and a text the
-// conversion cannot carry fails the build naming its own book.
+// left alone, the figures name the converted books, and line breaks and
+// private-use characters pass through unchanged.
 TEST(Builder, SimplifiedBooksConvertedInOneRun) {
   if (!CanConvertToTraditional()) GTEST_SKIP() << "OpenCC not installed";
   CharTable st, ts;
@@ -511,11 +511,12 @@ TEST(Builder, SimplifiedBooksConvertedInOneRun) {
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_TRUE(notes[0].starts_with("诗书: ") && notes[1].starts_with("风集: ")) << notes[0] << " / " << notes[1];
 
-  c.categories[1].books[1].volumes[0].items[0].paras[0].runs[0].text += "\xEE\x80\x80";
-  EXPECT_FALSE(ConvertSimplifiedBooks(c, only, true, work.Path(), books, notes, &error));
-  EXPECT_EQ(error, "风集 (风集.json): conversion to traditional characters failed: the text holds U+E000 or "
-                   "U+E001, which the conversion uses itself");
-  EXPECT_EQ(c.categories[0].books[0].volumes[0].items[0].paras[0].runs[0].text, "头发风。");
+  std::string& odd = c.categories[1].books[1].volumes[0].items[0].paras[0].runs[0].text;
+  odd = "头\xEE\x80\x80发\r\n风\r诗\n";
+  books.clear();
+  notes.clear();
+  ASSERT_TRUE(ConvertSimplifiedBooks(c, only, true, work.Path(), books, notes, &error)) << error;
+  EXPECT_EQ(odd, "頭\xEE\x80\x80發\r\n風\r詩\n");
 }
 
 TEST(Builder, ChinesePoetryPackageMissing) {

@@ -171,7 +171,27 @@ TEST(VariantFiles, UnihanAndOpenccTables) {
   EXPECT_FALSE(ReadUnihanVariants(dir.File("u.bz2"), variants, &error));
   EXPECT_FALSE(ReadUnihanVariants(dir.File("missing.txt"), variants, &error));
   EXPECT_FALSE(ReadCharTable(dir.File("missing.txt"), table, &error));
-  EXPECT_FALSE(LoadOpenccTable(dir.path(), "Nothing", dir.path(), table, &error));
+  EXPECT_FALSE(LoadOpenccTable(dir.path(), "Nothing", table, &error));
+  // A compiled table that is not one is refused with its name, whatever the build.
+  WriteFile(dir.File("Broken.ocd2"), "not a table");
+  EXPECT_FALSE(LoadOpenccTable(dir.path(), "Broken", table, &error));
+  EXPECT_NE(error.find("Broken.ocd2"), std::string::npos) << error;
+  EXPECT_TRUE(table.empty());
+}
+
+// OpenCC's compiled tables, read in process: the values in the table's order,
+// phrases left out, as its text form gives them.
+TEST(VariantGroups, CompiledOpenccTable) {
+  const std::string dir = "/usr/share/opencc";
+  if (!HaveLibOpencc() || !std::filesystem::exists(dir + "/STCharacters.ocd2"))
+    GTEST_SKIP() << "libopencc or its tables not installed";
+  CharTable st;
+  std::string error;
+  ASSERT_TRUE(LoadOpenccTable(dir, "STCharacters", st, &error)) << error;
+  EXPECT_GT(st.size(), 3000u);
+  EXPECT_EQ(Text(st[Cp("发")]), "發髮");
+  EXPECT_EQ(Text(st[Cp("云")]), "雲云");
+  EXPECT_EQ(Text(st[Cp("头")]), "頭");
 }
 
 // The installed data (Debian's unicode-data, libopencc-data and opencc), as the
