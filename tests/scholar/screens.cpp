@@ -1,5 +1,5 @@
 // Screenshots of the scholar tools in the real reader window on a collection
-// (run under an X server by scripts/scholar-screenshots.sh): the context column
+// (run under an X server by scripts/screenshots.sh --only scholar): the context column
 // with the statistics beside the list, the statistics chart, the forms searched,
 // the concordance, the 研究 menu, the citation format, a citation copied and a
 // form unticked.

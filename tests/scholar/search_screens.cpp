@@ -1,5 +1,5 @@
 // Screenshots of searching as a Japanese reader does, in the real reader window
-// on a collection (run under an X server by scripts/search-screenshots.sh): a
+// on a collection (run under an X server by scripts/screenshots.sh --only search): a
 // fresh window's first search over the whole collection, a search typed in a
 // Japanese form with the forms it searched, and the hit page of a long phrase.
 //   search_screens OUTDIR DATA_DIR

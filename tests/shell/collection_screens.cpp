@@ -1,5 +1,5 @@
 // Screenshots of the collection items in the real window (run under an X server by
-// scripts/collection-screenshots.sh): the ファイル menu, the message for a folder
+// scripts/screenshots.sh --only collection): the ファイル menu, the message for a folder
 // that is no data set, the build dialog while it builds and with an error in a
 // text, and the information view.
 //   collection_screens OUTDIR [DATA_DIR]

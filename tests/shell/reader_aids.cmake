@@ -1,6 +1,6 @@
 # Reading aids (vertical text, reading comfort, history, bookmarks, rare characters):
 # tests through the real window, the child process the bookmark crash tests kill,
-# and the screenshot program (scripts/reader-screenshots.sh).
+# and the screenshot program (scripts/screenshots.sh --only reader).
 if(NOT TARGET tenseki_panel)
   return()
 endif()

@@ -1,5 +1,5 @@
 // Screenshots of the reading aids in the real window (run under an X server by
-// scripts/reader-screenshots.sh): a page and a hit page in vertical text, the dark
+// scripts/screenshots.sh --only reader): a page and a hit page in vertical text, the dark
 // theme, the bookmark list, the character information and the search history; the
 // welcome page, the find bar, the readings of two characters and the settings.
 //   reader_screens OUTDIR [DATA_DIR [KEYWORD]]

@@ -1,5 +1,5 @@
 // Screenshots of the search options and view options in the real reader window on
-// a collection (run under an X server by scripts/scholar-view-screenshots.sh): the
+// a collection (run under an X server by scripts/screenshots.sh --only scholar-view): the
 // search tab with exclusion and near-by set and a hit page with its marks, a 論語
 // page in its stored, traditional and Japanese forms, punctuation hidden, and the
 // saved-searches window.

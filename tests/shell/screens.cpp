@@ -1,6 +1,7 @@
 // Takes screenshots of the real reader window (run under an X server by
 // scripts/screenshots.sh): splash, contents, search with a marked hit page,
-// the context menu, the toolbar, the 表示 menu, print preview and the About box.
+// the context menu, the toolbar, the 表示 menu, print preview and the About box,
+// on the data set in DATA_DIR (the default collection) or a three-page fixture.
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -37,13 +38,16 @@ void Shot(const QString& name, const QRect& area = {}) { tenseki::test::Shot(g_o
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  g_out = tenseki::test::OutputFolder(argc, argv, 1, "shell_screens OUTDIR");
+  g_out = tenseki::test::OutputFolder(argc, argv, 1, "shell_screens OUTDIR [DATA_DIR [KEYWORD]]");
   if (g_out.isEmpty()) return 2;
-  QTemporaryDir data;
-  if (!tenseki::shelltest::WriteReaderDataSet(data.path())) return 1;
+  QTemporaryDir temp;
+  const bool fixture = argc <= 2;
+  const QString data = fixture ? temp.path() : QString::fromLocal8Bit(argv[2]);
+  if (fixture && !tenseki::shelltest::WriteReaderDataSet(data)) return 1;
+  const QString keyword = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("學");
 
   CBookApp theApp;
-  CMainFrame* frame = tenseki::test::StartReader(theApp, data.path(), /*splash=*/true);
+  CMainFrame* frame = tenseki::test::StartReader(theApp, data, /*splash=*/true);
   if (!frame) return 1;
   CLeftForm* panel = frame->m_pLeftForm;
 
@@ -51,8 +55,13 @@ int main(int argc, char** argv) {
       {4500, [] { Shot("splash.png"); }},
       {100, [&] {
          CSplashWnd::HideSplash();
-         panel->m_treeContents->expandAll();
-         panel->m_treeContents->SelectItem(panel->m_treeContents->FindSlot(tenseki::shelltest::kVolume1));
+         // The fixture's whole tree; a collection's first volume (the same slot)
+         // with the categories and books above it.
+         QTreeWidgetItem* volume = panel->m_treeContents->FindSlot(tenseki::shelltest::kVolume1);
+         if (fixture) panel->m_treeContents->expandAll();
+         for (QTreeWidgetItem* up = volume ? volume->parent() : nullptr; up; up = up->parent())
+           up->setExpanded(true);
+         panel->m_treeContents->SelectItem(volume);
        }},
       {1500, [&] { frame->RunCommand(ID_NEXT_PAGE); }},
       {1500, [] { Shot("contents.png"); }},
@@ -70,7 +79,7 @@ int main(int argc, char** argv) {
       {100, [&] {
          if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
          panel->m_tabPanel->setCurrentIndex(1);
-         panel->m_htmlInput->setText(QStringLiteral("學"));
+         panel->m_htmlInput->setText(keyword);
          panel->OnSearch();
        }},
       {800, [&] { panel->m_listResults->setCurrentItem(panel->m_listResults->topLevelItem(0)); }},
