@@ -64,7 +64,9 @@ TEST_F(PanelTest, LoadsCatalogueIntoTableNodeTreeTreeControlAndListing) {
   EXPECT_EQ(liang->pPrev, nullptr);
   EXPECT_EQ(panel->SlotNode(9)->curFileName, 7);
 
+  // The listing is rewritten at every start: it goes to the cache folder.
   QString listing = CLeftForm::ListingFolder() + QStringLiteral("/kvr.txt");
+  EXPECT_TRUE(listing.startsWith(qEnvironmentVariable("XDG_CACHE_HOME") + QLatin1Char('/'))) << listing.toStdString();
   QFile file(listing);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << listing.toStdString();
   QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));

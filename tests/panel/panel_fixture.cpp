@@ -68,7 +68,7 @@ void PanelTest::SetUp() {
   platform::SetDataFolder(QString::fromStdString(data.path()));
   platform::SetTempRootForTesting(QString::fromStdString(temp.path()));
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString(temp.File("xdg")));
-  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(temp.File("xdg")));
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(temp.File("xdg/cache")));
   platform::SetMessageBoxHook([this](const QString& text) { messages << text; });
   platform::InstallCoreMessageHandler();
 }
