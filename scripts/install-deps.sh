@@ -20,14 +20,15 @@ reader=(
 )
 # Tests (Google Test), benchmarks (Google Benchmark, the SQLite FTS5 and Xapian
 # peers, ripgrep, GNU time), fuzzing (clang with libFuzzer), valgrind, the
-# real-window tests and screenshots (Xvfb, xdotool), the AppStream check.
+# real-window tests and screenshots (Xvfb, xdotool), the AppStream and
+# desktop-entry checks.
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   valgrind
   libsqlite3-dev libxapian-dev ripgrep time
   xvfb xauth xdotool
-  appstream
+  appstream desktop-file-utils
 )
 
 packages=("${reader[@]}")
