@@ -1,5 +1,6 @@
 // OpenCC's character tables (Debian libopencc-data) and its simplified-to-
-// traditional conversion, read and run in process through libopencc. Text is UTF-8.
+// traditional conversion, read and run in process through libopencc, which is
+// loaded when first needed. Text is UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@ bool ReadCharTable(const std::string& path, CharTable& table, std::string* error
 // when neither is there or it cannot be read.
 bool LoadOpenccTable(const std::string& dir, const std::string& name, CharTable& table, std::string* error);
 
-// True when this build has libopencc (compiled .ocd2 tables and the conversion).
+// True when libopencc can be used: built with it, and it loads (compiled .ocd2
+// tables and the conversion).
 bool HaveLibOpencc();
 
 // True when this build has libopencc and its configuration s2t.json is installed.

@@ -8,18 +8,26 @@
 #   build-collection.sh            both
 #   build-collection.sh --full     the default collection only
 #   build-collection.sh --sample   the sample collection only
+#   build-collection.sh --check [--full|--sample]
+#                                  builds nothing: exits 0 when the collections
+#                                  are current, 1 when one would be built
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TENSEKI_BUILD_DIR:-$root/build}"
-want_full=1 want_sample=1
+want_full=1 want_sample=1 check=0
+if [ "${1:-}" = --check ]; then
+  check=1
+  shift
+fi
 case "${1:-}" in
   "") ;;
   --full) want_sample=0 ;;
   --sample) want_full=0 ;;
-  *) echo "usage: build-collection.sh [--full|--sample]" >&2; exit 2 ;;
+  *) echo "usage: build-collection.sh [--check] [--full|--sample]" >&2; exit 2 ;;
 esac
 
 cli="$build/bin/tenseki-cli"
+[ "$check" = 0 ] || [ -x "$cli" ] || exit 1
 if [ ! -x "$cli" ]; then
   if [ -f "$build/build.ninja" ]; then
     cmake --build "$build" --target tenseki-cli >/dev/null
@@ -64,6 +72,7 @@ build_set() {  # kind, output folder, extra options
   if [ -f "$out.stamp" ] && [ "$(cat "$out.stamp")" = "$stamp" ] && [ -f "$out/kvr.dir" ]; then
     return 0
   fi
+  [ "$check" = 0 ] || exit 1
   rm -f "$out.stamp"
   corpus
   "$cli" build --chinese-poetry "$package" --out "$out" "$@"
@@ -79,6 +88,7 @@ if [ "$want_sample" = 1 ]; then
 fi
 if [ "$want_full" = 1 ]; then
   build_set full "$build/collection"
+  [ "$check" = 0 ] || exit 0
   mkdir -p "$build/bin"
   for f in Index-fl.h Index-fl.cnt Index-idx.h Index-idx.m Index_content-idx.h Index_content-idx.m \
            Index_desc-idx.h Index_desc-idx.m yitizi.txt kvr.dir Back.gif \

@@ -73,7 +73,9 @@ TEST(CatalogueTree, ParentsAndVolumeLinks) {
       ASSERT_NE(n, nullptr);
       EXPECT_EQ(SlotOf(tree, n->pParent), c.parent[i]) << "slot " << i + 1;
       EXPECT_EQ(SlotOf(tree, n->pPrev), c.prev[i]) << "slot " << i + 1;
-      if (n->pPrev) EXPECT_EQ(n->pPrev->pNext, n);
+      if (n->pPrev) {
+        EXPECT_EQ(n->pPrev->pNext, n);
+      }
       EXPECT_EQ(n->utf8, Utf16ToUtf8(EntryName(c.entries[i])));
       orphans += c.parent[i] < 0;
     }
@@ -121,7 +123,9 @@ TEST(CatalogueTree, RangeLabelsAndPages) {
     EXPECT_EQ(Utf8Name(l.category), c.category);
     EXPECT_EQ(Utf8Name(l.book), c.book);
     EXPECT_EQ(SlotOf(tree, l.volume), c.volume);
-    if (l.volume) EXPECT_EQ(l.volume->PageOf(c.d), c.page);
+    if (l.volume) {
+      EXPECT_EQ(l.volume->PageOf(c.d), c.page);
+    }
   }
   // Range nodes: a slot past the entries has zero numbers, so the root;
   // outside the slot table none.
