@@ -63,7 +63,7 @@ if [ "${1:-}" = "--inside" ]; then
   got="$(readlink "$r/usr/bin/tenseki") $(readlink "$r/usr/bin/tenseki-cli")"
   [ "$got" = "../lib/tenseki/tenseki ../lib/tenseki/tenseki-cli" ] && pass "links in /usr/bin: $got" ||
     fail "links in /usr/bin: $got"
-  id=org.example.tenseki.Tenseki
+  id=org.example.tenseki
   for f in "usr/share/applications/$id.desktop" "usr/share/icons/hicolor/scalable/apps/$id.svg" \
            "usr/share/icons/hicolor/48x48/apps/$id.png" "usr/share/metainfo/$id.metainfo.xml" \
            usr/share/man/man1/tenseki-cli.1.gz \
