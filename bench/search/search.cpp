@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -166,8 +167,14 @@ int RunSearchBench(const SearchOptions& o) {
       return 1;
     }
     set.clear();
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) set.push_back({"f" + std::to_string(set.size() + 1) + "-" + line, "file", line});
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) continue;
+      BenchQuery q;
+      q.id = "f" + std::to_string(set.size() + 1) + "-" + line;
+      q.group = "file";
+      q.text = line;
+      set.push_back(std::move(q));
+    }
   }
   for (const BenchQuery& q : set) {
     if (!o.only.empty() && q.id.find(o.only) == std::string::npos) continue;
