@@ -228,11 +228,8 @@ bool ReadTexts(const std::string& path, std::vector<PageText>& out, std::string*
 
 // ---- Query set ----------------------------------------------------------------------
 
-namespace {
-// One query of the set; the fields it leaves out keep their defaults (no
-// exclusion, no near-by distance).
-BenchQuery Query(std::string id, std::string group, std::string text, Join join = Join::And,
-                 bool variants = false, int32_t kind = 0) {
+BenchQuery MakeQuery(std::string id, std::string group, std::string text, Join join, bool variants,
+                     int32_t kind) {
   BenchQuery q;
   q.id = std::move(id);
   q.group = std::move(group);
@@ -242,57 +239,56 @@ BenchQuery Query(std::string id, std::string group, std::string text, Join join 
   q.kind = kind;
   return q;
 }
-}  // namespace
 
 const std::vector<BenchQuery>& QuerySet() {
   static const std::vector<BenchQuery> q = {
-      Query("freq-zhi", "1 char, frequent", "之"),
-      Query("freq-bu", "1 char, frequent", "不"),
-      Query("freq-ren", "1 char, frequent", "人"),
-      Query("rare-tuo", "1 char, rare", "鼉"),
-      Query("rare-qiu", "1 char, rare", "虯"),
-      Query("p2-mingyue", "2-char phrase", "明月"),
-      Query("p2-chunfeng", "2-char phrase", "春風"),
-      Query("p2r-yaofa", "2-char phrase, rare", "藥發"),
-      Query("p2r-chusang", "2-char phrase, rare", "初喪"),
-      Query("p2r-dizhai", "2-char phrase, rare", "抵齋"),
-      Query("p4-bairi", "4-char phrase", "白日依山"),
-      Query("p4-chunmian", "4-char phrase", "春眠不覺"),
-      Query("p7-liangge", "7-char phrase", "兩個黃鸝鳴翠柳"),
-      Query("p7-chunfeng", "7-char phrase", "春風得意馬蹄疾"),
-      Query("q-ming-guang", "? wildcard", "明?光"),
-      Query("q-chun-hua", "? wildcard", "春?花?"),
-      Query("s-zhi-ye", "* wildcard", "之*也"),
-      Query("s-mingyue-guxiang", "* wildcard", "明月*故鄉"),
-      Query("s-chun-qiu", "* wildcard", "春*秋"),
-      Query("and-mingyue-guxiang", "and", "明月 故鄉", Join::And),
-      Query("and-zhi-bu", "and", "之 不", Join::And),
-      Query("or-zhi-bu", "or", "之 不", Join::Or),
-      Query("or-mingyue-guxiang", "or", "明月 故鄉", Join::Or),
-      Query("var-feng", "variants on", "風", Join::And, true),
-      Query("var-chunfeng", "variants on", "春風得意", Join::And, true),
-      Query("main-zhi", "scope main", "之", Join::And, false, INDEX_MAIN),
-      Query("main-mingyue", "scope main", "明月", Join::And, false, INDEX_MAIN),
-      Query("notes-zhi", "scope notes", "之", Join::And, false, INDEX_NOTES),
-      Query("notes-mingyue", "scope notes", "明月", Join::And, false, INDEX_NOTES),
-      Query("none-frequent", "no hit", "之不人之不人"),
-      Query("none-rare", "no hit", "鼉鼉鼉"),
+      MakeQuery("freq-zhi", "1 char, frequent", "之"),
+      MakeQuery("freq-bu", "1 char, frequent", "不"),
+      MakeQuery("freq-ren", "1 char, frequent", "人"),
+      MakeQuery("rare-tuo", "1 char, rare", "鼉"),
+      MakeQuery("rare-qiu", "1 char, rare", "虯"),
+      MakeQuery("p2-mingyue", "2-char phrase", "明月"),
+      MakeQuery("p2-chunfeng", "2-char phrase", "春風"),
+      MakeQuery("p2r-yaofa", "2-char phrase, rare", "藥發"),
+      MakeQuery("p2r-chusang", "2-char phrase, rare", "初喪"),
+      MakeQuery("p2r-dizhai", "2-char phrase, rare", "抵齋"),
+      MakeQuery("p4-bairi", "4-char phrase", "白日依山"),
+      MakeQuery("p4-chunmian", "4-char phrase", "春眠不覺"),
+      MakeQuery("p7-liangge", "7-char phrase", "兩個黃鸝鳴翠柳"),
+      MakeQuery("p7-chunfeng", "7-char phrase", "春風得意馬蹄疾"),
+      MakeQuery("q-ming-guang", "? wildcard", "明?光"),
+      MakeQuery("q-chun-hua", "? wildcard", "春?花?"),
+      MakeQuery("s-zhi-ye", "* wildcard", "之*也"),
+      MakeQuery("s-mingyue-guxiang", "* wildcard", "明月*故鄉"),
+      MakeQuery("s-chun-qiu", "* wildcard", "春*秋"),
+      MakeQuery("and-mingyue-guxiang", "and", "明月 故鄉", Join::And),
+      MakeQuery("and-zhi-bu", "and", "之 不", Join::And),
+      MakeQuery("or-zhi-bu", "or", "之 不", Join::Or),
+      MakeQuery("or-mingyue-guxiang", "or", "明月 故鄉", Join::Or),
+      MakeQuery("var-feng", "variants on", "風", Join::And, true),
+      MakeQuery("var-chunfeng", "variants on", "春風得意", Join::And, true),
+      MakeQuery("main-zhi", "scope main", "之", Join::And, false, INDEX_MAIN),
+      MakeQuery("main-mingyue", "scope main", "明月", Join::And, false, INDEX_MAIN),
+      MakeQuery("notes-zhi", "scope notes", "之", Join::And, false, INDEX_NOTES),
+      MakeQuery("notes-mingyue", "scope notes", "明月", Join::And, false, INDEX_NOTES),
+      MakeQuery("none-frequent", "no hit", "之不人之不人"),
+      MakeQuery("none-rare", "no hit", "鼉鼉鼉"),
   };
   return q;
 }
 
 std::vector<BenchQuery> NearQuerySet(uint32_t distance) {
   std::vector<BenchQuery> q = {
-      Query("near-zhi-bu", "near, frequent", "之 不"),
-      Query("near-zhi-ye", "near, frequent", "之 也"),
-      Query("near-ren-zhi", "near, frequent", "人 之"),
-      Query("near-chun-qiu", "near, common", "春 秋"),
-      Query("near-mingyue-guxiang", "near, phrases", "明月 故鄉"),
-      Query("near-chunfeng-mingyue", "near, phrases", "春風 明月"),
-      Query("near-tuo-zhi", "near, rare+freq", "鼉 之"),
-      Query("near-ming-guang-yue", "near, wildcard", "明?光 月"),
-      Query("near-var-feng-yue", "near, variants", "風 月", Join::And, true),
-      Query("near-main-zhi-bu", "near, scope main", "之 不", Join::And, false, INDEX_MAIN),
+      MakeQuery("near-zhi-bu", "near, frequent", "之 不"),
+      MakeQuery("near-zhi-ye", "near, frequent", "之 也"),
+      MakeQuery("near-ren-zhi", "near, frequent", "人 之"),
+      MakeQuery("near-chun-qiu", "near, common", "春 秋"),
+      MakeQuery("near-mingyue-guxiang", "near, phrases", "明月 故鄉"),
+      MakeQuery("near-chunfeng-mingyue", "near, phrases", "春風 明月"),
+      MakeQuery("near-tuo-zhi", "near, rare+freq", "鼉 之"),
+      MakeQuery("near-ming-guang-yue", "near, wildcard", "明?光 月"),
+      MakeQuery("near-var-feng-yue", "near, variants", "風 月", Join::And, true),
+      MakeQuery("near-main-zhi-bu", "near, scope main", "之 不", Join::And, false, INDEX_MAIN),
   };
   for (BenchQuery& b : q) {
     b.id += "-" + std::to_string(distance);

@@ -60,6 +60,11 @@ struct BenchQuery {
   uint32_t near = 0;    // near-by distance (an and query of two keywords or more); 0: none
 };
 
+// A query; the fields it leaves out keep their defaults (no exclusion, no
+// near-by distance).
+BenchQuery MakeQuery(std::string id, std::string group, std::string text, Join join = Join::And,
+                     bool variants = false, int32_t kind = 0);
+
 // Pairs of the set's keywords, run as near-by queries at the distance given.
 std::vector<BenchQuery> NearQuerySet(uint32_t distance);
 

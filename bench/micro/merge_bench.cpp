@@ -8,7 +8,7 @@ namespace tenseki::bench {
 namespace {
 
 void BM_Merge(benchmark::State& state, const char* text, Join join) {
-  BenchQuery q{"merge", "merge", text, join};
+  BenchQuery q = MakeQuery("merge", "merge", text, join);
   CIndex& index = MicroIndex();
   QueryAnswer a;
   RunQuery(index, q, &a);

@@ -16,7 +16,7 @@ namespace {
 // The record with the most occurrences of a keyword.
 uint32_t BusiestRecord(const char* keyword) {
   QueryAnswer a;
-  RunQuery(MicroIndex(), BenchQuery{"x", "x", keyword}, &a);
+  RunQuery(MicroIndex(), MakeQuery("x", "x", keyword), &a);
   uint32_t best = 0, count = 0;
   for (size_t i = 0; i < a.records.size(); ++i)
     if (a.counts[i] > count) {

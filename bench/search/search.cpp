@@ -169,11 +169,7 @@ int RunSearchBench(const SearchOptions& o) {
     set.clear();
     for (std::string line; std::getline(in, line);) {
       if (line.empty()) continue;
-      BenchQuery q;
-      q.id = "f" + std::to_string(set.size() + 1) + "-" + line;
-      q.group = "file";
-      q.text = line;
-      set.push_back(std::move(q));
+      set.push_back(MakeQuery("f" + std::to_string(set.size() + 1) + "-" + line, "file", line));
     }
   }
   for (const BenchQuery& q : set) {
