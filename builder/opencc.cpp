@@ -48,10 +48,10 @@ void AddEntry(CharTable& table, uint32_t key, const std::vector<std::string>& va
     if (std::find(into.begin(), into.end(), cp) == into.end()) into.push_back(cp);
 }
 
+#ifdef TENSEKI_HAVE_OPENCC
 // The s2t configuration: by name (OpenCC's own data folder), then by path.
 const char* const kS2t[] = {"s2t.json", "/usr/share/opencc/s2t.json", "/usr/local/share/opencc/s2t.json"};
 
-#ifdef TENSEKI_HAVE_OPENCC
 // libopencc, loaded when a build first needs it: linked in, it would load the
 // shared C++ runtime at every start of tenseki-cli, which carries its own to
 // start fast. The conversion goes through OpenCC's C interface; the compiled
