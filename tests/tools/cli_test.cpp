@@ -361,6 +361,21 @@ TEST(CliProgram, VersionAndExitStatus) {
   EXPECT_EQ(run("search --data " + dir.path() + " 學", output), 1);
   EXPECT_EQ(output.rfind("tenseki-cli: cannot open the data set in " + dir.path(), 0), 0u) << output;
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+
+  // A damaged OpenCC table fails the build with its name; OpenCC's own error
+  // unwinds through the program (which carries its own C++ runtime) and is caught.
+  if (!builder::HaveLibOpencc() || !fs::exists("/usr/share/opencc/STCharacters.ocd2")) return;
+  const std::string tables = dir.File("opencc");
+  fs::create_directories(tables);
+  for (const auto& entry : fs::directory_iterator("/usr/share/opencc"))
+    if (entry.path().extension() == ".ocd2") fs::copy_file(entry.path(), tables + "/" + entry.path().filename().string());
+  WriteFile(tables + "/STCharacters.ocd2", "OPENCC_MARISA_0.2.5 and then nothing a table holds");
+  WriteTree(dir.File("texts"), {{"1 集部/1 唐詩/卷一.txt", "# 春曉\n春眠不覺曉。\n"}});
+  EXPECT_EQ(run("build --quiet --folder " + dir.File("texts") + " --out " + dir.File("out") + " --opencc " + tables,
+                output),
+            1);
+  EXPECT_NE(output.find("STCharacters.ocd2: cannot be read"), std::string::npos) << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 }
 
 }  // namespace
