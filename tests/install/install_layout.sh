@@ -45,6 +45,10 @@ if [ "$gui" = gui ]; then
 fi
 # The variant groups, when the build found variant data installed.
 [ -f "$tmp/data/yitizi.txt" ] && expected+=("$progdir/yitizi.txt")
+# The pieces and breaks, which the builder writes for the texts it divides into pieces.
+for f in Index.pieces Index.breaks; do
+  [ -f "$tmp/data/$f" ] && expected+=("$progdir/$f")
+done
 printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
 (cd "$prefix" && find . -type f -printf '%P\n' -o -type l -printf '%P -> %l\n' -o ! -type d -printf '%P ?\n' |
   sort) >"$tmp/actual"
