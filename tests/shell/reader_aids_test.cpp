@@ -572,15 +572,18 @@ TEST_F(AidsWindowTest, RareCharactersComeFromCodePointsOrFromThePage) {
   for (const char* part : {"U+5B66", "あり", "學 U+5B78", "全文"})
     EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
   const bool unihan = !tenseki::shell::CUnihanReadings::Installed().IsEmpty();
-  if (unihan)
+  if (unihan) {
     for (const char* part : {"ガク", "まなぶ", "xué", "learning, knowledge; school"})
       EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
+  }
   // Two characters or more: each has its own part.
   info->Field()->setText("學而");
   QTest::keyClick(info->Field(), Qt::Key_Return);
   report = info->ReportText();
   EXPECT_TRUE(report.contains("U+5B78") && report.contains("U+800C")) << report.toStdString();
-  if (unihan) EXPECT_TRUE(report.contains("ジ") && report.contains("ér")) << report.toStdString();
+  if (unihan) {
+    EXPECT_TRUE(report.contains("ジ") && report.contains("ér")) << report.toStdString();
+  }
   info->Field()->setText("U+20001");
   QTest::keyClick(info->Field(), Qt::Key_Return);
   report = info->ReportText();
