@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QLockFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSettings>
@@ -73,6 +74,19 @@ void CSearchHistory::Add(std::vector<SearchHistoryEntry>& entries,
   if (entries.size() > size_t(kMaxEntries)) entries.resize(kMaxEntries);
 }
 
+std::vector<SearchHistoryEntry> CSearchHistory::Record(const SearchHistoryEntry& entry) {
+  // Another reader on this profile may have added searches since: the list is
+  // read again under a lock and this search put first. Without the lock (it
+  // could not be had in time) the search is still recorded.
+  QLockFile lock(platform::Profile()->fileName() + QStringLiteral(".history-lock"));
+  lock.setStaleLockTime(30000);
+  lock.tryLock(5000);
+  std::vector<SearchHistoryEntry> entries = Load();
+  Add(entries, entry);
+  Save(entries);
+  return entries;
+}
+
 CKeywordHistory::CKeywordHistory(CLeftForm* panel) : QObject(panel), m_pPanel(panel) {
   m_entries = CSearchHistory::Load();
   connect(panel, &CLeftForm::SearchFinished, this, &CKeywordHistory::RecordSearch);
@@ -130,8 +144,7 @@ void CKeywordHistory::RecordSearch() {
   e.scope = std::clamp(int(q.scope), 0, 2);
   e.variants = q.variants;
   if (e.keyword.isEmpty()) return;
-  CSearchHistory::Add(m_entries, e);
-  CSearchHistory::Save(m_entries);
+  m_entries = CSearchHistory::Record(e);
   Rebuild();
 }
 

@@ -31,6 +31,9 @@ class CSearchHistory {
   static void Save(const std::vector<SearchHistoryEntry>& entries);
   // Puts entry first (an equal older entry goes) and keeps kMaxEntries.
   static void Add(std::vector<SearchHistoryEntry>& entries, const SearchHistoryEntry& entry);
+  // Adds entry to the list in the profile as it is now (another reader's
+  // searches kept), under a lock beside the profile; the list written.
+  static std::vector<SearchHistoryEntry> Record(const SearchHistoryEntry& entry);
 };
 
 class CKeywordHistory : public QObject {

@@ -119,6 +119,8 @@ bool CBookmarkFile::Save(const std::vector<Bookmark>& list, QString* error) cons
 }
 
 bool CBookmarkFile::Modify(const Change& change, QString* error) {
+  const JsonListLock lock(m_strPath);
+  if (!lock.Locked(error)) return false;
   std::vector<Bookmark> list;
   QString why;
   switch (Load(list, &why)) {

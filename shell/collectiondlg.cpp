@@ -260,9 +260,18 @@ CCollectionInfoDlg::CCollectionInfoDlg(const CollectionFigures& figures, QWidget
     const QString folder = m_figures.folder;
     m_counter = std::thread([this, folder] {
       int64_t characters = 0, notes = 0;
-      if (CountCharacters(folder, characters, notes, &m_bStop))
-        QMetaObject::invokeMethod(this, [this, characters, notes] { ShowCount(characters, notes); },
-                                  Qt::QueuedConnection);
+      QString why;
+      // CountCharacters answers every failure; nothing may leave this thread.
+      const bool counted = CountCharacters(folder, characters, notes, &m_bStop, &why);
+      if (m_bStop) return;
+      QMetaObject::invokeMethod(
+          this, [this, counted, characters, notes, why] {
+            if (counted)
+              ShowCount(characters, notes);
+            else
+              ShowCountError(why);
+          },
+          Qt::QueuedConnection);
     });
   }
 }
@@ -275,6 +284,11 @@ CCollectionInfoDlg::~CCollectionInfoDlg() {
 void CCollectionInfoDlg::ShowCount(qint64 characters, qint64 notes) {
   m_figures.characters = characters;
   m_figures.noteCharacters = notes;
+  m_editText->setPlainText(FiguresText(m_figures));
+}
+
+void CCollectionInfoDlg::ShowCountError(const QString& why) {
+  m_figures.countError = why;
   m_editText->setPlainText(FiguresText(m_figures));
 }
 

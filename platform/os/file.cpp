@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -12,10 +13,11 @@ namespace tenseki::platform {
 
 namespace {
 
+// Atomic: a test arms a fault that a thread of the program's then meets.
 struct Fault {
-  int nth = 0;  // 0: not armed
-  int count = 0;
-  bool persistent = false;
+  std::atomic<int> nth{0};  // 0: not armed
+  std::atomic<int> count{0};
+  std::atomic<bool> persistent{false};
 };
 Fault g_faults[3];
 
@@ -27,20 +29,26 @@ std::string Describe(const std::string& path, const char* op) {
 
 void ArmFault(FaultKind kind, int nth, bool persistent) {
   Fault& f = g_faults[static_cast<int>(kind)];
-  f.nth = nth;
+  f.nth = 0;
   f.count = 0;
   f.persistent = persistent;
+  f.nth = nth;  // last: armed once the rest is set
 }
 
 void DisarmFaults() {
-  for (Fault& f : g_faults) f = Fault{};
+  for (Fault& f : g_faults) {
+    f.nth = 0;
+    f.count = 0;
+    f.persistent = false;
+  }
 }
 
 bool ShouldFail(FaultKind kind) {
   Fault& f = g_faults[static_cast<int>(kind)];
-  if (f.nth <= 0) return false;
-  ++f.count;
-  return f.persistent ? f.count >= f.nth : f.count == f.nth;
+  const int nth = f.nth;
+  if (nth <= 0) return false;
+  const int count = ++f.count;
+  return f.persistent ? count >= nth : count == nth;
 }
 
 int FaultCalls(FaultKind kind) { return g_faults[static_cast<int>(kind)].count; }
@@ -161,14 +169,23 @@ bool MappedFile::Map(const std::string& path) {
     }
     m_data = static_cast<const uint8_t*>(p);
   }
-  ::close(fd);
+  m_fd = fd;
   m_size = size;
   m_mapped = true;
   return true;
 }
 
+bool MappedFile::Shrunk() const {
+  struct stat st;
+  if (m_fd < 0) return false;
+  if (::fstat(m_fd, &st) != 0) return true;
+  return static_cast<uint64_t>(st.st_size) < m_size;
+}
+
 void MappedFile::Unmap() {
   if (m_data) ::munmap(const_cast<uint8_t*>(m_data), m_size);
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
   m_data = nullptr;
   m_size = 0;
   m_mapped = false;

@@ -55,16 +55,21 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // Maps the whole file; an empty file maps to a null view of size 0 and succeeds.
-  // Only regular files map; opening never blocks.
+  // Only regular files map; opening never blocks. The file stays open while mapped.
   bool Map(const std::string& path);
   void Unmap();
   const uint8_t* Data() const { return m_data; }
   uint64_t Size() const { return m_size; }
   bool IsMapped() const { return m_mapped; }
+  // True when the mapped file is now shorter than its mapping (cut in place
+  // while mapped): reading the pages past its end would raise SIGBUS. A file
+  // replaced by a rename is another file; the mapping keeps the old one whole.
+  bool Shrunk() const;
 
  private:
   const uint8_t* m_data = nullptr;
   uint64_t m_size = 0;
+  int m_fd = -1;
   bool m_mapped = false;
 };
 

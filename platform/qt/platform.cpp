@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <utility>
 
+#include "platform/os/file.h"
 #include "platform/os/message.h"
 
 namespace tenseki::platform {
@@ -132,12 +133,16 @@ QString PageFolder() {
   const QString look = picture + QLatin1Char('\n') + target;
   if ((lookedAt != look || !QFileInfo::exists(target)) && QFileInfo::exists(picture)) {
     lookedAt = look;
-    QFile ours(picture), shown(target);
-    const bool same = ours.open(QIODevice::ReadOnly) && shown.open(QIODevice::ReadOnly) &&
-                      ours.size() == shown.size() && ours.readAll() == shown.readAll();
-    if (!same) {
+    // Read without blocking (a FIFO there must not stall the reader), a regular
+    // file only and no more than a picture needs; anything else shows no picture.
+    constexpr uint64_t kMaxPicture = 4u << 20;
+    std::string ours, shown;
+    if (!ReadWholeFile(QFile::encodeName(picture).toStdString(), ours, kMaxPicture)) {
       QFile::remove(target);
-      QFile::copy(picture, target);
+    } else if (!ReadWholeFile(QFile::encodeName(target).toStdString(), shown, kMaxPicture) ||
+               shown != ours) {
+      QFile::remove(target);
+      WriteFileSafely(target, QByteArray::fromStdString(ours));
     }
   }
   return pages;
