@@ -388,6 +388,8 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
+std::string FolderNameProblem(const std::string& name) { return NameProblem(name); }
+
 std::string DisplayName(const std::string& fileName) {
   std::string name = fileName;
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);

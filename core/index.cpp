@@ -128,9 +128,9 @@ void CIndex::LoadSpanMasks(uint32_t record) {
 }
 
 std::string CIndex::ChangedFiles() const {
-  const std::string base = m_strHeaderPath.substr(0, m_strHeaderPath.size() - 2);  // "...-idx."
   if (m_header.Shrunk()) return m_strHeaderPath + ": cut while open";
-  if (m_postings.Shrunk()) return base + "m: cut while open";
+  if (m_postings.Shrunk())  // "...-idx.h" -> "...-idx.m"
+    return m_strHeaderPath.substr(0, m_strHeaderPath.size() - 1) + "m: cut while open";
   if (m_pairs.Shrunk()) return m_strPairPath + ": cut while open";
   return "";
 }

@@ -47,7 +47,7 @@ std::vector<SearchHistoryEntry> CSearchHistory::Load() {
     e.andOr = profile->value(QStringLiteral("Method")).toInt() == 1 ? 1 : 0;
     e.scope = std::clamp(profile->value(QStringLiteral("Scope")).toInt(), 0, 2);
     e.variants = profile->value(QStringLiteral("Variants"), true).toBool();
-    if (!e.keyword.trimmed().isEmpty()) entries.push_back(e);
+    if (!e.keyword.trimmed().isEmpty() && e.keyword.size() <= kMaxKeywordLength) entries.push_back(e);
   }
   profile->endArray();
   return entries;
@@ -78,6 +78,7 @@ std::vector<SearchHistoryEntry> CSearchHistory::Record(const SearchHistoryEntry&
   // Another reader on this profile may have added searches since: the list is
   // read again under a lock and this search put first. Without the lock (it
   // could not be had in time) the search is still recorded.
+  if (entry.keyword.size() > kMaxKeywordLength) return Load();
   QLockFile lock(platform::Profile()->fileName() + QStringLiteral(".history-lock"));
   lock.setStaleLockTime(30000);
   lock.tryLock(5000);

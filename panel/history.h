@@ -27,6 +27,8 @@ struct SearchHistoryEntry {
 class CSearchHistory {
  public:
   static constexpr int kMaxEntries = 30;
+  // Longer searches are run but not kept: the profile stays under 200 KB.
+  static constexpr int kMaxKeywordLength = 1000;
   static std::vector<SearchHistoryEntry> Load();
   static void Save(const std::vector<SearchHistoryEntry>& entries);
   // Puts entry first (an equal older entry goes) and keeps kMaxEntries.

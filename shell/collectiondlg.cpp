@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "shell/collection.h"
@@ -19,6 +20,8 @@
 namespace tenseki::shell {
 
 namespace {
+constexpr int kCancelWaitMs = 30000;  // from SIGTERM to SIGKILL
+
 QString& BuilderOverride() {
   static QString path;
   return path;
@@ -181,8 +184,12 @@ void CBuildCollectionDlg::Cancel() {
   if (m_state != State::Running || !m_pProcess) return;
   SetState(State::Cancelling, QStringLiteral("取り消しています…"));
   // The builder removes its temporary folder on SIGTERM; an earlier data set
-  // in the output folder stays whole.
+  // in the output folder stays whole. A builder that does not end (stuck in a
+  // system call) is killed after a while; the next build removes what it left.
   m_pProcess->terminate();
+  QTimer::singleShot(kCancelWaitMs, m_pProcess, [process = m_pProcess] {
+    if (process->state() != QProcess::NotRunning) process->kill();
+  });
 }
 
 void CBuildCollectionDlg::reject() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "panel/contentstree.h"
+#include "panel/history.h"
 #include "panel_fixture.h"
 #include "platform/os/file.h"
 #include "platform/qt/platform.h"
@@ -174,6 +175,32 @@ TEST_F(ProfileFilesTest, TwoReadersOnOneProfileLoseNothing) {
   profile.endArray();
   EXPECT_EQ(n, 24);
   EXPECT_EQ(history.size(), 24);
+}
+
+// The history in the profile: 30 entries at most, and a search longer than
+// 1,000 characters is run but not kept, so the profile stays small.
+TEST_F(ProfileFilesTest, SearchHistoryInTheProfileIsBounded) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), Temp("config"));
+  for (int n : {40 * 10000 + 3, 5 * 10000 + 1000, 5 * 10000 + 1001}) {  // count * 10000 + length
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TENSEKI_BOOKMARK_WRITER), {Temp("unused.json"), QStringLiteral("history"), QString::number(n)});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0);
+  }
+  QSettings profile(Temp("config/Tenseki/Tenseki.conf"), QSettings::IniFormat);
+  const int n = profile.beginReadArray(QStringLiteral("SearchHistory"));
+  int longest = 0;
+  for (int i = 0; i < n; ++i) {
+    profile.setArrayIndex(i);
+    longest = std::max(longest, int(profile.value(QStringLiteral("Keyword")).toString().size()));
+  }
+  profile.endArray();
+  EXPECT_EQ(n, panel::CSearchHistory::kMaxEntries);
+  EXPECT_EQ(longest, 1000);  // the 1,000-character searches, not the 1,001
+  // 30 entries of at most 1,000 characters, written as \uXXXX: under 200 KB.
+  EXPECT_LT(QFileInfo(Temp("config/Tenseki/Tenseki.conf")).size(), 200 * 1024);
 }
 
 // Importing thousands of searches that share one name: names stay unique

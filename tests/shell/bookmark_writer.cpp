@@ -7,6 +7,8 @@
 //   bookmark_writer FILE add N     adds N bookmarks one change at a time (a second reader
 //                                  on the same profile); also N saved searches to the
 //                                  searches FILE.searches and its first 12 to the search history
+//   bookmark_writer FILE history N records N / 10000 searches of N % 10000 characters in the
+//                                  search history
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -52,6 +54,14 @@ int main(int argc, char** argv) {
       std::printf("saved %d\n", k);
       std::fflush(stdout);
     }
+  }
+  if (std::strcmp(argv[2], "history") == 0) {  // N searches of N % 10000 characters
+    for (int i = 0; i < n / 10000; ++i) {
+      tenseki::panel::SearchHistoryEntry e;
+      e.keyword = QString(n % 10000, QChar(0x4E00 + i));
+      tenseki::panel::CSearchHistory::Record(e);
+    }
+    return 0;
   }
   if (std::strcmp(argv[2], "add") == 0) {
     tenseki::shell::CSavedSearchFile searches(QString::fromLocal8Bit(argv[1]) + QStringLiteral(".searches"));

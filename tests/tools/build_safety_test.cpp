@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,46 @@ TEST(BuildOutput, VariantDataThatIsAFifoIsRefusedAtOnce) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
   EXPECT_NE(message.find("fifo: cannot be read (not a regular file"), std::string::npos) << message;
   EXPECT_FALSE(fs::exists(dir.File("out")));
+}
+
+// A build on a disk that fills (a small tmpfs; mounting needs root): the
+// build fails naming the output folder and the lack of space, nothing
+// half-written is left, and the earlier data set stays whole.
+TEST(BuildOutput, FullDiskKeepsTheEarlierDataSet) {
+  TempDir dir;
+  const std::string disk = dir.File("disk");
+  fs::create_directories(disk);
+  if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=12m,mode=0700") != 0)
+    GTEST_SKIP() << "mounting a tmpfs needs root";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string out = disk + "/data";
+  BuildOptions o = FolderBuild(dir, out);
+  BuildReport report;
+  std::string error;
+  ASSERT_TRUE(BuildDataSet(o, report, &error)) << error;
+  std::map<std::string, std::string> before;
+  for (const auto& e : fs::directory_iterator(out)) before[e.path().filename().string()] = ReadFile(e.path().string());
+  // Leave less room than a second data set needs (it is written beside the first).
+  {
+    const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(1 << 16, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::ftruncate(fd, ::lseek(fd, 0, SEEK_END) - (1 << 20));
+    ::close(fd);
+  }
+  EXPECT_FALSE(BuildDataSet(o, report, &error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(error.find(".tmp-"), std::string::npos) << error;
+  EXPECT_NE(error.find(out), std::string::npos) << error;
+  std::map<std::string, std::string> after;
+  for (const auto& e : fs::directory_iterator(out)) after[e.path().filename().string()] = ReadFile(e.path().string());
+  EXPECT_TRUE(after == before);
+  EXPECT_EQ(Hidden(disk), std::vector<std::string>{});
+  EXPECT_TRUE(VerifyDataSet(out).Ok());
 }
 
 // Temporary folders left by killed builds into the same folder are removed by
