@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::u16string> parts;
   for (size_t at = 0;;) {
     const size_t sep = in.find("\n@@\n", at);
-    parts.push_back(Utf8ToUtf16(in.substr(at, sep == std::string_view::npos ? std::string_view::npos : sep - at)));
+    parts.push_back(tenseki::Utf8ToUtf16(in.substr(at, sep == std::string_view::npos ? std::string_view::npos : sep - at)));
     if (sep == std::string_view::npos || parts.size() == 6) break;
     at = sep + 4;
   }

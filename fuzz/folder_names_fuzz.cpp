@@ -15,6 +15,7 @@
 #include "builder/encoding.h"
 #include "core/codeconverter.h"
 
+using namespace tenseki;
 using namespace tenseki::builder;
 
 namespace {

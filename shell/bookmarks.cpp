@@ -6,10 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 #include <algorithm>
+
+#include "platform/os/file.h"
 
 namespace tenseki::shell {
 
@@ -92,27 +93,18 @@ bool CBookmarkFile::Save(const std::vector<Bookmark>& list, QString* error) cons
     SetError(error, QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder)));
     return false;
   }
-  // A temporary file beside the list, renamed over it once complete and synced.
-  QSaveFile file(m_strPath);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) {
-    SetError(error, file.errorString());
-    return false;
-  }
-  for (qint64 at = 0; at < bytes.size(); at += kChunk) {
-    const qint64 n = std::min<qint64>(kChunk, bytes.size() - at);
-    if (file.write(bytes.constData() + at, n) != n) {
-      SetError(error, file.errorString());
-      file.cancelWriting();
-      return false;
-    }
-    if (Hook()) {
-      file.flush();
-      Hook()(at + n, bytes.size());
-    }
-  }
-  if (!file.commit()) {
-    SetError(error, file.errorString());
+  // A temporary file beside the list, renamed over it once complete and synced;
+  // every write error (a full disk) is seen, and the old list then stays.
+  std::string why;
+  const bool written = platform::WriteFileAtomically(
+      QFile::encodeName(m_strPath).toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())), &why,
+      [&](size_t done) {
+        if (Hook()) Hook()(qint64(done), bytes.size());
+      },
+      size_t(kChunk));
+  if (!written) {
+    SetError(error, QStringLiteral("cannot write %1: %2")
+                        .arg(QDir::toNativeSeparators(m_strPath), QString::fromLocal8Bit(why.c_str())));
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -209,6 +210,60 @@ bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxSize, 
     out.resize(n);
   } catch (const FileException&) {
     return fail("cannot be read");
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why,
+                         const std::function<void(size_t)>& afterChunk, size_t chunk) {
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  // A fresh name beside the file (same file system, so the rename is atomic);
+  // created with 0666 so the umask decides, as for any new file.
+  std::string temp;
+  int fd = -1;
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t seed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&temp);
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".tmp-";
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull + static_cast<uint64_t>(attempt);
+      temp += kLetters[(seed >> 33) % 62];
+    }
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return fail(std::strerror(errno));
+  }
+  if (fd < 0) return fail("no free temporary name");
+  auto abandon = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(std::strerror(error));
+  };
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t end = std::min(bytes.size(), done + std::max<size_t>(1, chunk));
+    while (done < end) {
+      const ssize_t n = ::write(fd, bytes.data() + done, end - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return abandon(n < 0 ? errno : ENOSPC);
+      done += static_cast<size_t>(n);
+    }
+    if (afterChunk) afterChunk(done);
+  }
+  if (::fsync(fd) != 0) return abandon(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(std::strerror(error));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(std::strerror(error));
   }
   return true;
 }

@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTranslator>
 #include <QUrl>
@@ -149,14 +148,10 @@ QString PageFolder() {
 }
 
 bool WriteFileSafely(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);  // writes a temporary file and renames it over path
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // Every write error is checked (QSaveFile committed an empty file on a full
+  // disk: its buffered write failed unseen).
+  return WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                             std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 std::unique_ptr<QSettings> Profile() {

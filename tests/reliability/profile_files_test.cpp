@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "panel/concordance.h"
 #include "panel/contentstree.h"
 #include "panel/history.h"
 #include "panel_fixture.h"
@@ -54,7 +55,9 @@ shell::SavedSearch Search(const QString& name) {
 // there (the n-th read of the store failing, once or from then on) shows as a
 // line of the view; before, it ended the program (std::terminate).
 TEST_F(ProfileFilesTest, ReadErrorWhileCountingCharactersIsShown) {
-  for (const auto& [nth, persistent] : {std::pair{1, true}, std::pair{2, false}, std::pair{3, true}}) {
+  // The first read is the store's header (the open fails); from the second on,
+  // page reads raise FileException on the thread.
+  for (const auto& [nth, persistent] : {std::pair{1, true}, std::pair{2, true}, std::pair{3, true}}) {
     shell::CollectionFigures figures;
     figures.folder = QString::fromStdString(data.path());
     platform::ArmFault(platform::FaultKind::Read, nth, persistent);
@@ -62,7 +65,8 @@ TEST_F(ProfileFilesTest, ReadErrorWhileCountingCharactersIsShown) {
       shell::CCollectionInfoDlg dialog(figures);
       ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.CountFailed() || dialog.Counted(); }, 10000)) << nth;
       EXPECT_TRUE(dialog.CountFailed()) << nth;
-      EXPECT_TRUE(dialog.Text().contains(QStringLiteral("文字数：数えられませんでした（読み込みに失敗しました")))
+      EXPECT_TRUE(dialog.Text().contains(nth == 1 ? QStringLiteral("文字数：数えられませんでした（頁のファイルを開けません）")
+                                                  : QStringLiteral("文字数：数えられませんでした（読み込みに失敗しました")))
           << dialog.Text().toStdString();
     }
     platform::DisarmFaults();
@@ -122,7 +126,9 @@ TEST_F(ProfileFilesTest, BackPictureThatIsNoRegularFileOrHugeIsNotCopied) {
   for (int k = 0; k < 3; ++k) {
     TempDir folder;
     const std::string picture = folder.File("Back.gif");
-    if (k == 0) ASSERT_EQ(::mkfifo(picture.c_str(), 0600), 0);
+    if (k == 0) {
+      ASSERT_EQ(::mkfifo(picture.c_str(), 0600), 0);
+    }
     if (k == 1) {
       WriteFile(picture, "");
       ASSERT_EQ(::truncate(picture.c_str(), off_t(1) << 30), 0);
@@ -290,7 +296,12 @@ TEST_F(ProfileFilesTest, FullDiskLeavesEarlierListsWholeAndNothingHalfWritten) {
   EXPECT_FALSE(searches.Put(Search(big), &why));
   EXPECT_FALSE(why.isEmpty());
   disk.Fill(0);
+  // QSaveFile committed an empty file here and said it had written it.
   EXPECT_FALSE(searches.Export(folder + QStringLiteral("/export.json"), &why));
+  // A table export (the search results, the concordance) on the full disk.
+  messages.clear();
+  EXPECT_FALSE(WriteTableFile(nullptr, folder + QStringLiteral("/table.csv"), std::string(100000, 'x')));
+  EXPECT_EQ(messages.size(), 1);
   EXPECT_EQ(ReadFile(temp.File("full/profile/bookmarks.json")), before);
   EXPECT_EQ(ReadFile(temp.File("full/profile/searches.json")), searchesBefore);
   const std::vector<std::string> left = disk.Names(temp.File("full/profile"));
