@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/os/file.h"
 
@@ -24,9 +25,12 @@ CBookmarkFile::WriteHook& Hook() {
   return hook;
 }
 
+// The range first: converting a double outside qint64's range (-2e114 in a
+// damaged file) is undefined behaviour.
 bool IsWholeNumber(const QJsonValue& v) {
-  return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())) &&
-         v.toDouble() >= INT32_MIN && v.toDouble() <= INT32_MAX;
+  if (!v.isDouble()) return false;
+  const double d = v.toDouble();
+  return d >= INT32_MIN && d <= INT32_MAX && d == std::floor(d);
 }
 
 QJsonObject ToJson(const Bookmark& b) {
