@@ -62,6 +62,10 @@ bool ParseVolumeText(const std::string& text, const std::string& source, Volume&
 // message naming it (a path, a record name) stays on one line.
 std::string Printable(const std::string& text);
 
+// What is wrong with a folder or file name of the folder layout as a
+// catalogue name (not UTF-8, a control character, a noncharacter), or "".
+std::string FolderNameProblem(const std::string& name);
+
 // A display name from a file or folder name: without ".txt" and without a
 // leading ordering number ("01 ", "02_", "3.", "04-").
 std::string DisplayName(const std::string& fileName);

@@ -1,5 +1,6 @@
 // The plain folder layout for users' own texts: category / book / volume.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -321,11 +322,54 @@ bool ParseFile(const fs::path& path, Volume& volume, VolumeBudget& budget, TextE
   return parser.Finish();
 }
 
-// Names become cells of the catalogue and of tab-separated output, so a tab,
-// a line break or another control character in one would split a row.
-bool ControlFree(const std::string& name) {
-  return std::none_of(name.begin(), name.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+// What is wrong with a folder or file name as a catalogue name, or "". Names
+// become cells of the catalogue and of tab-separated output, so a tab, a line
+// break or another control character in one would split a row; they are
+// UTF-8 on disk and UTF-16 in the catalogue, where verify refuses what cannot
+// be a character (a surrogate, as CESU-8 writes them) and the noncharacters
+// U+FFFE and U+FFFF. Bytes that are not UTF-8 would become U+FFFD unseen.
+std::string NameProblem(const std::string& name) {
+  char hex[32];
+  for (size_t i = 0; i < name.size();) {
+    const size_t n = Utf8Length(name, i);
+    if (n == 0) {
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(name[i]));
+      return std::string("the name is not valid UTF-8 (byte ") + hex + " at " + std::to_string(i) +
+             "; rename it in UTF-8)";
+    }
+    uint32_t cp = static_cast<unsigned char>(name[i]);
+    if (n > 1) {
+      cp &= 0x7F >> n;
+      for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    }
+    std::snprintf(hex, sizeof hex, "U+%04X", cp);
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+      return std::string("the name holds a tab, line break or other control character (") + hex + ")";
+    if (cp == 0xFFFE || cp == 0xFFFF) return std::string("the name holds a noncharacter (") + hex + ")";
+    i += n;
+  }
+  return "";
+}
+
+// A link in the texts folder is followed only when it leads to a place inside
+// that folder that does not hold the link (a link to an ancestor would take in
+// the texts again, or whatever lies above them); "" then, else why not.
+std::string LinkProblem(const fs::directory_entry& e, const fs::path& root) {
+  std::error_code ec;
+  if (!e.is_symlink(ec)) return "";
+  const fs::path target = fs::canonical(e.path(), ec);
+  if (ec) return "a link that leads nowhere";
+  const fs::path parent = fs::canonical(e.path().parent_path(), ec);
+  if (ec) return "a link in a folder that cannot be read";
+  auto within = [](const fs::path& inner, const fs::path& outer) {
+    auto o = outer.begin(), i = inner.begin();
+    for (; o != outer.end(); ++o, ++i)
+      if (i == inner.end() || *i != *o) return false;
+    return true;
+  };
+  if (!within(target, root)) return "a link that leads outside the texts folder";
+  if (within(parent, target)) return "a link to a folder that holds it";
+  return "";
 }
 
 }  // namespace
@@ -343,6 +387,8 @@ std::string Printable(const std::string& text) {
   }
   return out;
 }
+
+std::string FolderNameProblem(const std::string& name) { return NameProblem(name); }
 
 std::string DisplayName(const std::string& fileName) {
   std::string name = fileName;
@@ -370,33 +416,48 @@ bool ReadFolderLayout(const std::string& root, Collection& out, std::string* err
   };
   out.categories.clear();
   auto badName = [&](const fs::directory_entry& e) {
-    if (ControlFree(e.path().filename().string())) return false;
-    fail(Printable(e.path().string()) + ": the name holds a tab, line break or other control character");
+    const std::string why = NameProblem(e.path().filename().string());
+    if (why.empty()) return false;
+    fail(Printable(e.path().string()) + ": " + why);
     return true;
   };
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return fail(root + ": no such folder");
-  for (const auto& c : Entries(root, ec)) {
+  const fs::path canonicalRoot = fs::canonical(root, ec);
+  if (ec) return fail(root + ": cannot be read: " + ec.message());
+  // Entries of a folder without the links that must not be followed (each named in a warning).
+  auto entries = [&](const fs::path& dir) {
+    std::vector<fs::directory_entry> kept;
+    for (auto& e : Entries(dir, ec)) {
+      const std::string why = LinkProblem(e, canonicalRoot);
+      if (why.empty())
+        kept.push_back(std::move(e));
+      else
+        warn(Printable(e.path().string()) + ": " + why + ", skipped");
+    }
+    return kept;
+  };
+  for (const auto& c : entries(root)) {
     if (!c.is_directory(ec)) {
       warn(c.path().string() + ": not a folder, skipped (categories are folders)");
       continue;
     }
     if (badName(c)) return false;
     Category category{DisplayName(c.path().filename().string()), {}};
-    for (const auto& b : Entries(c.path(), ec)) {
+    for (const auto& b : entries(c.path())) {
       if (!b.is_directory(ec)) {
         warn(b.path().string() + ": not a folder, skipped (books are folders)");
         continue;
       }
       if (badName(b)) return false;
       Book book{DisplayName(b.path().filename().string()), b.path().string(), {}};
-      for (const auto& v : Entries(b.path(), ec)) {
+      for (const auto& v : entries(b.path())) {
         if ((v.is_directory(ec) || IsText(v)) && badName(v)) return false;
         Volume volume{DisplayName(v.path().filename().string()), v.path().string(), {}};
         volume.locator = true;  // the writer's own division of the book
         std::vector<fs::directory_entry> files;
         if (v.is_directory(ec)) {
-          for (const auto& f : Entries(v.path(), ec))
+          for (const auto& f : entries(v.path()))
             if (IsText(f)) files.push_back(f);
         } else if (IsText(v)) {
           files.push_back(v);

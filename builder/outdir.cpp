@@ -1,5 +1,6 @@
 #include "builder/outdir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -78,45 +79,76 @@ void RemoveStaleFolders(const fs::path& parent, const std::string& base, std::ve
   }
 }
 
-// Empties the folder that held the earlier data set, now at `old`: its data-set
-// files are removed; anything else moves into `target` (the new data set's
-// folder) under its own name. What cannot move (its name is taken there) stays,
-// and the old folder is then kept beside the target as "<target>.kept-N".
-// Nothing but data-set files is ever deleted.
-void ClearOldFolder(const std::string& old, const std::string& target, std::vector<std::string>* warnings) {
+// Names in a folder held open.
+std::vector<std::string> Names(int dir) {
+  std::vector<std::string> names;
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return names;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Empties the folder that held the earlier data set, held open as `old` and
+// now named oldName in `parent`: its data-set files are removed; anything else
+// moves into the new data set's folder (`target`, held open) under its own
+// name. What cannot move (its name is taken there) stays, and the old folder
+// is then kept beside the target as "<target>.kept-N". Nothing but data-set
+// files is ever deleted, and every step names entries of folders held open,
+// so no link met on the way is followed.
+void ClearOldFolder(int parent, int old, const std::string& oldName, int target, const std::string& targetPath,
+                    std::vector<std::string>* warnings) {
   auto warn = [&](const std::string& what) {
     if (warnings) warnings->push_back(what);
   };
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(old, ec)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string from = old + "/" + name, to = target + "/" + name;
-    if (IsDataSetName(name) && fs::is_regular_file(fs::symlink_status(from, ec))) {
-      ::unlink(from.c_str());
+  for (const std::string& name : Names(old)) {
+    struct stat st;
+    if (IsDataSetName(name) && ::fstatat(old, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(old, name.c_str(), 0);
       continue;
     }
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-      warn(to + ": not a data-set file (saved while the build ran); kept in the new data set's folder");
+    if (::renameat2(old, name.c_str(), target, name.c_str(), RENAME_NOREPLACE) == 0)
+      warn(targetPath + "/" + name + ": not a data-set file (saved while the build ran); kept in the new data set's folder");
   }
-  if (::rmdir(old.c_str()) == 0) return;
+  if (::unlinkat(parent, oldName.c_str(), AT_REMOVEDIR) == 0) return;
   // Something could not move: keep the old folder under a name of its own.
+  const std::string base = fs::path(targetPath).filename().string();
+  const std::string folder = fs::path(targetPath).parent_path().string();
+  const std::vector<std::string> left = Names(old);
   for (int n = 1; n < 1000; ++n) {
-    const std::string kept = target + ".kept-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0) {
+    const std::string kept = base + ".kept-" + std::to_string(n);
+    if (::renameat2(parent, oldName.c_str(), parent, kept.c_str(), RENAME_NOREPLACE) != 0) {
       if (errno == EEXIST) continue;
       break;
     }
-    for (const auto& entry : fs::directory_iterator(kept, ec))
-      warn(target + "/" + entry.path().filename().string() +
-           ": not a data-set file (saved while the build ran) and its name is taken; kept as " +
-           entry.path().string());
+    for (const std::string& name : left)
+      warn(targetPath + "/" + name + ": not a data-set file (saved while the build ran) and its name is taken; kept as " +
+           folder + "/" + kept + "/" + name);
     return;
   }
-  for (const auto& entry : fs::directory_iterator(old, ec))
-    warn(target + "/" + entry.path().filename().string() + ": not a data-set file; kept as " +
-         entry.path().string());
+  for (const std::string& name : left)
+    warn(targetPath + "/" + name + ": not a data-set file; kept as " + folder + "/" + oldName + "/" + name);
+}
+
+// The folder named `name` in `parent`, opened without following a link; -1
+// when it is no folder (a link included). `st` gets its identity.
+int OpenFolderAt(int parent, const std::string& name, struct stat& st) {
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -127,6 +159,7 @@ OutputFolder::~OutputFolder() {
     fs::remove_all(m_temp, ec);
   }
   if (m_lock >= 0) ::close(m_lock);
+  if (m_parent >= 0) ::close(m_parent);
 }
 
 bool OutputFolder::Begin(const std::string& target, std::string* error, std::vector<std::string>* warnings) {
@@ -164,59 +197,100 @@ bool OutputFolder::Begin(const std::string& target, std::string* error, std::vec
   ::chmod(tmpl.c_str(), 0777 & ~mask);
   m_target = path.string();
   m_temp = tmpl;
+  m_name = path.filename().string();
+  m_tempName = fs::path(tmpl).filename().string();
+  m_parent = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (m_parent < 0) return fail(parent.string() + ": cannot be opened: " + std::strerror(errno));
+  struct stat st;
+  if (::fstatat(m_parent, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+    m_hadTarget = true;
+    m_dev = st.st_dev;
+    m_ino = st.st_ino;
+  }
   // Without a lock (a file system without flock) no build takes it for a
   // leftover either, as none can lock it.
-  m_lock = LockFolder(m_temp);
+  m_lock = ::open(m_temp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (m_lock >= 0) ::flock(m_lock, LOCK_EX | LOCK_NB);
   return true;
 }
 
 bool OutputFolder::Commit(std::string* error, std::vector<std::string>* warnings) {
-  if (m_temp.empty() || m_committed) {
-    if (error) *error = "output folder not prepared";
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
     return false;
-  }
-  // A target made while the build ran is swapped like an earlier data set
-  // (a plain rename would replace an empty folder).
-  if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) == 0) {
-    m_committed = true;
-    return true;
-  }
-  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
-    if (error) *error = m_target + ": cannot be created: " + std::strerror(errno);
-    return false;
-  }
-  // Swap the two folders in one step; the earlier data set ends up in the
-  // temporary folder's place and is cleared there.
-  if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
-    m_committed = true;
-    // Held while it is cleared, so that no other build takes it for a leftover.
-    const int old = LockFolder(m_temp);
-    ClearOldFolder(m_temp, m_target, warnings);
-    if (old >= 0) ::close(old);
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS) {
-    if (error) *error = m_target + ": cannot be replaced: " + std::strerror(errno);
-    return false;
-  }
-  // File systems without an exchange: move the earlier folder aside first.
-  std::string aside = m_temp + ".old";
-  if (::rename(m_target.c_str(), aside.c_str()) != 0) {
-    if (errno == ENOENT && ::rename(m_temp.c_str(), m_target.c_str()) == 0) {
+  };
+  if (m_temp.empty() || m_committed || m_parent < 0) return fail("output folder not prepared");
+  const char* name = m_name.c_str();
+  const char* temp = m_tempName.c_str();
+  // What holds the target's name now: nothing, the folder found at Begin, or a
+  // folder made while the build ran that has no data-set file in it.
+  struct stat st;
+  if (::fstatat(m_parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return fail(m_target + ": cannot be replaced: " + std::strerror(errno));
+    if (::renameat2(m_parent, temp, m_parent, name, RENAME_NOREPLACE) == 0) {
       m_committed = true;
       return true;
     }
-    if (error) *error = m_target + ": cannot be replaced: " + std::strerror(errno);
-    return false;
+    if (errno != EEXIST) return fail(m_target + ": cannot be created: " + std::strerror(errno));
+    if (::fstatat(m_parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return fail(m_target + ": cannot be replaced: " + std::strerror(errno));
   }
-  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-    int saved = errno;
-    ::rename(aside.c_str(), m_target.c_str());
-    if (error) *error = m_target + ": cannot be replaced: " + std::strerror(saved);
-    return false;
+  const std::string replaced = m_target + ": replaced while the build ran by ";
+  if (S_ISLNK(st.st_mode)) return fail(replaced + "a link; left as it is, nothing written");
+  if (!S_ISDIR(st.st_mode)) return fail(replaced + "something that is not a folder; left as it is, nothing written");
+  const bool same = st.st_dev == m_dev && st.st_ino == m_ino;
+  if (m_hadTarget && !same) return fail(replaced + "another folder; left as it is, nothing written");
+  if (!m_hadTarget) {
+    struct stat now;
+    const int made = OpenFolderAt(m_parent, m_name, now);
+    bool holdsData = made < 0;
+    if (made >= 0) {
+      for (const std::string& n : Names(made)) holdsData = holdsData || IsDataSetName(n);
+      ::close(made);
+    }
+    if (holdsData) return fail(replaced + "a folder holding data-set files; left as it is, nothing written");
+    m_dev = st.st_dev;
+    m_ino = st.st_ino;
+  }
+  // Swap the two folders in one step; the earlier folder ends up in the
+  // temporary folder's place and is cleared there, once it is known to be the
+  // folder checked above (else the swap is undone).
+  if (::renameat2(m_parent, temp, m_parent, name, RENAME_EXCHANGE) == 0) {
+    struct stat oldSt;
+    const int old = OpenFolderAt(m_parent, m_tempName, oldSt);
+    if (old < 0 || oldSt.st_dev != m_dev || oldSt.st_ino != m_ino) {
+      if (old >= 0) ::close(old);
+      ::renameat2(m_parent, temp, m_parent, name, RENAME_EXCHANGE);
+      return fail(replaced + "something else during the exchange; left as it is, nothing written");
+    }
+    m_committed = true;
+    // Held while it is cleared, so that no other build takes it for a leftover.
+    ::flock(old, LOCK_EX | LOCK_NB);
+    ClearOldFolder(m_parent, old, m_tempName, m_lock, m_target, warnings);
+    ::close(old);
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return fail(m_target + ": cannot be replaced: " + std::strerror(errno));
+  // File systems without an exchange: move the earlier folder aside first.
+  const std::string aside = m_tempName + ".old";
+  if (::renameat(m_parent, name, m_parent, aside.c_str()) != 0)
+    return fail(m_target + ": cannot be replaced: " + std::strerror(errno));
+  struct stat oldSt;
+  const int old = OpenFolderAt(m_parent, aside, oldSt);
+  if (old < 0 || oldSt.st_dev != m_dev || oldSt.st_ino != m_ino) {
+    if (old >= 0) ::close(old);
+    ::renameat(m_parent, aside.c_str(), m_parent, name);
+    return fail(replaced + "something else while it was moved aside; left as it is, nothing written");
+  }
+  if (::renameat(m_parent, temp, m_parent, name) != 0) {
+    const int saved = errno;
+    ::close(old);
+    ::renameat(m_parent, aside.c_str(), m_parent, name);
+    return fail(m_target + ": cannot be replaced: " + std::strerror(saved));
   }
   m_committed = true;
-  ClearOldFolder(aside, m_target, warnings);
+  ClearOldFolder(m_parent, old, aside, m_lock, m_target, warnings);
+  ::close(old);
   return true;
 }
 

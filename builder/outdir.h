@@ -30,12 +30,20 @@ class OutputFolder {
   // (saved there while the build ran) moves into the new folder, or where its
   // name is taken stays in the old folder, kept beside under a clear name;
   // each such file gets a warning. On failure the earlier data set stays as it was.
+  // The parent folder is held open from Begin on and every step names entries in
+  // it: a target replaced by a link, or by a folder other than the one found at
+  // Begin, is refused and left as it is (a folder made while the build ran is
+  // taken only when it holds no data-set file, so nothing in it is deleted).
   bool Commit(std::string* error, std::vector<std::string>* warnings = nullptr);
 
  private:
   std::string m_target;
   std::string m_temp;
-  int m_lock = -1;  // the temporary folder, opened and locked
+  std::string m_name, m_tempName;  // their names in the parent folder
+  int m_parent = -1;  // the parent folder, opened at Begin
+  int m_lock = -1;    // the temporary folder, opened and locked
+  bool m_hadTarget = false;  // the target existed at Begin, as m_dev/m_ino
+  unsigned long long m_dev = 0, m_ino = 0;
   bool m_committed = false;
 };
 

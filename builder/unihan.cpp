@@ -1,13 +1,17 @@
 #include "builder/unihan.h"
 
 #include <cctype>
-#include <fstream>
+#include <sstream>
 
 #include "core/slots.h"
+#include "platform/os/file.h"
 
 namespace tenseki::builder {
 
 namespace {
+
+// Unihan_OtherMappings.txt, the largest file read, is under 10 MB.
+constexpr uint64_t kMaxUnihanBytes = 256u << 20;
 
 bool ParseCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
   if (s.compare(i, 2, "U+") != 0) return false;
@@ -27,11 +31,14 @@ bool ParseCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
 // file ("U+XXXX<TAB>kField<TAB>values").
 template <class Fn>
 bool ForEachLine(const std::string& path, std::string* error, Fn fn) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot be opened";
+  // Opened without blocking and only as a regular file: a FIFO named here would
+  // stall open(2) where no signal can end the build.
+  std::string bytes, why;
+  if (!platform::ReadWholeFile(path, bytes, kMaxUnihanBytes, &why)) {
+    if (error) *error = path + ": cannot be read (" + why + ")";
     return false;
   }
+  std::istringstream in(std::move(bytes));
   std::string line;
   size_t lineNo = 0;
   while (std::getline(in, line)) {

@@ -260,11 +260,15 @@ bool DataSetWriter::AddRecords(std::span<const std::string> names, std::span<con
   std::string wholeError;
   uint32_t wholeRefused = kNoRecord;
   std::thread whole([&] {
-    for (uint32_t i = 0; i < n; ++i)
-      if (!m_indexes[0]->AddRecord(first + i, texts[i].whole, &wholeError)) {
-        wholeRefused = first + i;
-        return;
-      }
+    try {  // nothing may leave the thread
+      for (uint32_t i = 0; i < n; ++i)
+        if (!m_indexes[0]->AddRecord(first + i, texts[i].whole, &wholeError)) {
+          wholeRefused = first + i;
+          return;
+        }
+    } catch (const std::bad_alloc&) {
+      wholeError = "out of memory";
+    }
   });
   std::string restError;
   uint32_t added = 0;

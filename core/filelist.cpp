@@ -91,7 +91,9 @@ bool CFileList::Open(const std::string& folder, const std::string& name) {
     Close();
     return false;
   }
-  if (m_nNameSize > kMaxNameSize) {
+  // A name holds at least its NUL: a name size of 0 is no directory (a header
+  // overwritten with zeros, say), whose entries would be read as empty pages.
+  if (m_nNameSize == 0 || m_nNameSize > kMaxNameSize) {
     Close();
     return false;
   }

@@ -53,7 +53,7 @@ class CFileList {
   CFileList& operator=(const CFileList&) = delete;
 
   // Opens folder/name-fl.h and folder/name-fl.cnt; false when either cannot be
-  // opened or the directory is shorter than its header or names a size over 260.
+  // opened or the directory is shorter than its header or names a size of 0 or over 260.
   bool Open(const std::string& folder, const std::string& name);
   void Close();
   bool IsOpen() const { return m_bOpen; }

@@ -91,9 +91,20 @@ bool CIndex::Open(const std::string& folder, const std::string& name, int32_t ki
       ReportOpenFailure(dir + " / -fl.cnt: book store cannot be opened");
     return false;
   }
+  // The index must belong to this store: a list that ends past the store's
+  // records (index files of another build beside it) would list pages it lacks.
+  const uint32_t records = m_store.GetRecordCount();
+  for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+    if (m_pFirstBlock[slot] != kNoList && m_pLastRecord[slot] >= records) {
+      ReportOpenFailure(headerPath + ": a list ends at record " + std::to_string(m_pLastRecord[slot]) +
+                        ", past the " + std::to_string(records) +
+                        " records of the book store (index and store of different builds)");
+      return false;
+    }
   m_strPairPath = tenseki::PairFilePath(base);
   m_bTablesHash = false;
   ReopenPairFile();
+  m_strHeaderPath = headerPath;
   m_nKind = kind;
   // Pieces and breaks are optional: one that is damaged or made for another
   // store is left closed (the searches then run as without it), and said.
@@ -114,6 +125,14 @@ void CIndex::LoadSpanMasks(uint32_t record) {
     for (uint32_t i = b; i < e; ++i) m_breakScratch.push_back(m_pieces.Start(i, m_nKind));
     m_pieceMask.Set(m_breakScratch);
   }
+}
+
+std::string CIndex::ChangedFiles() const {
+  if (m_header.Shrunk()) return m_strHeaderPath + ": cut while open";
+  if (m_postings.Shrunk())  // "...-idx.h" -> "...-idx.m"
+    return m_strHeaderPath.substr(0, m_strHeaderPath.size() - 1) + "m: cut while open";
+  if (m_pairs.Shrunk()) return m_strPairPath + ": cut while open";
+  return "";
 }
 
 bool CIndex::ReopenPairFile() {

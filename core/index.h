@@ -193,6 +193,10 @@ class CIndex {
   // Inspection, for the tools, tests and benchmarks.
   CFileList& Store() { return m_store; }
   const std::string& LastError() const { return m_strLastError; }
+  // "" while the mapped files are as long as when opened; else a message naming
+  // the file cut in place since (a search would read past its end and end the
+  // program). One fstat per file: callers ask before each query.
+  std::string ChangedFiles() const;
   uint32_t BlockCount() const { return m_nBlocks; }
   uint32_t FirstBlock(uint32_t slot) const { return m_pFirstBlock ? m_pFirstBlock[slot] : kNoList; }
   uint32_t LastRecord(uint32_t slot) const { return m_pLastRecord ? m_pLastRecord[slot] : 0; }
@@ -256,6 +260,7 @@ class CIndex {
   std::vector<std::vector<uint32_t>> m_variantGroups;
   VariantLookup m_variantOf;  // code point -> first group
   std::string m_strLastError;
+  std::string m_strHeaderPath;  // of the open index
   bool m_bCorrupt = false;
   uint32_t m_nSkipInterval = 16;
   std::unordered_map<uint32_t, SkipTable> m_skipTables;  // empty table: list too short

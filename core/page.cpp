@@ -135,9 +135,9 @@ ByteString MarkingKeyword(const ByteString& keyword, bool& indexed) {
 }
 
 
-bool IsTitleEnd(const ByteString& tag) { return StartsWith(Tag(tag.data(), tag.size()), "</title>"); }
+bool IsTitleEnd(const ByteString& tag) { return StartsWith(Tag{tag.data(), tag.size()}, "</title>"); }
 
-bool IsCellEnd(const ByteString& tag) { return StartsWith(Tag(tag.data(), tag.size()), "</TD"); }
+bool IsCellEnd(const ByteString& tag) { return StartsWith(Tag{tag.data(), tag.size()}, "</TD"); }
 
 namespace {
 

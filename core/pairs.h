@@ -89,6 +89,7 @@ class PairFile {
             const std::function<uint64_t()>& tablesHash);
   void Close();
   bool IsOpen() const { return m_data != nullptr; }
+  bool Shrunk() const { return m_file.Shrunk(); }  // cut in place while open
 
   // The character slots a query slot stands for (itself, or a variant group's
   // members) with their flags, at most kMaxPairMembers; 0 when one of them

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QLockFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSettings>
@@ -46,7 +47,7 @@ std::vector<SearchHistoryEntry> CSearchHistory::Load() {
     e.andOr = profile->value(QStringLiteral("Method")).toInt() == 1 ? 1 : 0;
     e.scope = std::clamp(profile->value(QStringLiteral("Scope")).toInt(), 0, 2);
     e.variants = profile->value(QStringLiteral("Variants"), true).toBool();
-    if (!e.keyword.trimmed().isEmpty()) entries.push_back(e);
+    if (!e.keyword.trimmed().isEmpty() && e.keyword.size() <= kMaxKeywordLength) entries.push_back(e);
   }
   profile->endArray();
   return entries;
@@ -71,6 +72,20 @@ void CSearchHistory::Add(std::vector<SearchHistoryEntry>& entries,
   entries.erase(std::remove(entries.begin(), entries.end(), entry), entries.end());
   entries.insert(entries.begin(), entry);
   if (entries.size() > size_t(kMaxEntries)) entries.resize(kMaxEntries);
+}
+
+std::vector<SearchHistoryEntry> CSearchHistory::Record(const SearchHistoryEntry& entry) {
+  // Another reader on this profile may have added searches since: the list is
+  // read again under a lock and this search put first. Without the lock (it
+  // could not be had in time) the search is still recorded.
+  if (entry.keyword.size() > kMaxKeywordLength) return Load();
+  QLockFile lock(platform::Profile()->fileName() + QStringLiteral(".history-lock"));
+  lock.setStaleLockTime(30000);
+  lock.tryLock(5000);
+  std::vector<SearchHistoryEntry> entries = Load();
+  Add(entries, entry);
+  Save(entries);
+  return entries;
 }
 
 CKeywordHistory::CKeywordHistory(CLeftForm* panel) : QObject(panel), m_pPanel(panel) {
@@ -130,8 +145,7 @@ void CKeywordHistory::RecordSearch() {
   e.scope = std::clamp(int(q.scope), 0, 2);
   e.variants = q.variants;
   if (e.keyword.isEmpty()) return;
-  CSearchHistory::Add(m_entries, e);
-  CSearchHistory::Save(m_entries);
+  m_entries = CSearchHistory::Record(e);
   Rebuild();
 }
 

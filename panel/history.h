@@ -27,10 +27,15 @@ struct SearchHistoryEntry {
 class CSearchHistory {
  public:
   static constexpr int kMaxEntries = 30;
+  // Longer searches are run but not kept: the profile stays under 200 KB.
+  static constexpr int kMaxKeywordLength = 1000;
   static std::vector<SearchHistoryEntry> Load();
   static void Save(const std::vector<SearchHistoryEntry>& entries);
   // Puts entry first (an equal older entry goes) and keeps kMaxEntries.
   static void Add(std::vector<SearchHistoryEntry>& entries, const SearchHistoryEntry& entry);
+  // Adds entry to the list in the profile as it is now (another reader's
+  // searches kept), under a lock beside the profile; the list written.
+  static std::vector<SearchHistoryEntry> Record(const SearchHistoryEntry& entry);
 };
 
 class CKeywordHistory : public QObject {

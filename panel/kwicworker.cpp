@@ -63,7 +63,16 @@ void CKwicWorker::Run() {
       job = std::move(*m_next);
       m_next.reset();
     }
-    Process(job.first, job.second);
+    // Nothing may leave the thread: what Process does not answer itself (memory
+    // running out, say) ends the job with a message.
+    try {
+      Process(job.first, job.second);
+    } catch (const std::exception&) {
+      const quint64 id = job.first;
+      QMetaObject::invokeMethod(this, [this, id] {
+        if (m_current.load() == id) emit Finished(id, QStringLiteral("用例を集められませんでした。"));
+      }, Qt::QueuedConnection);
+    }
   }
 }
 

@@ -112,6 +112,9 @@ std::vector<uint32_t> CLeftForm::NearStartsFor(uint32_t record, const QString& k
 
 int32_t CLeftForm::RenderResultPage(int32_t record, ByteString& html) {
   const std::u16string keywords = m_strKeyword.toStdU16String();
+  // The starts are read from the mapped postings: not past the end of a file cut since the open.
+  if (const std::string changed = m_index.ChangedFiles(); record >= 0 && !changed.empty())
+    throw tenseki::platform::FileException(changed);
   std::vector<uint32_t> starts;
   if (record < 0 || !m_index.QueryStarts(uint32_t(record), keywords, uint32_t(NearDistanceOfSearch()),
                                          m_bVariants != 0, starts))

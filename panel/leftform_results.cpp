@@ -161,7 +161,11 @@ void CLeftForm::OnResultItemChanged() {
         html.clear();
     }
   } catch (const std::exception&) {
-    return;  // a read error of the store: the page is not shown
+    // A read error of the store (a file cut or damaged since the open): the
+    // page is not shown, and the user learns why the view did not follow.
+    tenseki::platform::MessageBox(this, QStringLiteral("この頁を読み込めませんでした。コレクションのファイルが開いている間に変わったか、壊れています。"
+                                             "コレクションを開き直して下さい。"));
+    return;
   }
   if (html.empty()) return;  // nothing to show (the data set is closed)
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "panel/leftform.h"
+#include "platform/qt/platform.h"
 #include "render/htmlmodel.h"
 #include "render/render.h"
 
@@ -17,7 +18,10 @@ bool CLeftForm::ShowHitPageAt(int32_t record, int32_t anchor, const QString& key
     anchors = RenderHitPage(m_index, record, html, keywords.toStdU16String(), scope, variants,
                                     onlyNear ? &starts : nullptr);
   } catch (const std::exception&) {
-    return false;  // a read error of the store: the page is not shown
+    // A read error of the store: the page is not shown, and the user is told.
+    tenseki::platform::MessageBox(this, QStringLiteral("この頁を読み込めませんでした。コレクションのファイルが開いている間に変わったか、壊れています。"
+                                             "コレクションを開き直して下さい。"));
+    return false;
   }
   if (html.empty()) return false;
   const QString& target = m_bHitFileToggle ? m_strHitFile1 : m_strHitFile2;

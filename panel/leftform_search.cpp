@@ -91,6 +91,16 @@ void CLeftForm::OnSearch() {
     return;
   }
 
+  // An index file cut in place since the open would end the program at the
+  // first read past its end: the search is refused with the file's name.
+  if (const std::string changed = m_index.ChangedFiles(); !changed.empty()) {
+    m_strKeyword = previous;
+    tenseki::platform::MessageBox(
+        this, QStringLiteral("コレクションのファイルが開いている間に変わったため、検索できません。"
+                             "コレクションを開き直して下さい。\n%1")
+                  .arg(QString::fromStdString(changed)));
+    return;
+  }
   WaitCursor wait;
   if (m_bNear)
     m_index.NearSearch(query, uint32_t(m_nNearDistance), true, m_bVariants != 0);

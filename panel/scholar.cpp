@@ -333,9 +333,21 @@ void CScholar::RefreshQueryRun() {
   m_queryThread = std::thread([this, index, cancel = m_queryCancel, query = m_search.query,
                                variants = m_search.variants, range, generation,
                                rangePath = m_search.rangePath, serial = m_nSearchSerial] {
-    auto run = std::make_shared<const scholar::QueryRun>(
-        scholar::DescribeQuery(*index, query, variants, range, 64, cancel.get()));
+    std::shared_ptr<const scholar::QueryRun> run;
+    try {  // nothing may leave the thread
+      run = std::make_shared<const scholar::QueryRun>(
+          scholar::DescribeQuery(*index, query, variants, range, 64, cancel.get()));
+    } catch (const std::exception&) {
+    }
     if (cancel->load()) return;
+    if (!run) {
+      QMetaObject::invokeMethod(this, [this, generation] {
+        if (generation != m_nQueryGeneration) return;
+        m_bQueryRunBusy = false;
+        if (m_queryRun) m_queryRun->Clear(QStringLiteral("字形ごとの数を出せませんでした。"));
+      }, Qt::QueuedConnection);
+      return;
+    }
     QMetaObject::invokeMethod(this, [this, run, generation, rangePath, serial] {
       if (generation != m_nQueryGeneration) return;
       m_bQueryRunBusy = false;

@@ -65,9 +65,18 @@ Statistics CStatisticsJob::Start(StatisticsRequest request, const tenseki::Piece
       facts = std::make_shared<const PieceFacts>(tenseki::scholar::ReadPieceFacts(index->Pieces(), r.kind, r.entries));
       todo = ComputeStatistics(r.entries, r.rangeSlot, r.records, r.counts, facts.get(), split.get()).unsplit;
     }
-    for (uint32_t record : todo) {
-      if (cancel->load(std::memory_order_relaxed)) return;
-      tenseki::scholar::SplitHits(*index, record, r.query, r.near, r.variants, (*split)[record], r.excluded);
+    // Nothing may leave the thread: a page that cannot be read (a store file
+    // cut or damaged since the open) ends the splitting, and the records not
+    // split yet are counted as such.
+    uint32_t current = 0;
+    try {
+      for (uint32_t record : todo) {
+        if (cancel->load(std::memory_order_relaxed)) return;
+        current = record;
+        tenseki::scholar::SplitHits(*index, record, r.query, r.near, r.variants, (*split)[record], r.excluded);
+      }
+    } catch (const std::exception&) {
+      split->erase(current);  // half split
     }
     auto stats = std::make_shared<const Statistics>(
         ComputeStatistics(r.entries, r.rangeSlot, r.records, r.counts, facts.get(), split.get()));

@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh --seeds                              rewrites fuzz/corpus/ seeds
 #                                    (from the sample data set and, when built, the sample collection)
 # Targets: store index catalogue variants page query pairs (the library's readers),
-# folder_text verify (the builder's). Builds into build-fuzz/
+# folder_text verify folder_names (the builder's), citation, json_lists (the
+# reader's list files; needs Qt). Builds into build-fuzz/
 # (TENSEKI_FUZZ_BUILD_DIR overrides). New inputs go to build-fuzz/corpus/<target>,
 # crashes to build-fuzz/artifacts/<target>/; each session appends a line to
 # build-fuzz/fuzz-stats.tsv, and the totals per target are printed at the end.
@@ -12,7 +13,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TENSEKI_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-all=(store index catalogue variants page query pairs folder_text verify)
+all=(store index catalogue variants page query pairs folder_text verify folder_names citation json_lists)
 
 if [ "${1:-}" = "--seeds" ]; then
   seeds_build="${TENSEKI_BUILD_DIR:-$root/build}"

@@ -6,10 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
+
+#include "platform/os/file.h"
 
 namespace tenseki::shell {
 
@@ -23,9 +25,12 @@ CBookmarkFile::WriteHook& Hook() {
   return hook;
 }
 
+// The range first: converting a double outside qint64's range (-2e114 in a
+// damaged file) is undefined behaviour.
 bool IsWholeNumber(const QJsonValue& v) {
-  return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())) &&
-         v.toDouble() >= INT32_MIN && v.toDouble() <= INT32_MAX;
+  if (!v.isDouble()) return false;
+  const double d = v.toDouble();
+  return d >= INT32_MIN && d <= INT32_MAX && d == std::floor(d);
 }
 
 QJsonObject ToJson(const Bookmark& b) {
@@ -92,33 +97,26 @@ bool CBookmarkFile::Save(const std::vector<Bookmark>& list, QString* error) cons
     SetError(error, QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder)));
     return false;
   }
-  // A temporary file beside the list, renamed over it once complete and synced.
-  QSaveFile file(m_strPath);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) {
-    SetError(error, file.errorString());
-    return false;
-  }
-  for (qint64 at = 0; at < bytes.size(); at += kChunk) {
-    const qint64 n = std::min<qint64>(kChunk, bytes.size() - at);
-    if (file.write(bytes.constData() + at, n) != n) {
-      SetError(error, file.errorString());
-      file.cancelWriting();
-      return false;
-    }
-    if (Hook()) {
-      file.flush();
-      Hook()(at + n, bytes.size());
-    }
-  }
-  if (!file.commit()) {
-    SetError(error, file.errorString());
+  // A temporary file beside the list, renamed over it once complete and synced;
+  // every write error (a full disk) is seen, and the old list then stays.
+  std::string why;
+  const bool written = platform::WriteFileAtomically(
+      QFile::encodeName(m_strPath).toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())), &why,
+      [&](size_t done) {
+        if (Hook()) Hook()(qint64(done), bytes.size());
+      },
+      size_t(kChunk));
+  if (!written) {
+    SetError(error, QStringLiteral("cannot write %1: %2")
+                        .arg(QDir::toNativeSeparators(m_strPath), QString::fromLocal8Bit(why.c_str())));
     return false;
   }
   return true;
 }
 
 bool CBookmarkFile::Modify(const Change& change, QString* error) {
+  const JsonListLock lock(m_strPath);
+  if (!lock.Locked(error)) return false;
   std::vector<Bookmark> list;
   QString why;
   switch (Load(list, &why)) {

@@ -123,18 +123,31 @@ CollectionFigures ReadFigures(const QString& folder, CIndex& index,
 }
 
 bool CountCharacters(const QString& folder, int64_t& characters, int64_t& noteCharacters,
-                     const std::atomic<bool>* stop) {
+                     const std::atomic<bool>* stop, QString* why) {
   characters = noteCharacters = 0;
+  auto fail = [why](const QString& reason) {
+    if (why) *why = reason;
+    return false;
+  };
   CFileList store;
-  if (!store.Open(QFile::encodeName(folder).toStdString(), "Index")) return false;
+  if (!store.Open(QFile::encodeName(folder).toStdString(), "Index"))
+    return fail(QStringLiteral("頁のファイルを開けません"));
   ByteString page;
   IndexedText text;
-  for (uint32_t r = 0; r < store.GetRecordCount(); ++r) {
-    int32_t number = 0;
-    if ((stop && *stop) || !store.ReadPage(int32_t(r), page, number)) return false;
-    ExtractIndexedText(page, number, text);
-    characters += int64_t(text.whole.size());
-    noteCharacters += int64_t(text.notes.size());
+  // Runs on a thread of its own: a read error of the OS (or memory running
+  // out) must come back as an answer, never leave the thread as an exception.
+  try {
+    for (uint32_t r = 0; r < store.GetRecordCount(); ++r) {
+      int32_t number = 0;
+      if (stop && *stop) return fail(QStringLiteral("取り消しました"));
+      if (!store.ReadPage(int32_t(r), page, number))
+        return fail(QStringLiteral("頁 %1 を読めません").arg(r));
+      ExtractIndexedText(page, number, text);
+      characters += int64_t(text.whole.size());
+      noteCharacters += int64_t(text.notes.size());
+    }
+  } catch (const std::exception& e) {
+    return fail(QStringLiteral("読み込みに失敗しました（%1）").arg(QString::fromLocal8Bit(e.what())));
   }
   return true;
 }
@@ -146,7 +159,8 @@ QString FiguresText(const CollectionFigures& f) {
   lines << QStringLiteral("名前：%1").arg(CollectionName(f.folder))
         << QStringLiteral("フォルダー：%1").arg(QDir::toNativeSeparators(f.folder))
         << QStringLiteral("頁数：%1").arg(c.toString(qulonglong(f.pages)))
-        << (f.characters < 0 ? QStringLiteral("文字数：数えています…")
+        << (!f.countError.isEmpty() ? QStringLiteral("文字数：数えられませんでした（%1）").arg(f.countError)
+            : f.characters < 0      ? QStringLiteral("文字数：数えています…")
                              : QStringLiteral("文字数：%1（うち注釈 %2）")
                                    .arg(c.toString(qlonglong(f.characters)), c.toString(qlonglong(f.noteCharacters))))
         << QStringLiteral("本文の大きさ：%1").arg(mb(f.contentBytes))

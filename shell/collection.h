@@ -60,12 +60,14 @@ struct CollectionFigures {
   QDateTime built;  // when the store was written; invalid when unknown
   int64_t characters = -1;     // indexed characters, whole text; -1 not counted (yet)
   int64_t noteCharacters = 0;  // of them in the annotations
+  QString countError;          // why the characters could not be counted
 };
 // Counts the indexed characters of every page of the data set in folder, as
 // the build counted them (reads every page: about a second for 100,000 pages).
-// False when a page cannot be read or *stop came true.
+// False when the store cannot be opened, a page cannot be read (read errors of
+// the OS included: nothing is thrown) or *stop came true; *why then says which.
 bool CountCharacters(const QString& folder, int64_t& characters, int64_t& noteCharacters,
-                     const std::atomic<bool>* stop);
+                     const std::atomic<bool>* stop, QString* why = nullptr);
 // From the open index and the catalogue the panel loaded (slots 1..).
 CollectionFigures ReadFigures(const QString& folder, CIndex& index,
                               const std::vector<CatalogueEntry>& catalogue);

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "shell/collection.h"
@@ -19,6 +20,8 @@
 namespace tenseki::shell {
 
 namespace {
+constexpr int kCancelWaitMs = 30000;  // from SIGTERM to SIGKILL
+
 QString& BuilderOverride() {
   static QString path;
   return path;
@@ -181,8 +184,12 @@ void CBuildCollectionDlg::Cancel() {
   if (m_state != State::Running || !m_pProcess) return;
   SetState(State::Cancelling, QStringLiteral("取り消しています…"));
   // The builder removes its temporary folder on SIGTERM; an earlier data set
-  // in the output folder stays whole.
+  // in the output folder stays whole. A builder that does not end (stuck in a
+  // system call) is killed after a while; the next build removes what it left.
   m_pProcess->terminate();
+  QTimer::singleShot(kCancelWaitMs, m_pProcess, [process = m_pProcess] {
+    if (process->state() != QProcess::NotRunning) process->kill();
+  });
 }
 
 void CBuildCollectionDlg::reject() {
@@ -260,9 +267,18 @@ CCollectionInfoDlg::CCollectionInfoDlg(const CollectionFigures& figures, QWidget
     const QString folder = m_figures.folder;
     m_counter = std::thread([this, folder] {
       int64_t characters = 0, notes = 0;
-      if (CountCharacters(folder, characters, notes, &m_bStop))
-        QMetaObject::invokeMethod(this, [this, characters, notes] { ShowCount(characters, notes); },
-                                  Qt::QueuedConnection);
+      QString why;
+      // CountCharacters answers every failure; nothing may leave this thread.
+      const bool counted = CountCharacters(folder, characters, notes, &m_bStop, &why);
+      if (m_bStop) return;
+      QMetaObject::invokeMethod(
+          this, [this, counted, characters, notes, why] {
+            if (counted)
+              ShowCount(characters, notes);
+            else
+              ShowCountError(why);
+          },
+          Qt::QueuedConnection);
     });
   }
 }
@@ -275,6 +291,11 @@ CCollectionInfoDlg::~CCollectionInfoDlg() {
 void CCollectionInfoDlg::ShowCount(qint64 characters, qint64 notes) {
   m_figures.characters = characters;
   m_figures.noteCharacters = notes;
+  m_editText->setPlainText(FiguresText(m_figures));
+}
+
+void CCollectionInfoDlg::ShowCountError(const QString& why) {
+  m_figures.countError = why;
   m_editText->setPlainText(FiguresText(m_figures));
 }
 

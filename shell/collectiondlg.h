@@ -81,9 +81,11 @@ class CCollectionInfoDlg : public QDialog {
   ~CCollectionInfoDlg() override;  // stops the count and waits for it
   QString Text() const;
   bool Counted() const { return m_figures.characters >= 0; }
+  bool CountFailed() const { return !m_figures.countError.isEmpty(); }
 
  private:
   void ShowCount(qint64 characters, qint64 notes);
+  void ShowCountError(const QString& why);
 
   CollectionFigures m_figures;
   QPlainTextEdit* m_editText = nullptr;

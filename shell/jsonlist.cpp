@@ -3,15 +3,18 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 
+#include "platform/os/file.h"
 #include "platform/qt/platform.h"
 
 namespace tenseki::shell {
 
 namespace {
-constexpr qint64 kMaxFileBytes = 64ll << 20;  // far beyond any real list
+constexpr uint64_t kMaxFileBytes = 64ull << 20;  // far beyond any real list
 
 void SetError(QString* error, const QString& text) {
   if (error) *error = text;
@@ -21,21 +24,22 @@ void SetError(QString* error, const QString& text) {
 JsonListStatus ReadJsonList(const QString& path, const QString& format, const QString& key,
                             const QString& notThisFormat, QJsonArray& out, QString* error) {
   out = QJsonArray();
-  QFile file(path);
-  if (!file.exists()) return JsonListStatus::Missing;
-  if (!file.open(QIODevice::ReadOnly)) {
-    SetError(error, file.errorString());
+  // Through the OS layer: opened without blocking (a FIFO in the file's place
+  // cannot hang the window), only a regular file is read, and never more than
+  // the cap (a link to /dev/zero is refused, not read without end).
+  const std::string name = QFile::encodeName(path).toStdString();
+  const std::string problem = platform::FileProblem(name);
+  if (problem == platform::kNoSuchFile) return JsonListStatus::Missing;
+  if (!problem.empty()) {
+    SetError(error, QStringLiteral("not a regular file"));
     return JsonListStatus::Unreadable;
   }
-  if (file.size() > kMaxFileBytes) {
-    SetError(error, QStringLiteral("file too large"));
-    return JsonListStatus::Corrupt;
+  std::string raw, why;
+  if (!platform::ReadWholeFile(name, raw, kMaxFileBytes, &why)) {
+    SetError(error, QString::fromStdString(why == platform::kNoSuchFile ? std::string("cannot be opened") : why));
+    return why.starts_with("larger than") ? JsonListStatus::Corrupt : JsonListStatus::Unreadable;
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    SetError(error, file.errorString());
-    return JsonListStatus::Unreadable;
-  }
+  const QByteArray bytes = QByteArray::fromStdString(raw);
   QJsonParseError parse;
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
   if (parse.error != QJsonParseError::NoError) {
@@ -50,6 +54,26 @@ JsonListStatus ReadJsonList(const QString& path, const QString& format, const QS
   }
   out = root.value(key).toArray();
   return JsonListStatus::Ok;
+}
+
+JsonListLock::JsonListLock(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  m_lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+  // A lock left by a reader that died is taken over; a change takes milliseconds.
+  m_lock->setStaleLockTime(30000);
+  m_bLocked = m_lock->tryLock(10000);
+}
+
+JsonListLock::~JsonListLock() = default;  // QLockFile unlocks
+
+bool JsonListLock::Locked(QString* error) const {
+  if (!m_bLocked)
+    SetError(error, m_lock->error() == QLockFile::LockFailedError
+                        ? QStringLiteral("the list is being changed by another program (%1)")
+                              .arg(QDir::toNativeSeparators(m_lock->fileName()))
+                        : QStringLiteral("cannot write the lock file %1 (the disk may be full or read-only)")
+                              .arg(QDir::toNativeSeparators(m_lock->fileName())));
+  return m_bLocked;
 }
 
 QString SetJsonListAside(const QString& path) {

@@ -4,7 +4,9 @@
 
 #include <QJsonArray>
 #include <QString>
+#include <memory>
 
+class QLockFile;
 class QWidget;
 
 namespace tenseki::shell {
@@ -17,6 +19,20 @@ enum class JsonListStatus { Ok, Missing, Corrupt, Unreadable };
 // `notThisFormat` is the reason given otherwise.
 JsonListStatus ReadJsonList(const QString& path, const QString& format, const QString& key,
                             const QString& notThisFormat, QJsonArray& out, QString* error);
+
+// Held while a list is re-read, changed and written back: two readers on one
+// profile take turns, so each change keeps the other's ("<path>.lock" beside it).
+class JsonListLock {
+ public:
+  explicit JsonListLock(const QString& path);
+  ~JsonListLock();
+  // False when another program has held the lock for longer than the wait; *error then says so.
+  bool Locked(QString* error) const;
+
+ private:
+  std::unique_ptr<QLockFile> m_lock;
+  bool m_bLocked = false;
+};
 
 // Moves a damaged file aside ("<path>.broken-<time>"); the new name, or empty on failure.
 QString SetJsonListAside(const QString& path);

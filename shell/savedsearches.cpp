@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,18 +120,26 @@ bool CSavedSearchFile::Save(const std::vector<SavedSearch>& list, QString* error
 }
 
 bool CSavedSearchFile::Put(const SavedSearch& search, QString* error) {
+  const JsonListLock lock(m_strPath);
+  if (!lock.Locked(error)) return false;
   std::vector<SavedSearch> list;
   const Status status = Load(list, error);
   if (status == Status::Corrupt || status == Status::Unreadable) return false;
   auto same = std::find_if(list.begin(), list.end(), [&](const SavedSearch& s) { return s.name == search.name; });
-  if (same != list.end())
+  if (same != list.end()) {
     *same = search;
-  else
+  } else if (list.size() >= kMaxSearches) {
+    SetError(error, QStringLiteral("more than %1 searches").arg(kMaxSearches));
+    return false;
+  } else {
     list.push_back(search);
+  }
   return Save(list, error);
 }
 
 bool CSavedSearchFile::Remove(const QString& name, QString* error) {
+  const JsonListLock lock(m_strPath);
+  if (!lock.Locked(error)) return false;
   std::vector<SavedSearch> list;
   const Status status = Load(list, error);
   if (status == Status::Corrupt || status == Status::Unreadable) return false;
@@ -151,11 +161,28 @@ int CSavedSearchFile::Import(const QString& path, QString* error) {
     case Status::Unreadable:
       return -1;
   }
+  const JsonListLock lock(m_strPath);
+  if (!lock.Locked(error)) return -1;
   std::vector<SavedSearch> list;
   const Status status = Load(list, error);
   if (status == Status::Corrupt || status == Status::Unreadable) return -1;
+  if (list.size() + incoming.size() > kMaxSearches) {
+    SetError(error, QStringLiteral("more than %1 searches").arg(kMaxSearches));
+    return -1;
+  }
+  // Names taken, and for each name the number its next copy tries first: a
+  // thousand searches of one name cost a thousand look-ups, not a million.
+  QSet<QString> taken;
+  for (const SavedSearch& s : list) taken.insert(s.name);
+  QHash<QString, int> next;
   for (SavedSearch& s : incoming) {
-    s.name = FreeName(list, s.name);
+    const QString base = s.name;
+    QString name = base;
+    int& k = next[base];
+    if (k == 0) k = 2;
+    while (taken.contains(name)) name = QStringLiteral("%1 (%2)").arg(base).arg(k++);
+    taken.insert(name);
+    s.name = name;
     list.push_back(std::move(s));
   }
   return Save(list, error) ? int(incoming.size()) : -1;

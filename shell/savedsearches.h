@@ -28,6 +28,8 @@ struct SavedSearch {
 
 class CSavedSearchFile {
  public:
+  // The most searches a list holds (an import that would pass it is refused).
+  static constexpr size_t kMaxSearches = 10000;
   // path: the JSON file; the folder is made when the file is first written.
   explicit CSavedSearchFile(QString path);
   // "searches.json" in the bookmarks' folder.
@@ -45,7 +47,8 @@ class CSavedSearchFile {
   bool Put(const SavedSearch& search, QString* error = nullptr);
   bool Remove(const QString& name, QString* error = nullptr);
   // Adds the searches of an exported file; a name already taken gets " (2)",
-  // " (3)"...; the number added, or -1 with *error.
+  // " (3)"...; the number added, or -1 with *error (also when the list would
+  // pass kMaxSearches). Linear in the searches, however many share a name.
   int Import(const QString& path, QString* error = nullptr);
   // Writes the whole list to path in the same format.
   bool Export(const QString& path, QString* error = nullptr) const;

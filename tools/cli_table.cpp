@@ -134,10 +134,22 @@ void WriteSearchTable(const Args& args, CIndex& index, const std::u16string& que
     ApplySearchOptions(args, *more);
     extra.push_back(std::move(more));
   }
+  // Memory running out on any thread is raised on this one once all are joined
+  // (an exception leaving a thread would end the program).
+  std::atomic<bool> outOfMemory{false};
+  auto guarded = [&](CIndex& source) {
+    try {
+      work(source);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      nextChunk = rows.size();
+    }
+  };
   std::vector<std::thread> workers;
-  for (auto& more : extra) workers.emplace_back(work, std::ref(*more));
-  work(index);
+  for (auto& more : extra) workers.emplace_back(guarded, std::ref(*more));
+  guarded(index);
   for (std::thread& w : workers) w.join();
+  if (outOfMemory) throw std::bad_alloc();
   if (const size_t bad = failedRow.load(); bad != SIZE_MAX)
     Fail("record " + std::to_string(rows[bad].record) + " cannot be read (run tenseki-cli verify)");
   std::vector<scholar::ConcordanceLine> lines;

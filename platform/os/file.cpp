@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -12,10 +14,11 @@ namespace tenseki::platform {
 
 namespace {
 
+// Atomic: a test arms a fault that a thread of the program's then meets.
 struct Fault {
-  int nth = 0;  // 0: not armed
-  int count = 0;
-  bool persistent = false;
+  std::atomic<int> nth{0};  // 0: not armed
+  std::atomic<int> count{0};
+  std::atomic<bool> persistent{false};
 };
 Fault g_faults[3];
 
@@ -27,20 +30,26 @@ std::string Describe(const std::string& path, const char* op) {
 
 void ArmFault(FaultKind kind, int nth, bool persistent) {
   Fault& f = g_faults[static_cast<int>(kind)];
-  f.nth = nth;
+  f.nth = 0;
   f.count = 0;
   f.persistent = persistent;
+  f.nth = nth;  // last: armed once the rest is set
 }
 
 void DisarmFaults() {
-  for (Fault& f : g_faults) f = Fault{};
+  for (Fault& f : g_faults) {
+    f.nth = 0;
+    f.count = 0;
+    f.persistent = false;
+  }
 }
 
 bool ShouldFail(FaultKind kind) {
   Fault& f = g_faults[static_cast<int>(kind)];
-  if (f.nth <= 0) return false;
-  ++f.count;
-  return f.persistent ? f.count >= f.nth : f.count == f.nth;
+  const int nth = f.nth;
+  if (nth <= 0) return false;
+  const int count = ++f.count;
+  return f.persistent ? count >= nth : count == nth;
 }
 
 int FaultCalls(FaultKind kind) { return g_faults[static_cast<int>(kind)].count; }
@@ -161,14 +170,23 @@ bool MappedFile::Map(const std::string& path) {
     }
     m_data = static_cast<const uint8_t*>(p);
   }
-  ::close(fd);
+  m_fd = fd;
   m_size = size;
   m_mapped = true;
   return true;
 }
 
+bool MappedFile::Shrunk() const {
+  struct stat st;
+  if (m_fd < 0) return false;
+  if (::fstat(m_fd, &st) != 0) return true;
+  return static_cast<uint64_t>(st.st_size) < m_size;
+}
+
 void MappedFile::Unmap() {
   if (m_data) ::munmap(const_cast<uint8_t*>(m_data), m_size);
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
   m_data = nullptr;
   m_size = 0;
   m_mapped = false;
@@ -192,6 +210,60 @@ bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxSize, 
     out.resize(n);
   } catch (const FileException&) {
     return fail("cannot be read");
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why,
+                         const std::function<void(size_t)>& afterChunk, size_t chunk) {
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  // A fresh name beside the file (same file system, so the rename is atomic);
+  // created with 0666 so the umask decides, as for any new file.
+  std::string temp;
+  int fd = -1;
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t seed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&temp);
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".tmp-";
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull + static_cast<uint64_t>(attempt);
+      temp += kLetters[(seed >> 33) % 62];
+    }
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return fail(std::strerror(errno));
+  }
+  if (fd < 0) return fail("no free temporary name");
+  auto abandon = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(std::strerror(error));
+  };
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t end = std::min(bytes.size(), done + std::max<size_t>(1, chunk));
+    while (done < end) {
+      const ssize_t n = ::write(fd, bytes.data() + done, end - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return abandon(n < 0 ? errno : ENOSPC);
+      done += static_cast<size_t>(n);
+    }
+    if (afterChunk) afterChunk(done);
+  }
+  if (::fsync(fd) != 0) return abandon(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(std::strerror(error));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(std::strerror(error));
   }
   return true;
 }

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tenseki::platform {
 
@@ -55,16 +57,21 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // Maps the whole file; an empty file maps to a null view of size 0 and succeeds.
-  // Only regular files map; opening never blocks.
+  // Only regular files map; opening never blocks. The file stays open while mapped.
   bool Map(const std::string& path);
   void Unmap();
   const uint8_t* Data() const { return m_data; }
   uint64_t Size() const { return m_size; }
   bool IsMapped() const { return m_mapped; }
+  // True when the mapped file is now shorter than its mapping (cut in place
+  // while mapped): reading the pages past its end would raise SIGBUS. A file
+  // replaced by a rename is another file; the mapping keeps the old one whole.
+  bool Shrunk() const;
 
  private:
   const uint8_t* m_data = nullptr;
   uint64_t m_size = 0;
+  int m_fd = -1;
   bool m_mapped = false;
 };
 
@@ -72,6 +79,16 @@ class MappedFile {
 // holds more than maxSize bytes (nothing is read then). `why` gets the reason.
 bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxSize = UINT64_MAX,
                    std::string* why = nullptr);
+
+// Writes bytes to path whole or not at all: into a new file beside it
+// ("<path>.tmp-XXXXXX"), written in chunks of `chunk` bytes with every error
+// checked (a full disk included), synced, closed and renamed over path (a
+// link at path is replaced, not followed; an existing file's mode is kept).
+// On failure the temporary file is removed, path is as it was, and `why` gets
+// the system's reason. afterChunk (tests) runs after each chunk with the bytes
+// written so far.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why = nullptr,
+                         const std::function<void(size_t written)>& afterChunk = {}, size_t chunk = 64 << 10);
 
 // The reason FileProblem gives for a path where nothing exists.
 inline constexpr const char* kNoSuchFile = "no such file";

@@ -12,12 +12,12 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTranslator>
 #include <QUrl>
 #include <utility>
 
+#include "platform/os/file.h"
 #include "platform/os/message.h"
 
 namespace tenseki::platform {
@@ -132,26 +132,26 @@ QString PageFolder() {
   const QString look = picture + QLatin1Char('\n') + target;
   if ((lookedAt != look || !QFileInfo::exists(target)) && QFileInfo::exists(picture)) {
     lookedAt = look;
-    QFile ours(picture), shown(target);
-    const bool same = ours.open(QIODevice::ReadOnly) && shown.open(QIODevice::ReadOnly) &&
-                      ours.size() == shown.size() && ours.readAll() == shown.readAll();
-    if (!same) {
+    // Read without blocking (a FIFO there must not stall the reader), a regular
+    // file only and no more than a picture needs; anything else shows no picture.
+    constexpr uint64_t kMaxPicture = 4u << 20;
+    std::string ours, shown;
+    if (!ReadWholeFile(QFile::encodeName(picture).toStdString(), ours, kMaxPicture)) {
       QFile::remove(target);
-      QFile::copy(picture, target);
+    } else if (!ReadWholeFile(QFile::encodeName(target).toStdString(), shown, kMaxPicture) ||
+               shown != ours) {
+      QFile::remove(target);
+      WriteFileSafely(target, QByteArray::fromStdString(ours));
     }
   }
   return pages;
 }
 
 bool WriteFileSafely(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);  // writes a temporary file and renames it over path
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // Every write error is checked (QSaveFile committed an empty file on a full
+  // disk: its buffered write failed unseen).
+  return WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                             std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 std::unique_ptr<QSettings> Profile() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
@@ -212,6 +213,63 @@ TEST_F(Faults, PostingsReplacedByRenameWhileMapped) {
   q = u"一一 天";
   index.AndSearch(q, true, false);
   EXPECT_EQ(index.GetHitRecords(), before);
+}
+
+// Index files of one build beside the store of another: the index's lists end
+// past the store's records, and the open refuses the pair with a reason
+// rather than listing records the store lacks.
+TEST_F(Faults, IndexAndStoreOfDifferentBuildsAreRefused) {
+  TempDir other;
+  BuildDataSet(other, {"學而時習之", "天地"});
+  for (const char* name : {"Index-fl.h", "Index-fl.cnt"}) WriteFile(dir.File(name), ReadFile(other.File(name)));
+  int messages = 0;
+  platform::SetMessageHandler([&](std::string_view) { ++messages; });
+  CIndex index;
+  EXPECT_FALSE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+  platform::SetMessageHandler({});
+  EXPECT_EQ(messages, 1);
+  EXPECT_NE(index.LastError().find("past the 2 records of the book store"), std::string::npos) << index.LastError();
+}
+
+// A directory whose first 4,096 bytes were overwritten with zeros has a name
+// size of 0: refused, not read as empty pages.
+TEST_F(Faults, ZeroedStoreDirectoryIsRefused) {
+  std::string bytes = ReadFile(dir.File("Index-fl.h"));
+  std::fill_n(bytes.begin(), std::min<size_t>(bytes.size(), 4096), '\0');
+  WriteFile(dir.File("Index-fl.h"), bytes);
+  CFileList store;
+  EXPECT_FALSE(store.Open(dir.path(), "Index"));
+  platform::SetMessageHandler([](std::string_view) {});
+  CIndex index;
+  EXPECT_FALSE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+  platform::SetMessageHandler({});
+}
+
+// Index files cut in place while the index is open: a search would read the
+// mapped pages past their end (SIGBUS); ChangedFiles names the file first, so
+// the reader refuses the search. A file replaced by a rename is not cut.
+TEST_F(Faults, IndexFilesCutWhileOpenAreNamedBeforeASearch) {
+  std::string error;
+  if (!std::filesystem::exists(dir.File("Index-idx.pairs")))
+    ASSERT_TRUE(sample::WriteFullPairFile(dir.path(), &error)) << error;
+  for (const char* name : {"Index-idx.h", "Index-idx.m", "Index-idx.pairs"}) {
+    const std::string path = dir.File(name);
+    const std::string bytes = ReadFile(path);
+    ASSERT_FALSE(bytes.empty()) << name;
+    CIndex index;
+    ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+    EXPECT_EQ(index.ChangedFiles(), "") << name;
+    WriteFile(dir.File("new"), bytes.substr(0, 100));
+    ASSERT_EQ(::rename(dir.File("new").c_str(), path.c_str()), 0);
+    EXPECT_EQ(index.ChangedFiles(), "") << name << ": replaced, not cut";
+    index.Close();
+    WriteFile(path, bytes);
+    ASSERT_TRUE(index.Open(dir.path(), "Index", INDEX_WHOLE));
+    ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+    EXPECT_EQ(index.ChangedFiles(), path + ": cut while open") << name;
+    index.Close();
+    WriteFile(path, bytes);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +90,120 @@ TEST(BuildOutput, FilesSavedDuringTheBuildSurvive) {
     EXPECT_TRUE(VerifyDataSet(out).Ok()) << c.what;
     EXPECT_EQ(Hidden(dir.path()), std::vector<std::string>{}) << c.what;
   }
+}
+
+// The output folder swapped for a link to another data set, or for another
+// folder, while the build runs: the build refuses to commit and touches
+// neither that folder nor what the link leads to.
+TEST(BuildOutput, OutputFolderSwappedDuringTheBuildIsLeftAlone) {
+  for (const bool link : {true, false}) {
+    TempDir dir;
+    const std::string out = dir.File("out"), victim = dir.File("victim");
+    WriteTree(victim, {{"Index-fl.h", "the user's data set"}, {"mine.txt", "mine"}});
+    BuildOptions o = FolderBuild(dir, out);
+    BuildReport report;
+    std::string error;
+    ASSERT_TRUE(BuildDataSet(o, report, &error)) << error;  // an earlier data set at out
+    o.beforeSwap = [&](const std::string&) {
+      fs::remove_all(out);
+      if (link)
+        fs::create_directory_symlink(victim, out);
+      else
+        fs::rename(victim, out);
+    };
+    EXPECT_FALSE(BuildDataSet(o, report, &error)) << link;
+    EXPECT_NE(error.find("out: replaced while the build ran by " + std::string(link ? "a link" : "another folder")),
+              std::string::npos) << error;
+    const std::string held = link ? victim : out;
+    EXPECT_EQ(ReadFile(held + "/Index-fl.h"), "the user's data set") << link;
+    EXPECT_EQ(ReadFile(held + "/mine.txt"), "mine") << link;
+    EXPECT_EQ(link, fs::is_symlink(out));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(held)) ++files;
+    EXPECT_EQ(files, 2u) << link;
+    EXPECT_EQ(Hidden(dir.path()), std::vector<std::string>{}) << link;
+  }
+}
+
+// A FIFO given as variant data would stall open(2), where no signal reaches
+// the build's checks: it is refused at once as not a regular file.
+TEST(BuildOutput, VariantDataThatIsAFifoIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  FolderBuild(dir, dir.File("out"));
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(err[1], 2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execl(TENSEKI_CLI_PATH, "tenseki-cli", "build", "--out", dir.File("out").c_str(), "--folder",
+            dir.File("texts").c_str(), "--variants", dir.File("fifo").c_str(), "--quiet", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (done == 0) {  // hung: what the dialog's Cancel sends, then an end
+    ::kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    ADD_FAILURE() << "the build blocked on the FIFO";
+  }
+  std::string message(4096, '\0');
+  message.resize(size_t(std::max<ssize_t>(0, ::read(err[0], message.data(), message.size()))));
+  ::close(err[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+  EXPECT_NE(message.find("fifo: cannot be read (not a regular file"), std::string::npos) << message;
+  EXPECT_FALSE(fs::exists(dir.File("out")));
+}
+
+// A build on a disk that fills (a small tmpfs; mounting needs root): the
+// build fails naming the output folder and the lack of space, nothing
+// half-written is left, and the earlier data set stays whole.
+TEST(BuildOutput, FullDiskKeepsTheEarlierDataSet) {
+  TempDir dir;
+  const std::string disk = dir.File("disk");
+  fs::create_directories(disk);
+  if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=12m,mode=0700") != 0)
+    GTEST_SKIP() << "mounting a tmpfs needs root";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string out = disk + "/data";
+  BuildOptions o = FolderBuild(dir, out);
+  BuildReport report;
+  std::string error;
+  ASSERT_TRUE(BuildDataSet(o, report, &error)) << error;
+  std::map<std::string, std::string> before;
+  for (const auto& e : fs::directory_iterator(out)) before[e.path().filename().string()] = ReadFile(e.path().string());
+  // Leave less room than a second data set needs (it is written beside the first).
+  {
+    const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(1 << 16, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::ftruncate(fd, ::lseek(fd, 0, SEEK_END) - (1 << 20));
+    ::close(fd);
+  }
+  EXPECT_FALSE(BuildDataSet(o, report, &error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(error.find(".tmp-"), std::string::npos) << error;
+  EXPECT_NE(error.find(out), std::string::npos) << error;
+  std::map<std::string, std::string> after;
+  for (const auto& e : fs::directory_iterator(out)) after[e.path().filename().string()] = ReadFile(e.path().string());
+  EXPECT_TRUE(after == before);
+  EXPECT_EQ(Hidden(disk), std::vector<std::string>{});
+  EXPECT_TRUE(VerifyDataSet(out).Ok());
 }
 
 // Temporary folders left by killed builds into the same folder are removed by

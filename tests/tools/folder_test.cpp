@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "builder/corpus.h"
 #include "builder/verify.h"
@@ -12,6 +13,7 @@
 using namespace tenseki;
 using namespace tenseki::builder;
 using namespace tenseki::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -101,6 +103,68 @@ TEST(FolderLayout, RefusesControlCharactersInNames) {
     EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+// Names that verify would refuse in the catalogue (a surrogate as CESU-8
+// writes it, the noncharacters, C1 controls) and bytes that are not UTF-8
+// (which would become U+FFFD unseen) are refused by the build, naming the file.
+TEST(FolderLayout, RefusesNamesVerifyWouldRefuse) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"經部/論語/\xED\xA0\x80.txt", "not valid UTF-8 (byte 0xED"},
+      {"經部/論\xEF\xBF\xBE語/學而.txt", "noncharacter (U+FFFE)"},
+      {"經部/論語/學\xEF\xBF\xBF而.txt", "noncharacter (U+FFFF)"},
+      {"經\xC2\x85部/論語/學而.txt", "control character (U+0085)"},
+      {"經部/論語/\xB3\xA3.txt", "not valid UTF-8 (byte 0xB3"},
+  };
+  for (const auto& [escaped, why] : cases) {
+    std::string file;
+    for (const char* p = escaped; *p;)
+      if (p[0] == '\\' && p[1] == 'x') {
+        file += static_cast<char>(std::stoi(std::string(p + 2, 2), nullptr, 16));
+        p += 4;
+      } else {
+        file += *p++;
+      }
+    TempDir dir;
+    WriteTree(dir.File("texts"), {{"經部/論語/為政.txt", "子曰為政以德\n"}, {file, "子曰學而時習之\n"}});
+    Collection collection;
+    std::string error;
+    EXPECT_FALSE(ReadFolderLayout(dir.File("texts"), collection, &error)) << escaped;
+    EXPECT_NE(error.find(why), std::string::npos) << escaped << ": " << error;
+    EXPECT_EQ(error.find(dir.File("texts")), 0u) << error;  // names the file
+    CliResult r = Cli({"build", "--folder", dir.File("texts"), "--out", dir.File("out"), "--quiet"});
+    EXPECT_EQ(r.status, 1) << escaped;
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+  }
+}
+
+// Links in the texts folder: one that leads outside it, or to a folder that
+// holds it, is skipped with a warning naming it; one that stays inside is followed.
+TEST(FolderLayout, LinksLeavingTheTextsFolderAreNotFollowed) {
+  TempDir dir;
+  WriteTree(dir.path(), {{"secret.txt", "祕密之言\n"}, {"texts/經部/論語/為政.txt", "子曰為政以德\n"},
+                         {"texts/經部/孟子/a.txt", "孟子見梁惠王\n"}});
+  fs::create_symlink(dir.File("secret.txt"), dir.File("texts/經部/論語/學而.txt"));
+  fs::create_directory_symlink(dir.path(), dir.File("texts/經部/上"));       // an ancestor of the texts
+  fs::create_directory_symlink(dir.File("texts/經部"), dir.File("texts/經部/論語/卷"));  // holds the link
+  fs::create_symlink(dir.File("texts/經部/孟子/a.txt"), dir.File("texts/經部/論語/梁惠王.txt"));  // inside
+  Collection collection;
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(ReadFolderLayout(dir.File("texts"), collection, &error, &warnings)) << error;
+  std::string all;
+  for (const std::string& w : warnings) all += w + "\n";
+  EXPECT_NE(all.find("論語/學而.txt: a link that leads outside the texts folder, skipped"), std::string::npos) << all;
+  EXPECT_NE(all.find("經部/上: a link that leads outside the texts folder, skipped"), std::string::npos) << all;
+  EXPECT_NE(all.find("論語/卷: a link to a folder that holds it, skipped"), std::string::npos) << all;
+  std::vector<std::string> volumes;
+  for (const Category& c : collection.categories)
+    for (const Book& b : c.books)
+      for (const Volume& v : b.volumes) {
+        volumes.push_back(b.name + "/" + v.name);
+        EXPECT_EQ(Describe(v).find("祕密"), std::string::npos);
+      }
+  EXPECT_EQ(volumes, (std::vector<std::string>{"孟子/a", "論語/梁惠王", "論語/為政"}));
 }
 
 TEST(FolderLayout, BuildsCatalogueInOrder) {
