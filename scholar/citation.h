@@ -12,7 +12,7 @@ struct CitationSource {
   int64_t page = -1;  // page number inside the volume; -1 when unknown
   // The piece (poem, chapter) the selection lies in; all empty (number 0) when
   // the data set records no pieces or the selection was not found in one.
-  std::u16string author, title, locator;
+  std::u16string author{}, title{}, locator{};
   uint32_t number = 0;  // within its book, from 1
 };
 

@@ -22,7 +22,7 @@ struct SavedSearch {
   int32_t rangeSlot = 0;     // catalogue slot of the range (kWholeCollection: all)
   QString rangePath;         // the range as the contents tree names it
   QDateTime created;         // UTC
-  QString excludedForms;     // forms left out of the variant groups (検索した字形); empty: all
+  QString excludedForms{};   // forms left out of the variant groups (検索した字形); empty: all
   bool operator==(const SavedSearch&) const = default;
 };
 
