@@ -1,8 +1,6 @@
 #include "core/breaks.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace tenseki {
@@ -71,14 +69,10 @@ bool BreakWriter::Write(const std::string& path, std::string* error) const {
   Put32(head, 0);
   for (const auto& o : m_offsets)
     for (uint32_t v : o) Put32(head, v);
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  bool ok = f && std::fwrite(head.data(), 1, head.size(), f) == head.size();
-  for (const auto& d : m_data) ok = ok && (d.empty() || std::fwrite(d.data(), 1, d.size(), f) == d.size());
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (error) *error = path + ": cannot be written: " + std::strerror(errno);
-    std::remove(tmp.c_str());
+  std::string bytes(head.begin(), head.end());
+  for (const auto& d : m_data) bytes.append(d.begin(), d.end());
+  if (std::string why; !platform::WriteFileAtomically(path, bytes, &why)) {
+    if (error) *error = path + ": cannot be written: " + why;
     return false;
   }
   return true;

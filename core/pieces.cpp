@@ -1,8 +1,6 @@
 #include "core/pieces.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -80,15 +78,7 @@ bool WritePieceFile(const std::string& path, uint32_t records, const std::vector
   out.append(8, '\0');
   out += rows;
   out += pool;
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  bool ok = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(tmp.c_str());
-    return fail(std::string("cannot be written: ") + why);
-  }
+  if (std::string why; !platform::WriteFileAtomically(path, out, &why)) return fail("cannot be written: " + why);
   return true;
 }
 

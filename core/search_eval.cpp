@@ -83,9 +83,17 @@ struct SingleSegments {
 // - a gap too wide after s (b - a > 300): segment s + 1 lies at b or later,
 //   so segment s at b - 300 or later, and the segments after it later still;
 // - a match: counted, and the next one counted starts past its first segment.
-template <class Segments>
+// Without a span rule every match by the steps counts.
+struct NoFault {
+  size_t operator()(const std::vector<KeyChar>&) const { return SIZE_MAX; }
+};
+
+// `fault` names the segment of a match by the steps that must not count
+// (SIZE_MAX: it counts); that segment then moves past its place, as after a
+// failed segment check.
+template <class Segments, class Fault = NoFault>
 RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uint32_t R, bool count,
-                              std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts) {
+                              std::vector<uint32_t>& recs, std::vector<uint32_t>& cnts, const Fault& fault = {}) {
   bool matched = false;
   for (;;) {
     uint32_t T = 0;
@@ -131,9 +139,16 @@ RecordResult EvaluateSegments(std::vector<KeyChar>& ch, const Segments& seg, uin
       }
     }
     if (!fail) {
-      if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
-      T = T + 1;
-      F = 0;
+      if (const size_t s = fault(ch); s != SIZE_MAX) {
+        const uint32_t v = ch[seg.first(s)].v;
+        if (v == UINT32_MAX) return RecordResult::Done;
+        T = v + 1;
+        F = seg.first(s);
+      } else {
+        if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
+        T = T + 1;
+        F = 0;
+      }
     }
     // Advance every cursor from F on that lies below T by one occurrence.
     for (size_t j = F; j < ch.size(); ++j) {
@@ -321,69 +336,8 @@ RecordResult EvaluateRecordWithin(std::vector<KeyChar>& ch, const std::vector<Se
   for (KeyChar& k : ch) k.v = k.base + k.cur.ReadPositionDelta();
   for (const KeyChar& k : ch)
     if (k.cur.bad) return RecordResult::Corrupt;
-  const TableSegments table{seg};
-  bool matched = false;
-  for (;;) {
-    uint32_t T = 0;
-    for (uint32_t j = table.first(0); j < table.end(0); ++j) T = std::max(T, ch[j].v);
-    uint32_t F = 0;
-    bool fail = false;
-    for (size_t s = 0; s < table.size() && !fail; ++s) {
-      const uint32_t v0 = ch[table.first(s)].v;
-      for (uint32_t j = table.first(s) + 1; j < table.end(s); ++j) {
-        if (ch[j].v != v0) {
-          fail = true;
-          break;
-        }
-      }
-      if (fail) {
-        T = 0;
-        for (uint32_t j = 0; j < table.end(s); ++j) T = std::max(T, ch[j].v);
-        F = table.first(s);
-      }
-    }
-    if (!fail) {
-      for (size_t s = 0; s + 1 < table.size(); ++s) {
-        const uint32_t a = ch[table.first(s)].v;
-        const uint32_t b = ch[table.first(s + 1)].v;
-        if (b < a) {
-          T = 0;
-          for (uint32_t j = 0; j < table.end(s); ++j) T = std::max(T, ch[j].v);
-          F = table.first(s);
-          fail = true;
-          break;
-        }
-        if (b - a > kMaxWildcardGap) {
-          T = b - kMaxWildcardGap;
-          F = table.first(s);
-          fail = true;
-          break;
-        }
-      }
-    }
-    if (!fail) {
-      // A match by the steps: counted unless it spans what the rule forbids;
-      // then the segment at fault moves past its place.
-      if (const size_t s = SpanFault(ch, seg, rule); s != SIZE_MAX) {
-        const uint32_t v = ch[table.first(s)].v;
-        if (v == UINT32_MAX) return RecordResult::Done;
-        T = v + 1;
-        F = table.first(s);
-      } else {
-        if (RecordMatch(R, T, count, matched, recs, cnts)) return RecordResult::Done;
-        T = T + 1;
-        F = 0;
-      }
-    }
-    for (size_t j = F; j < ch.size(); ++j) {
-      KeyChar& k = ch[j];
-      if (k.v < T) {
-        if (k.cur.left == 0) return RecordResult::Done;
-        k.v += k.cur.ReadPositionDelta();
-        if (k.cur.bad) return RecordResult::Corrupt;
-      }
-    }
-  }
+  return EvaluateSegments(ch, TableSegments{seg}, R, count, recs, cnts,
+                          [&](const std::vector<KeyChar>& c) { return SpanFault(c, seg, rule); });
 }
 
 // Evaluates record R for all cursors standing on it; appends to the result.

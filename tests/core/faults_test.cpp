@@ -250,8 +250,9 @@ TEST_F(Faults, ZeroedStoreDirectoryIsRefused) {
 // the reader refuses the search. A file replaced by a rename is not cut.
 TEST_F(Faults, IndexFilesCutWhileOpenAreNamedBeforeASearch) {
   std::string error;
-  if (!std::filesystem::exists(dir.File("Index-idx.pairs")))
+  if (!std::filesystem::exists(dir.File("Index-idx.pairs"))) {
     ASSERT_TRUE(sample::WriteFullPairFile(dir.path(), &error)) << error;
+  }
   for (const char* name : {"Index-idx.h", "Index-idx.m", "Index-idx.pairs"}) {
     const std::string path = dir.File(name);
     const std::string bytes = ReadFile(path);
