@@ -296,6 +296,10 @@ class CIndex {
   tenseki::BreakMask m_breakMask, m_pieceMask;
   std::vector<uint32_t> m_breakScratch;
   void LoadSpanMasks(uint32_t record);
+  // The starts a query counts on `record` (near-by: NearStarts; else every
+  // keyword's KeywordStarts), ascending without repeats; false when a list is damaged.
+  bool CountedStarts(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,
+                     std::vector<uint32_t>& starts);
   int32_t ExcludeWithinPieces(const std::u16string& excluded, bool variants, const std::u16string& query,
                               uint32_t near);
   // During an "or" query: record -> its place in the hit list (UINT32_MAX when

@@ -382,21 +382,26 @@ bool CIndex::KeywordStarts(uint32_t record, std::u16string_view keyword, bool va
   return ok;
 }
 
-bool CIndex::QueryStarts(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,
-                         std::vector<uint32_t>& starts) {
+bool CIndex::CountedStarts(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,
+                           std::vector<uint32_t>& starts) {
   starts.clear();
-  if (near > 0) {
-    NearStarts(record, keywords, near, variants, starts);
-    return true;
-  }
-  if (!NoCrossBreaks()) return false;
+  if (near > 0) return NearStarts(record, keywords, near, variants, starts);
+  bool ok = true;
   std::vector<uint32_t> one;
   for (std::u16string_view k : Keywords(keywords)) {
-    KeywordStarts(record, k, variants, one);
+    ok = KeywordStarts(record, k, variants, one) && ok;
     starts.insert(starts.end(), one.begin(), one.end());
   }
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return ok;
+}
+
+bool CIndex::QueryStarts(uint32_t record, const std::u16string& keywords, uint32_t near, bool variants,
+                         std::vector<uint32_t>& starts) {
+  starts.clear();
+  if (near == 0 && !NoCrossBreaks()) return false;
+  CountedStarts(record, keywords, near, variants, starts);
   return true;
 }
 
@@ -404,16 +409,8 @@ bool CIndex::HitPieces(uint32_t record, const std::u16string& keywords, uint32_t
                        std::vector<uint32_t>& pieces) {
   pieces.clear();
   if (!m_pieces.IsOpen()) return true;
-  std::vector<uint32_t> starts, one;
-  bool ok = true;
-  if (near > 0) {
-    ok = NearStarts(record, keywords, near, variants, starts);
-  } else {
-    for (std::u16string_view k : Keywords(keywords)) {
-      ok = KeywordStarts(record, k, variants, one) && ok;
-      starts.insert(starts.end(), one.begin(), one.end());
-    }
-  }
+  std::vector<uint32_t> starts;
+  const bool ok = CountedStarts(record, keywords, near, variants, starts);
   for (uint32_t p : starts) pieces.push_back(m_pieces.Find(record, p, m_nKind));
   std::sort(pieces.begin(), pieces.end());
   pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
